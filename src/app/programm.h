@@ -1,0 +1,5 @@
+#pragma once
+// Program entry: single-instance guard, application object, main window, event loop.
+namespace tarvik {
+int ProgrammStarten(int argc, char** argv);
+}

@@ -1,0 +1,109 @@
+#include "components/meldungen.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tarvik {
+namespace {
+
+Beantworter& aktuellerBeantworter() {
+    static Beantworter b;
+    return b;
+}
+
+QString fensterTitel(const QString& titel) {
+    return titel.isEmpty() ? QApplication::applicationDisplayName() : titel;
+}
+
+Antwort zeigeBox(const Anfrage& a, QWidget* parent) {
+    QMessageBox box(parent);
+    box.setWindowTitle(fensterTitel(a.titel));
+    box.setText(a.text);
+    switch (a.art) {
+    case MeldungsArt::Information:
+    case MeldungsArt::Warnung:
+    case MeldungsArt::Fehler: {
+        box.setIcon(a.art == MeldungsArt::Information ? QMessageBox::Information
+                    : a.art == MeldungsArt::Warnung   ? QMessageBox::Warning
+                                                      : QMessageBox::Critical);
+        box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.exec();
+        return Antwort::Ok;
+    }
+    case MeldungsArt::Frage:
+    case MeldungsArt::FrageMitAbbruch: {
+        box.setIcon(QMessageBox::Question);
+        QPushButton* ja = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
+        QPushButton* nein = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
+        QPushButton* abbrechen = nullptr;
+        if (a.art == MeldungsArt::FrageMitAbbruch)
+            abbrechen = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+        box.setDefaultButton(ja);
+        box.setEscapeButton(abbrechen ? abbrechen : nein);
+        box.exec();
+        if (box.clickedButton() == ja)
+            return Antwort::Ja;
+        if (abbrechen && box.clickedButton() == abbrechen)
+            return Antwort::Abbrechen;
+        return Antwort::Nein;
+    }
+    case MeldungsArt::Eingabe:
+        break;
+    }
+    return Antwort::Abbrechen;
+}
+
+Antwort frage(const Anfrage& a, QWidget* parent, QString* eingabe = nullptr) {
+    if (const auto& b = aktuellerBeantworter())
+        return b(a, eingabe);
+    return zeigeBox(a, parent);
+}
+
+} // namespace
+
+Beantworter setzeBeantworter(Beantworter beantworter) {
+    Beantworter alt = std::move(aktuellerBeantworter());
+    aktuellerBeantworter() = std::move(beantworter);
+    return alt;
+}
+
+void Meldung(const QString& text, QWidget* parent, const QString& titel) {
+    frage({MeldungsArt::Information, titel, text, {}}, parent);
+}
+
+void Fehlermeldung(const QString& text, QWidget* parent, const QString& titel) {
+    frage({MeldungsArt::Fehler, titel, text, {}}, parent);
+}
+
+bool Frage(const QString& text, QWidget* parent, const QString& titel) {
+    return frage({MeldungsArt::Frage, titel, text, {}}, parent) == Antwort::Ja;
+}
+
+Antwort FrageMitAbbruch(const QString& text, QWidget* parent, const QString& titel) {
+    return frage({MeldungsArt::FrageMitAbbruch, titel, text, {}}, parent);
+}
+
+bool Eingabe(const QString& titel, const QString& prompt, QString& wert, QWidget* parent) {
+    Anfrage a{MeldungsArt::Eingabe, titel, prompt, wert};
+    if (const auto& b = aktuellerBeantworter()) {
+        QString antwort = wert;
+        if (b(a, &antwort) != Antwort::Ok)
+            return false;
+        wert = antwort;
+        return true;
+    }
+    QInputDialog dlg(parent);
+    dlg.setWindowTitle(fensterTitel(titel));
+    dlg.setLabelText(prompt);
+    dlg.setTextValue(wert);
+    dlg.setOkButtonText(QStringLiteral("OK"));
+    dlg.setCancelButtonText(QStringLiteral("Abbrechen"));
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    wert = dlg.textValue();
+    return true;
+}
+
+} // namespace tarvik

@@ -1,0 +1,39 @@
+#pragma once
+// Every message box and input box of the program is asked through these functions, so that
+// tests can answer them instead of a user (setzeBeantworter) and no test waits for a click.
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace tarvik {
+
+enum class MeldungsArt { Information, Warnung, Fehler, Frage, FrageMitAbbruch, Eingabe };
+enum class Antwort { Ok, Ja, Nein, Abbrechen };
+
+struct Anfrage {
+    MeldungsArt art = MeldungsArt::Information;
+    QString titel;
+    QString text;
+    QString vorgabe; // preset text of an input box
+};
+
+// Answers an Anfrage; for an input box the answer text goes to *eingabe.
+using Beantworter = std::function<Antwort(const Anfrage&, QString* eingabe)>;
+
+// Replaces the real boxes (nullptr/empty restores them). Returns the previous answerer.
+Beantworter setzeBeantworter(Beantworter beantworter);
+
+// Information box with "OK".
+void Meldung(const QString& text, QWidget* parent = nullptr, const QString& titel = {});
+// Error box with "OK".
+void Fehlermeldung(const QString& text, QWidget* parent = nullptr, const QString& titel = {});
+// Question with "&Ja" / "&Nein"; true only when answered "&Ja".
+bool Frage(const QString& text, QWidget* parent = nullptr, const QString& titel = {});
+// Question with "&Ja" / "&Nein" / "Abbrechen".
+Antwort FrageMitAbbruch(const QString& text, QWidget* parent = nullptr, const QString& titel = {});
+// Input box; true when confirmed with OK, then wert holds the text.
+bool Eingabe(const QString& titel, const QString& prompt, QString& wert,
+             QWidget* parent = nullptr);
+
+} // namespace tarvik
