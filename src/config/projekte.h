@@ -1,0 +1,55 @@
+#pragma once
+// Loading projects from "tarvik.ini" into the shared records, and the project list.
+#include <QString>
+#include <QStringList>
+
+namespace tarvik {
+
+// Number of entries in "Projekte", whatever their keys.
+int ProjekteZaehlen();
+// Clears the list, then appends the non-empty names under the keys 1..ProjekteZaehlen().
+void ProjektListeLesen(QStringList& liste);
+// Sets AktuellesProjekt ("Aktuelles Projekt", default 0, no limit) and AktuellerProjektName.
+void AktuellesProjektLesen();
+// Writes the number as "Aktuelles Projekt" of "Einstellungen".
+bool AktuellesProjektSchreiben(int nummer);
+// Reads the project's section into ProjektDaten() with the FTP client window's defaults; leaves
+// Name, Dateimaske, NichtSenden, NichtSendenNurAuto and AttributSetzen alone. An empty name does
+// nothing.
+void ProjektDatenLesen(const QString& name);
+
+// The file part of the main window's project load: sets Name from "Projekte" under the number;
+// when that is empty answers 0 and leaves every other field unchanged; else reads the section
+// with the main window's defaults and answers the number.
+int ProjektLesenDatei(int nummer);
+
+// A project as the project editor shows it; the defaults are the editor's for missing keys.
+struct TProjektEditorWerte {
+    QString InternetVerbindung;
+    QString Server;
+    QString ServerVerzeichnis = QStringLiteral("/wetter");
+    QString LokalesVerzeichnis; // BeispielLokalesVerzeichnis() when the key is missing
+    QString Dateimaske = QStringLiteral("*.*");
+    bool Unterverzeichnisse = true;
+    QString NichtSenden;
+    bool NichtSendenCheck = false;
+    QString Benutzer;
+    QString Kennwort;                    // plain text
+    QString Port = QStringLiteral("21"); // the port field's text
+    bool LanVerbindung = false;
+    bool Passiv = false;
+    bool SoundAbspielen = true;
+    bool AutoProjekt = false;
+    bool AttributSetzen = true;
+};
+
+// The editor's values of a project (its defaults where a key is missing).
+TProjektEditorWerte ProjektEditorLesen(const QString& name);
+// Writes all sixteen keys of the project's section in the editor's order, the password in its
+// stored form and the port as the given number, in one atomic replacement.
+bool ProjektSpeichern(const QString& name, const TProjektEditorWerte& werte, int port);
+// Erases "Projekte" and writes the non-empty entries under their 1-based positions; an empty
+// list leaves the section erased.
+bool ProjektListeSchreiben(const QStringList& liste);
+
+} // namespace tarvik
