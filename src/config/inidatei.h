@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <functional>
 #include <utility>
 
 namespace tarvik {
@@ -42,21 +44,31 @@ public:
     void eraseSection(const QString& sektion);
     void deleteKey(const QString& sektion, const QString& schluessel);
 
-    // The file's text as it would be written (lines joined by CR LF).
-    QString text() const;
+    // The file's text as it would be written.
+    const QString& text() const { return m_text; }
 
 private:
-    struct Zeile {
-        QString text;
-        int art = 0;  // 0 other, 1 section header, 2 entry
-        QString name; // section name or key
-        QString wert; // value of an entry
+    // One header or entry line of m_text: offsets of its start, its "]" or "=", and its end
+    // (before the line break). Offsets fit 32 bits because files are limited in size.
+    struct Satz {
+        qint32 anfang = 0;
+        qint32 trenner = 0;
+        qint32 ende = 0;
+        bool kopf = false; // section header, else entry
     };
-    int sektionsBeginn(const QString& sektion) const;
-    int sektionsEnde(int beginn) const;
-    int schluesselZeile(int beginn, const QString& schluessel) const;
+    QStringView sektionsName(const Satz& s) const;
+    QStringView schluesselName(const Satz& s) const;
+    QStringView wertText(const Satz& s) const;
+    qsizetype sektionsSatz(QStringView sektion) const;
+    qsizetype sektionsEnde(qsizetype kopf) const;
+    qsizetype schluesselSatz(QStringView sektion, QStringView schluessel) const;
+    // Position after the line break of the line ending at ende (or the text's end).
+    qsizetype nachZeile(qsizetype ende) const;
+    void ersetzen(qsizetype von, qsizetype bis, const QString& neu);
+    void zerlegen();
 
-    QList<Zeile> m_zeilen;
+    QString m_text;
+    QList<Satz> m_saetze;
 };
 
 // One INI file by its full path. Every call opens, reads or writes, and releases the file.
@@ -86,8 +98,10 @@ public:
     bool eraseSection(const QString& sektion);
     bool deleteKey(const QString& sektion, const QString& schluessel);
 
+    // Reads the file, applies the change and writes it back in one atomic replacement.
+    bool bearbeiten(const std::function<void(IniInhalt&)>& aenderung);
+
 private:
-    template <typename F> bool aendern(F&& aenderung);
     QString m_pfad;
 };
 

@@ -1,0 +1,63 @@
+#include "config/kennwort.h"
+
+#include "config/textdatei.h"
+
+#include <QStringDecoder>
+
+namespace tarvik {
+
+QByteArray KennwortSchluessel() {
+    const QByteArray ausUmgebung = qgetenv("TARVIK_KENNWORT_SCHLUESSEL");
+    return ausUmgebung.isEmpty() ? QByteArray(KennwortSchluesselStandard) : ausUmgebung;
+}
+
+QByteArray TextChiffrieren(const QByteArray& text, const QByteArray& schluessel, int richtung) {
+    if (text.isEmpty() || schluessel.isEmpty())
+        return text;
+    QByteArray ergebnis(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto t = static_cast<unsigned char>(text[i]);
+        // Beyond the key's last letter the key starts over with its first.
+        const auto k = static_cast<unsigned char>(schluessel[i % schluessel.size()]);
+        const int r = richtung == 1 ? t + k : t - k + 256;
+        ergebnis[i] = static_cast<char>(r % 256);
+    }
+    return ergebnis;
+}
+
+QString TextNachHex(const QByteArray& text) {
+    return QString::fromLatin1(text.toHex().toUpper());
+}
+
+QByteArray HexNachText(const QString& hex) {
+    const auto ziffer = [](QChar c) -> int {
+        if (c >= u'0' && c <= u'9')
+            return c.unicode() - u'0';
+        if (c >= u'A' && c <= u'F')
+            return c.unicode() - u'A' + 10;
+        return 0;
+    };
+    QByteArray ergebnis;
+    ergebnis.reserve(hex.size() / 2);
+    for (qsizetype i = 0; i + 1 < hex.size(); i += 2)
+        ergebnis.append(static_cast<char>(ziffer(hex[i]) * 16 + ziffer(hex[i + 1])));
+    return ergebnis;
+}
+
+QString KennwortVerschluesseln(const QString& kennwort) {
+    const QByteArray bytes =
+        InCp1252Darstellbar(kennwort) ? NachCp1252(kennwort) : kennwort.toUtf8();
+    return TextNachHex(TextChiffrieren(bytes, KennwortSchluessel(), 1));
+}
+
+QString KennwortEntschluesseln(const QString& gespeichert) {
+    const QByteArray bytes = TextChiffrieren(HexNachText(gespeichert), KennwortSchluessel(), 0);
+    // The writer uses UTF-8 only for a password that code page 1252 cannot hold; so do we.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString alsUtf8 = utf8.decode(bytes);
+    if (!utf8.hasError() && !InCp1252Darstellbar(alsUtf8))
+        return alsUtf8;
+    return VonCp1252(bytes);
+}
+
+} // namespace tarvik

@@ -1,0 +1,154 @@
+#include "config/projekte.h"
+
+#include "config/einstellungen.h"
+#include "config/inidatei.h"
+#include "config/inischluessel.h"
+#include "config/kennwort.h"
+#include "config/verzeichnisse.h"
+
+namespace tarvik {
+
+namespace {
+
+QString projektName(const IniInhalt& ini, int nummer) {
+    return ini.readString(ini::Projekte, QString::number(nummer), QString());
+}
+
+QString bool01(bool wert) {
+    return wert ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+int ProjekteZaehlen() {
+    return int(IniInhalt::laden(IniDateiPfad()).readSection(ini::Projekte).size());
+}
+
+void ProjektListeLesen(QStringList& liste) {
+    liste.clear();
+    const int anzahl = ProjekteZaehlen();
+    if (anzahl <= 0)
+        return;
+    const IniInhalt ini = IniInhalt::laden(IniDateiPfad());
+    for (int k = 1; k <= anzahl; ++k) {
+        const QString name = projektName(ini, k);
+        if (!name.isEmpty())
+            liste.append(name);
+    }
+}
+
+void AktuellesProjektLesen() {
+    const IniInhalt ini = IniInhalt::laden(IniDateiPfad());
+    TProgrammEinstellungen& e = ProgrammEinstellungen();
+    e.AktuellesProjekt = ini.readInteger(ini::Einstellungen, ini::AktuellesProjekt, 0);
+    e.AktuellerProjektName = projektName(ini, e.AktuellesProjekt);
+}
+
+bool AktuellesProjektSchreiben(int nummer) {
+    return IniDatei(IniDateiPfad()).writeInteger(ini::Einstellungen, ini::AktuellesProjekt, nummer);
+}
+
+void ProjektDatenLesen(const QString& name) {
+    if (name.isEmpty())
+        return;
+    const IniInhalt ini = IniInhalt::laden(IniDateiPfad());
+    TProjektDaten& p = ProjektDaten();
+    p.Server = ini.readString(name, ini::Server, QString());
+    p.Benutzer = ini.readString(name, ini::Benutzer, QString());
+    p.Kennwort = KennwortEntschluesseln(ini.readString(name, ini::Kennwort, QString()));
+    p.LokalesVerzeichnis =
+        ini.readString(name, ini::LokalesVerzeichnis, StandardLokalesVerzeichnis());
+    p.ServerVerzeichnis = ini.readString(name, ini::ServerVerzeichnis, QString());
+    p.Passiv = ini.readBool(name, ini::PassiveUebertragung, false);
+    p.LanVerbindung = ini.readBool(name, ini::ConnectViaLan, false);
+    p.InternetVerbindung = ini.readString(name, ini::InternetVerbindung, QString());
+    p.SoundAbspielen = ini.readBool(name, ini::SoundAbspielen, true);
+    p.AutoProjekt = ini.readBool(name, ini::Autoprojekt, false);
+    p.Unterverzeichnisse = ini.readBool(name, ini::Unterverzeichnisse, true);
+    p.Port = ini.readInteger(name, ini::Port, 21);
+}
+
+int ProjektLesenDatei(int nummer) {
+    const IniInhalt ini = IniInhalt::laden(IniDateiPfad());
+    TProjektDaten& p = ProjektDaten();
+    p.Name = projektName(ini, nummer);
+    if (p.Name.isEmpty())
+        return 0;
+    const QString& name = p.Name;
+    p.Server = ini.readString(name, ini::Server, QString());
+    p.Benutzer = ini.readString(name, ini::Benutzer, QString());
+    p.Kennwort = KennwortEntschluesseln(ini.readString(name, ini::Kennwort, QString()));
+    p.LokalesVerzeichnis =
+        ini.readString(name, ini::LokalesVerzeichnis, StandardLokalesVerzeichnis());
+    p.ServerVerzeichnis = ini.readString(name, ini::ServerVerzeichnis, QStringLiteral("/"));
+    p.Passiv = ini.readBool(name, ini::PassiveUebertragung, true);
+    p.LanVerbindung = ini.readBool(name, ini::ConnectViaLan, false);
+    p.InternetVerbindung = ini.readString(name, ini::InternetVerbindung, QString());
+    p.SoundAbspielen = ini.readBool(name, ini::SoundAbspielen, true);
+    p.AutoProjekt = ini.readBool(name, ini::Autoprojekt, false);
+    p.Dateimaske = ini.readString(name, ini::Dateimaske, QStringLiteral("*.*"));
+    p.NichtSenden = ini.readString(name, ini::NichtSenden, QString());
+    p.NichtSendenNurAuto = ini.readBool(name, ini::NichtSendenCheck, false);
+    p.Unterverzeichnisse = ini.readBool(name, ini::Unterverzeichnisse, true);
+    p.AttributSetzen = ini.readBool(name, ini::Attribut, true);
+    p.Port = ini.readInteger(name, ini::Port, 21);
+    return nummer;
+}
+
+TProjektEditorWerte ProjektEditorLesen(const QString& name) {
+    TProjektEditorWerte w;
+    w.LokalesVerzeichnis = BeispielLokalesVerzeichnis();
+    if (name.isEmpty())
+        return w;
+    const IniInhalt ini = IniInhalt::laden(IniDateiPfad());
+    w.InternetVerbindung = ini.readString(name, ini::InternetVerbindung, w.InternetVerbindung);
+    w.Server = ini.readString(name, ini::Server, w.Server);
+    w.ServerVerzeichnis = ini.readString(name, ini::ServerVerzeichnis, w.ServerVerzeichnis);
+    w.LokalesVerzeichnis = ini.readString(name, ini::LokalesVerzeichnis, w.LokalesVerzeichnis);
+    w.Dateimaske = ini.readString(name, ini::Dateimaske, w.Dateimaske);
+    w.Unterverzeichnisse = ini.readBool(name, ini::Unterverzeichnisse, w.Unterverzeichnisse);
+    w.NichtSenden = ini.readString(name, ini::NichtSenden, w.NichtSenden);
+    w.NichtSendenCheck = ini.readBool(name, ini::NichtSendenCheck, w.NichtSendenCheck);
+    w.Benutzer = ini.readString(name, ini::Benutzer, w.Benutzer);
+    w.Kennwort = KennwortEntschluesseln(ini.readString(name, ini::Kennwort, QString()));
+    w.Port = ini.readString(name, ini::Port, w.Port);
+    w.LanVerbindung = ini.readBool(name, ini::ConnectViaLan, w.LanVerbindung);
+    w.Passiv = ini.readBool(name, ini::PassiveUebertragung, w.Passiv);
+    w.SoundAbspielen = ini.readBool(name, ini::SoundAbspielen, w.SoundAbspielen);
+    w.AutoProjekt = ini.readBool(name, ini::Autoprojekt, w.AutoProjekt);
+    w.AttributSetzen = ini.readBool(name, ini::Attribut, w.AttributSetzen);
+    return w;
+}
+
+bool ProjektSpeichern(const QString& name, const TProjektEditorWerte& w, int port) {
+    return IniDatei(IniDateiPfad())
+        .writeStrings(name, {
+                                {ini::Server, w.Server},
+                                {ini::Benutzer, w.Benutzer},
+                                {ini::Kennwort, KennwortVerschluesseln(w.Kennwort)},
+                                {ini::LokalesVerzeichnis, w.LokalesVerzeichnis},
+                                {ini::ServerVerzeichnis, w.ServerVerzeichnis},
+                                {ini::PassiveUebertragung, bool01(w.Passiv)},
+                                {ini::ConnectViaLan, bool01(w.LanVerbindung)},
+                                {ini::InternetVerbindung, w.InternetVerbindung},
+                                {ini::SoundAbspielen, bool01(w.SoundAbspielen)},
+                                {ini::Autoprojekt, bool01(w.AutoProjekt)},
+                                {ini::Dateimaske, w.Dateimaske},
+                                {ini::Unterverzeichnisse, bool01(w.Unterverzeichnisse)},
+                                {ini::NichtSenden, w.NichtSenden},
+                                {ini::NichtSendenCheck, bool01(w.NichtSendenCheck)},
+                                {ini::Attribut, bool01(w.AttributSetzen)},
+                                {ini::Port, QString::number(port)},
+                            });
+}
+
+bool ProjektListeSchreiben(const QStringList& liste) {
+    return IniDatei(IniDateiPfad()).bearbeiten([&](IniInhalt& ini) {
+        ini.eraseSection(ini::Projekte);
+        for (qsizetype i = 0; i < liste.size(); ++i)
+            if (!liste[i].isEmpty())
+                ini.writeString(ini::Projekte, QString::number(i + 1), liste[i]);
+    });
+}
+
+} // namespace tarvik
