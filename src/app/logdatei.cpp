@@ -1,0 +1,44 @@
+#include "app/logdatei.h"
+
+#include "config/textdatei.h"
+
+#include <QFileInfo>
+
+namespace tarvik {
+
+QString LogZeitstempel(const QDateTime& zeit) {
+    return zeit.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+QString LogZeile(const QString& markierung, const QString& text, const QDateTime& zeit) {
+    return markierung % LogZeitstempel(zeit) % QStringLiteral("   ") % text;
+}
+
+bool LogdateiZusammenfuehren(const QString& pfad, int logdateiZeilen,
+                             const std::function<void(const QString&)>& detailStatus,
+                             const std::function<QStringList()>& eintraege) {
+    if (logdateiZeilen <= 0)
+        return false;
+    QStringList zeilen;
+    if (QFileInfo::exists(pfad)) {
+        if (ZeilenLesen(pfad, &zeilen))
+            detailStatus(QStringLiteral("Bestehende Log-Datei wurde eingelesen"));
+        else
+            zeilen.clear();
+    }
+    detailStatus(QStringLiteral("Aktuelle Log-Einträge wurden hinzugefügt"));
+    zeilen += eintraege();
+    if (zeilen.size() >= logdateiZeilen) {
+        zeilen.append(LogZeile(QString::fromLatin1(DetailMarkierung),
+                               QStringLiteral("Log-Dateigrösse wird angepasst")));
+        // Drop the oldest lines in one go: the same result as removing them one by one.
+        const qsizetype weg = zeilen.size() - logdateiZeilen + 1;
+        if (weg > 0)
+            zeilen.remove(0, weg);
+    }
+    zeilen.append(
+        LogZeile(QString::fromLatin1(DetailMarkierung), QStringLiteral("Log-Datei gespeichert")));
+    return ZeilenSchreiben(pfad, zeilen);
+}
+
+} // namespace tarvik
