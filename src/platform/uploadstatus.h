@@ -1,0 +1,90 @@
+#pragma once
+// The upload-state store: Linux files have no archive attribute, so the program keeps the flag
+// itself in the SQLite file "tarvik.db". One row per file that counts as sent holds the file's
+// device, inode, size, modification and status-change time. The flag is set when a file has no
+// row or any value differs from the file on disk, so every write, replacement or copy of a file
+// sets it. Clearing stores the row, setting deletes it.
+//
+// Paths are local 8-bit paths (QFile::encodeName), so names that are not valid UTF-8 work too.
+// A damaged or unreadable database is moved aside with a time stamp and a fresh one is started:
+// files then count as new and are sent again, never is a change missed.
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarvik {
+
+// The values of a file that decide whether it changed since it was sent.
+struct DateiWerte {
+    qint64 geraet = 0;
+    qint64 inode = 0;
+    qint64 groesse = 0;
+    qint64 mtimeNs = 0; // last write, nanoseconds since the epoch
+    qint64 ctimeNs = 0; // last status change, nanoseconds since the epoch
+    bool operator==(const DateiWerte&) const = default;
+};
+
+// The values of the file on disk (symbolic links followed); nothing when it cannot be read.
+std::optional<DateiWerte> DateiWerteLesen(const QByteArray& pfad);
+
+class UploadStatus {
+public:
+    // Receives the detail line that reports a database that had to be moved aside.
+    using Melder = std::function<void(const QString&)>;
+
+    // Opens (or creates) the database file; ":memory:" gives a store that lives in memory.
+    explicit UploadStatus(const QString& datei, Melder melder = {});
+    ~UploadStatus();
+    UploadStatus(const UploadStatus&) = delete;
+    UploadStatus& operator=(const UploadStatus&) = delete;
+
+    // The program's store "tarvik.db" in UserVerzeichnis, opened on first use.
+    static UploadStatus& Standard();
+    // Where the program's store reports (the main window's detail lines).
+    static void setzeStandardMelder(Melder melder);
+    // Closes the program's store (tests, program end); the next use opens it again.
+    static void StandardSchliessen();
+
+    void setzeMelder(Melder melder);
+
+    // Values of the file on disk, taken by the upload run before it sends the file.
+    std::optional<DateiWerte> ZustandLesen(const QString& pfad) const;
+    std::optional<DateiWerte> ZustandLesen(const QByteArray& pfad) const;
+
+    // True when the file counts as new or changed (no row, or any value differs, or the file
+    // cannot be read).
+    bool ArchivBitGesetzt(const QString& pfad);
+    bool ArchivBitGesetzt(const QByteArray& pfad);
+
+    // Clears the flag with the values taken before the upload: a file that changed since then
+    // stays new.
+    bool AlsGesendetMarkieren(const QString& pfad, const DateiWerte& werte);
+    bool AlsGesendetMarkieren(const QByteArray& pfad, const DateiWerte& werte);
+    // Clears the flag with the file's present values; false when the file cannot be read.
+    bool AlsGesendetMarkieren(const QByteArray& pfad);
+    // Sets the flag (the file counts as new).
+    bool AlsNeuMarkieren(const QByteArray& pfad);
+
+    // The same for many files in one transaction; files that cannot be read are passed over.
+    bool AlleAlsGesendetMarkieren(const QList<QByteArray>& pfade);
+    bool AlleAlsNeuMarkieren(const QList<QByteArray>& pfade);
+
+    // The stored rows of every file below the folder (path ending in "/"), read with one query.
+    QHash<QByteArray, DateiWerte> BaumLesen(const QByteArray& ordner);
+
+    // Whether the stored row (if any) matches the values: false means the flag is set.
+    static bool Gesendet(const QHash<QByteArray, DateiWerte>& zeilen, const QByteArray& pfad,
+                         const DateiWerte& werte);
+
+    QString datei() const;
+
+private:
+    struct Daten;
+    std::unique_ptr<Daten> d;
+};
+
+} // namespace tarvik

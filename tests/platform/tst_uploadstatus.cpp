@@ -1,0 +1,137 @@
+// The upload-state store: a file counts as new until it is marked as sent with its values, and
+// again after any change; many files in one go; a damaged database is replaced.
+#include "support/testumgebung.h"
+
+#include "platform/uploadstatus.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using tarvik::DateiWerte;
+using tarvik::UploadStatus;
+
+namespace {
+
+QByteArray schreiben(const QString& pfad, const QByteArray& inhalt) {
+    QDir().mkpath(QFileInfo(pfad).absolutePath());
+    QFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    f.write(inhalt);
+    return QFile::encodeName(pfad);
+}
+
+} // namespace
+
+class TestUploadStatus : public QObject {
+    Q_OBJECT
+private slots:
+    void neuBisGesendetUndNachAenderungWiederNeu() {
+        QTemporaryDir dir;
+        UploadStatus speicher(dir.filePath("tarvik.db"));
+        const QByteArray datei = schreiben(dir.filePath("a.txt"), "eins");
+        QVERIFY(speicher.ArchivBitGesetzt(datei));
+        QVERIFY(speicher.AlsGesendetMarkieren(datei));
+        QVERIFY(!speicher.ArchivBitGesetzt(datei));
+        schreiben(dir.filePath("a.txt"), "zwei, laenger");
+        QVERIFY(speicher.ArchivBitGesetzt(datei));
+        QVERIFY(speicher.AlsGesendetMarkieren(datei));
+        QVERIFY(speicher.AlsNeuMarkieren(datei));
+        QVERIFY(speicher.ArchivBitGesetzt(datei));
+        // A file that is gone counts as new and cannot be marked as sent.
+        QVERIFY(QFile::remove(dir.filePath("a.txt")));
+        QVERIFY(speicher.ArchivBitGesetzt(datei));
+        QVERIFY(!speicher.AlsGesendetMarkieren(datei));
+    }
+
+    void werteVorDemSendenGelten() {
+        QTemporaryDir dir;
+        UploadStatus speicher(dir.filePath("tarvik.db"));
+        const QByteArray datei = schreiben(dir.filePath("b.bin"), "vorher");
+        const auto werte = speicher.ZustandLesen(datei);
+        QVERIFY(werte);
+        schreiben(dir.filePath("b.bin"), "waehrend des Sendens geaendert");
+        QVERIFY(speicher.AlsGesendetMarkieren(datei, *werte));
+        QVERIFY(speicher.ArchivBitGesetzt(datei));
+    }
+
+    void markierungenBleibenNachNeustart() {
+        QTemporaryDir dir;
+        const QByteArray datei = schreiben(dir.filePath("c.txt"), "x");
+        {
+            UploadStatus speicher(dir.filePath("tarvik.db"));
+            QVERIFY(speicher.AlsGesendetMarkieren(datei));
+        }
+        UploadStatus wieder(dir.filePath("tarvik.db"));
+        QVERIFY(!wieder.ArchivBitGesetzt(datei));
+    }
+
+    void vieleInEinemZugUndBaumLesen() {
+        QTemporaryDir dir;
+        UploadStatus speicher(dir.filePath("tarvik.db"));
+        QList<QByteArray> baum;
+        for (const char* name : {"w/a", "w/sub/b", "w/sub/tief/c", "w/\xc3\xa4 x"})
+            baum << schreiben(dir.filePath(QString::fromUtf8(name)), name);
+        // A sibling folder whose name starts like the tree stays outside.
+        const QByteArray daneben = schreiben(dir.filePath("w2/d"), "d");
+        QVERIFY(speicher.AlleAlsGesendetMarkieren(baum + QList<QByteArray>{daneben}));
+        const auto zeilen = speicher.BaumLesen(QFile::encodeName(dir.filePath("w/")));
+        QCOMPARE(zeilen.size(), baum.size());
+        for (const QByteArray& p : baum)
+            QVERIFY(UploadStatus::Gesendet(zeilen, p, *speicher.ZustandLesen(p)));
+        QVERIFY(!zeilen.contains(daneben));
+
+        QVERIFY(speicher.AlleAlsNeuMarkieren(baum));
+        QVERIFY(speicher.BaumLesen(QFile::encodeName(dir.filePath("w"))).isEmpty());
+        QVERIFY(!speicher.ArchivBitGesetzt(daneben));
+    }
+
+    void beschaedigteDatenbankWirdErsetzt() {
+        QTemporaryDir dir;
+        const QString db = dir.filePath("tarvik.db");
+        QByteArray muell(8192, '\x5a');
+        muell.prepend("kein SQLite");
+        QVERIFY(!schreiben(db, muell).isEmpty());
+        const QByteArray datei = schreiben(dir.filePath("e.txt"), "e");
+        QStringList meldungen;
+        UploadStatus speicher(db, [&](const QString& t) { meldungen << t; });
+        QCOMPARE(meldungen.size(), 1);
+        QVERIFY(meldungen.first().contains(QStringLiteral("beschädigt")));
+        const QStringList beiseite = QDir(dir.path()).entryList({"tarvik.db.defekt-*"});
+        QCOMPARE(beiseite.size(), 1);
+        QFile alt(dir.filePath(beiseite.first()));
+        QVERIFY(alt.open(QIODevice::ReadOnly));
+        QCOMPARE(alt.readAll(), muell);
+        // The fresh store works: every file new, marks are kept.
+        QVERIFY(speicher.ArchivBitGesetzt(datei));
+        QVERIFY(speicher.AlsGesendetMarkieren(datei));
+        QVERIFY(!speicher.ArchivBitGesetzt(datei));
+    }
+
+    void nichtZuOeffnenGibtSpeicherImArbeitsspeicher() {
+        QStringList meldungen;
+        UploadStatus speicher(QStringLiteral("/nicht/vorhanden/tarvik.db"),
+                              [&](const QString& t) { meldungen << t; });
+        QCOMPARE(meldungen.size(), 1);
+        QTemporaryDir dir;
+        const QByteArray datei = schreiben(dir.filePath("f"), "f");
+        QVERIFY(speicher.ArchivBitGesetzt(datei));
+        QVERIFY(speicher.AlsGesendetMarkieren(datei));
+        QVERIFY(!speicher.ArchivBitGesetzt(datei));
+    }
+
+    void standardSpeicherLiegtImUserVerzeichnis() {
+        UploadStatus::StandardSchliessen();
+        QTemporaryDir dir;
+        const QByteArray datei = schreiben(dir.filePath("g"), "g");
+        QVERIFY(UploadStatus::Standard().AlsGesendetMarkieren(datei));
+        QVERIFY(QFileInfo(UploadStatus::Standard().datei()).fileName() == "tarvik.db");
+        QVERIFY(QFileInfo::exists(UploadStatus::Standard().datei()));
+        QVERIFY(UploadStatus::Standard().datei().startsWith(tarvik::test::TestWurzel()));
+        UploadStatus::StandardSchliessen();
+    }
+};
+
+TARVIK_TEST_MAIN(TestUploadStatus)
+#include "tst_uploadstatus.moc"
