@@ -1,0 +1,366 @@
+// Loading settings and projects into the shared records; the three project readers' defaults.
+#include "support/testumgebung.h"
+
+#include "config/einstellungen.h"
+#include "config/inidatei.h"
+#include "config/kennwort.h"
+#include "config/projekte.h"
+#include "config/textdatei.h"
+#include "config/verzeichnisse.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace tarvik;
+
+namespace {
+
+void iniSchreiben(const QString& text) {
+    QVERIFY(TextDateiSchreiben(IniDateiPfad(), text));
+}
+
+QString home() {
+    return QDir::homePath() + u'/';
+}
+
+// Reads the project "P" with one of the three readers; the fields as texts.
+QVariantMap lesen(const QString& leser) {
+    QVariantMap werte;
+    if (leser == u"Editor") {
+        const TProjektEditorWerte w = ProjektEditorLesen(QStringLiteral("P"));
+        werte = {{"ServerVerzeichnis", w.ServerVerzeichnis},
+                 {"LokalesVerzeichnis", w.LokalesVerzeichnis},
+                 {"Passiv", w.Passiv},
+                 {"Dateimaske", w.Dateimaske},
+                 {"Attribut", w.AttributSetzen},
+                 {"Port", w.Port}};
+        return werte;
+    }
+    ProjektDaten() = {};
+    ProjektDaten().Dateimaske = QStringLiteral("unveraendert");
+    if (leser == u"ProjektLesen")
+        ProjektLesenDatei(1);
+    else
+        ProjektDatenLesen(QStringLiteral("P"));
+    const TProjektDaten& p = ProjektDaten();
+    return {{"ServerVerzeichnis", p.ServerVerzeichnis},
+            {"LokalesVerzeichnis", p.LokalesVerzeichnis},
+            {"Passiv", p.Passiv},
+            {"Dateimaske", p.Dateimaske},
+            {"Attribut", p.AttributSetzen},
+            {"Port", QString::number(p.Port)}};
+}
+
+} // namespace
+
+class TestProjekte : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        VerzeichnisseEinrichten();
+        QVERIFY(UserVerzeichnisVorhanden);
+    }
+
+    void init() {
+        QFile::remove(IniDateiPfad());
+        QFile::remove(AscDateiPfad());
+        ProgrammEinstellungen() = {};
+        ProjektDaten() = {};
+    }
+
+    void verzeichnisse() {
+        QCOMPARE(UserVerzeichnis, qEnvironmentVariable("XDG_CONFIG_HOME") + "/Tarvik/");
+        QVERIFY(QDir(UserVerzeichnis).exists());
+        QCOMPARE(IniDateiPfad(), UserVerzeichnis + "tarvik.ini");
+        QVERIFY(DokumenteVerzeichnis.endsWith(u'/') && QDir(DokumenteVerzeichnis).exists());
+        QCOMPARE(QDir::currentPath() + u'/', ProgrammVerzeichnis);
+        QCOMPARE(StandardLokalesVerzeichnis(), home());
+        QCOMPARE(BeispielLokalesVerzeichnis(), home() + "public_html/");
+    }
+
+    void userVerzeichnisNichtAnlegbar() {
+        const QByteArray vorher = qgetenv("XDG_CONFIG_HOME");
+        const QString datei = test::TestWurzel() + "/keinOrdner";
+        QFile f(datei);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(datei));
+        VerzeichnisseEinrichten();
+        const bool vorhanden = UserVerzeichnisVorhanden;
+        const QString pfad = UserVerzeichnis;
+        qputenv("XDG_CONFIG_HOME", vorher);
+        VerzeichnisseEinrichten();
+        QVERIFY(!vorhanden);
+        QCOMPARE(pfad, datei + "/Tarvik/");
+        QVERIFY(UserVerzeichnisVorhanden);
+    }
+
+    void leserStandardwerte_data() {
+        QTest::addColumn<QString>("sektion");
+        QTest::addColumn<QString>("leser");
+        QTest::addColumn<QString>("feld");
+        QTest::addColumn<QString>("erwartet");
+        const QString leer;
+        const QString leererWert = QStringLiteral("Server-Verzeichnis=\r\nPort=abc\r\n");
+        const QString passiv = QStringLiteral("Passive Übertragung=1\r\nPort=2121\r\n");
+        struct Zeile {
+            const char* name;
+            QString sektion;
+            const char* feld;
+            QString projektLesen, projektDatenLesen, editor;
+        };
+        const QList<Zeile> zeilen = {
+            {"leere Sektion", leer, "ServerVerzeichnis", "/", "", "/wetter"},
+            {"leere Sektion", leer, "LokalesVerzeichnis", home(), home(), home() + "public_html/"},
+            {"leere Sektion", leer, "Passiv", "true", "false", "false"},
+            {"leere Sektion", leer, "Dateimaske", "*.*", "unveraendert", "*.*"},
+            {"leere Sektion", leer, "Attribut", "true", "true", "true"},
+            {"leere Sektion", leer, "Port", "21", "21", "21"},
+            {"leerer Wert", leererWert, "ServerVerzeichnis", "", "", ""},
+            {"ungueltige Zahl", leererWert, "Port", "21", "21", "abc"},
+            {"gesetzt", passiv, "Passiv", "true", "true", "true"},
+            {"gesetzt", passiv, "Port", "2121", "2121", "2121"},
+        };
+        for (const Zeile& z : zeilen) {
+            const QString name = QString::fromLatin1(z.name) + ' ' + z.feld + ' ';
+            QTest::newRow(qPrintable(name + "ProjektLesen"))
+                << z.sektion << "ProjektLesen" << z.feld << z.projektLesen;
+            QTest::newRow(qPrintable(name + "ProjektDatenLesen"))
+                << z.sektion << "ProjektDatenLesen" << z.feld << z.projektDatenLesen;
+            QTest::newRow(qPrintable(name + "Editor"))
+                << z.sektion << "Editor" << z.feld << z.editor;
+        }
+    }
+    void leserStandardwerte() {
+        QFETCH(QString, sektion);
+        QFETCH(QString, leser);
+        QFETCH(QString, feld);
+        QFETCH(QString, erwartet);
+        iniSchreiben("[Projekte]\r\n1=P\r\n\r\n[P]\r\n" + sektion);
+        QCOMPARE(lesen(leser).value(feld).toString(), erwartet);
+    }
+
+    void projektLesenLeereSektion() {
+        iniSchreiben("[Projekte]\r\n1=P\r\n\r\n[P]\r\n");
+        ProjektDaten().Kennwort = "alt";
+        QCOMPARE(ProjektLesenDatei(1), 1);
+        const TProjektDaten& p = ProjektDaten();
+        QCOMPARE(p.Name, QStringLiteral("P"));
+        QVERIFY(p.Server.isEmpty() && p.Benutzer.isEmpty() && p.Kennwort.isEmpty());
+        QVERIFY(p.Unterverzeichnisse && p.SoundAbspielen && !p.AutoProjekt && !p.LanVerbindung);
+        QVERIFY(p.NichtSenden.isEmpty() && !p.NichtSendenNurAuto);
+    }
+
+    void projektLesenUnbekannteNummer() {
+        iniSchreiben("[Projekte]\r\n1=A\r\n2=B\r\n3=C\r\n[C]\r\nServer=c.example\r\nPort=2121\r\n");
+        QCOMPARE(ProjektLesenDatei(3), 3);
+        ProjektDaten().InternetVerbindung = "Modem";
+        QCOMPARE(ProjektLesenDatei(4), 0);
+        const TProjektDaten& p = ProjektDaten();
+        QVERIFY(p.Name.isEmpty());
+        QCOMPARE(p.Server, QStringLiteral("c.example"));
+        QCOMPARE(p.Port, 2121);
+        QCOMPARE(p.InternetVerbindung, QStringLiteral("Modem"));
+    }
+
+    void projektDatenLesenLaesstFelder() {
+        iniSchreiben(
+            "[P]\r\nServer=s\r\nDateimaske=*.htm\r\nNichtSenden=x\r\nNichtSendenCheck=1\r\n"
+            "Attribut=0\r\n");
+        TProjektDaten& p = ProjektDaten();
+        p.Name = "Alt";
+        p.Dateimaske = "*.txt";
+        p.NichtSenden = "y";
+        p.AttributSetzen = true;
+        ProjektDatenLesen("");
+        QVERIFY(p.Server.isEmpty());
+        ProjektDatenLesen("p");
+        QCOMPARE(p.Server, QStringLiteral("s"));
+        QCOMPARE(p.Name, QStringLiteral("Alt"));
+        QCOMPARE(p.Dateimaske, QStringLiteral("*.txt"));
+        QCOMPARE(p.NichtSenden, QStringLiteral("y"));
+        QVERIFY(!p.NichtSendenNurAuto && p.AttributSetzen);
+    }
+
+    void aktuellesProjekt_data() {
+        QTest::addColumn<QString>("zeile");
+        QTest::addColumn<int>("nummer");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("ohneGrenze"); // AktuellesProjektLesen applies no limit
+        QTest::newRow("7 bei 3") << "Aktuelles Projekt=7" << 3 << "C" << 7;
+        QTest::newRow("2") << "Aktuelles Projekt=2" << 2 << "B" << 2;
+        QTest::newRow("0") << "Aktuelles Projekt=0" << 0 << "" << 0;
+        QTest::newRow("fehlt") << "" << 0 << "" << 0;
+        QTest::newRow("negativ") << "Aktuelles Projekt=-2" << -2 << "" << -2;
+        QTest::newRow("keine Zahl") << "Aktuelles Projekt=zwei" << 0 << "" << 0;
+    }
+    void aktuellesProjekt() {
+        QFETCH(QString, zeile);
+        QFETCH(int, nummer);
+        QFETCH(QString, name);
+        QFETCH(int, ohneGrenze);
+        iniSchreiben("[Projekte]\r\n1=A\r\n2=B\r\n3=C\r\n\r\n[Einstellungen]\r\n" + zeile + "\r\n");
+        ProjektDaten().InternetVerbindung = "Modem";
+        const TEinstellungenGelesen gelesen = EinstellungenLesen(0);
+        const TProgrammEinstellungen& e = ProgrammEinstellungen();
+        QCOMPARE(gelesen.ProjektAnzahl, 3);
+        QCOMPARE(gelesen.ProjektNamen, QStringList({"A", "B", "C"}));
+        QCOMPARE(e.AktuellesProjekt, nummer);
+        QCOMPARE(e.AktuellerProjektName, name);
+        QVERIFY(ProjektDaten().InternetVerbindung.isEmpty());
+        AktuellesProjektLesen();
+        QCOMPARE(e.AktuellesProjekt, ohneGrenze);
+    }
+
+    void projekteMitLuecke() {
+        iniSchreiben("[Projekte]\r\n1=A\r\n3=C\r\n");
+        QCOMPARE(ProjekteZaehlen(), 2);
+        QStringList liste{"alt"};
+        ProjektListeLesen(liste);
+        QCOMPARE(liste, QStringList{"A"});
+        const TEinstellungenGelesen gelesen = EinstellungenLesen(0);
+        QCOMPARE(gelesen.ProjektAnzahl, 2);
+        QCOMPARE(gelesen.ProjektNamen, QStringList{"A"});
+        QFile::remove(IniDateiPfad());
+        ProjektListeLesen(liste);
+        QVERIFY(liste.isEmpty());
+    }
+
+    void einstellungenStandardwerte() {
+        iniSchreiben("[Einstellungen]\r\n");
+        TProgrammEinstellungen& vorher = ProgrammEinstellungen();
+        vorher.AbbruchZeit = 1;
+        vorher.VerbindungTrennen = 0;
+        vorher.KopieInTemp = false;
+        EinstellungenLesen(0);
+        const TProgrammEinstellungen& e = ProgrammEinstellungen();
+        const TProgrammEinstellungen standard;
+        QCOMPARE(e.AbbruchZeit, 6);
+        QCOMPARE(e.VerbindungTrennen, 1);
+        QCOMPARE(e.KopieInTemp, true);
+        QCOMPARE(e.ZwangsAusstieg, standard.ZwangsAusstieg);
+        QCOMPARE(e.LogfensterZeilen, 300);
+        QCOMPARE(e.LogdateiZeilen, 500);
+        QCOMPARE(e.ProgressBarColor, 4);
+        QVERIFY(!e.AutomatischBeenden && !e.MinimiertStarten && !e.HintergrundbildAnzeigen);
+        QVERIFY(e.LogStatusmeldungen && e.LogDetailmeldungen && e.AsciiEndungen.isEmpty());
+    }
+
+    void einstellungenGelesen() {
+        const QString bild = UserVerzeichnis + "bild.jpg";
+        QFile(bild).open(QIODevice::WriteOnly);
+        iniSchreiben(
+            "[Einstellungen]\r\nAbbruch-Zeit=0\r\nKopie in Temp=0\r\nVerbindung trennen=2\r\n"
+            "Automatisch beenden=1\r\nMinimiert starten=1\r\nConnectPause=1500\r\n"
+            "ZwangsAusstieg=120\r\nLogfenster Zeilen=-1\r\nLogdatei Zeilen=0\r\n"
+            "Log Statusmeldungen=0\r\nLog Detailmeldungen=0\r\nProgressBar Color=255\r\n"
+            "Hintergrundbild=" +
+            bild + "\r\nHintergrundbild anzeigen=1\r\n");
+        const TEinstellungenGelesen gelesen = EinstellungenLesen(1);
+        const TProgrammEinstellungen& e = ProgrammEinstellungen();
+        QCOMPARE(e.AbbruchZeit, 0);
+        QCOMPARE(e.VerbindungTrennen, 2);
+        QVERIFY(e.AutomatischBeenden && e.MinimiertStarten && !e.KopieInTemp);
+        QCOMPARE(e.ConnectPause, 1500);
+        QCOMPARE(e.ZwangsAusstieg, 120);
+        QCOMPARE(e.LogfensterZeilen, -1);
+        QCOMPARE(e.LogdateiZeilen, 0);
+        QVERIFY(!e.LogStatusmeldungen && !e.LogDetailmeldungen);
+        QCOMPARE(e.ProgressBarColor, 255);
+        QCOMPARE(e.Hintergrundbild, bild);
+        QVERIFY(gelesen.HintergrundbildLaden);
+        QFile::remove(bild);
+        QVERIFY(!EinstellungenLesen(1).HintergrundbildLaden);
+        QVERIFY(ProgrammEinstellungen().HintergrundbildAnzeigen);
+    }
+
+    void modusEinsLaesstProjektStehen() {
+        iniSchreiben("[Projekte]\r\n1=A\r\n2=B\r\n[Einstellungen]\r\nAktuelles Projekt=1\r\n");
+        TProgrammEinstellungen& e = ProgrammEinstellungen();
+        e.AktuellesProjekt = 2;
+        e.AktuellerProjektName = "B";
+        ProjektDaten().InternetVerbindung = "Modem";
+        const TEinstellungenGelesen gelesen = EinstellungenLesen(1);
+        QCOMPARE(e.AktuellesProjekt, 2);
+        QCOMPARE(e.AktuellerProjektName, QStringLiteral("B"));
+        QCOMPARE(ProjektDaten().InternetVerbindung, QStringLiteral("Modem"));
+        QCOMPARE(gelesen.ProjektAnzahl, 0);
+        QVERIFY(gelesen.ProjektNamen.isEmpty());
+    }
+
+    void asciiEndungen() {
+        EinstellungenLesen(1);
+        QVERIFY(ProgrammEinstellungen().AsciiEndungen.isEmpty());
+        QFile f(AscDateiPfad());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("HTML\r\nhtml\r\n TXT \r\n\r\nPHP\r\n");
+        f.close();
+        EinstellungenLesen(1);
+        QCOMPARE(ProgrammEinstellungen().AsciiEndungen,
+                 QStringList({"HTML", "html", " TXT ", "", "PHP"}));
+        QVERIFY(AsciiEndungenSchreiben({"HTML", "TXT"}));
+        QFile g(AscDateiPfad());
+        QVERIFY(g.open(QIODevice::ReadOnly));
+        QCOMPARE(g.readAll(), QByteArray("HTML\r\nTXT\r\n"));
+        QCOMPARE(AsciiEndungenLesen(), QStringList({"HTML", "TXT"}));
+    }
+
+    void speichernUndLesen() {
+        TProjektEditorWerte w;
+        w.Server = "ftp.example.org";
+        w.Benutzer = "jörg";
+        w.Kennwort = "Geheimes Kennwort über 18 Zeichen €";
+        w.LokalesVerzeichnis = home() + "seite/";
+        w.ServerVerzeichnis = "/www";
+        w.Passiv = true;
+        w.InternetVerbindung = "Modem";
+        w.AutoProjekt = true;
+        w.Dateimaske = "*.htm;*.css";
+        w.Unterverzeichnisse = false;
+        w.NichtSenden = "tmp;alt";
+        w.NichtSendenCheck = true;
+        w.AttributSetzen = false;
+        QVERIFY(ProjektSpeichern("Seite", w, 2121));
+        QVERIFY(ProjektListeSchreiben({"Seite", "", "Zweite"}));
+        QVERIFY(AktuellesProjektSchreiben(1));
+        QCOMPARE(IniDatei(IniDateiPfad()).readSection("Seite"),
+                 QStringList({"Server", "Benutzer", "Kennwort", "Lokales Verzeichnis",
+                              "Server-Verzeichnis", "Passive Übertragung", "Connect via LAN",
+                              "Internet-Verbindung", "Sound abspielen", "Autoprojekt", "Dateimaske",
+                              "Unterverzeichnisse", "NichtSenden", "NichtSendenCheck", "Attribut",
+                              "Port"}));
+        const IniDatei ini(IniDateiPfad());
+        QCOMPARE(ini.readSection("Projekte"), QStringList({"1", "3"}));
+        QVERIFY(!ini.readString("Seite", "Kennwort", {}).contains("Geheim"));
+        QCOMPARE(ini.readString("Seite", "Unterverzeichnisse", {}), QStringLiteral("0"));
+
+        QCOMPARE(ProjektLesenDatei(1), 1);
+        const TProjektDaten& p = ProjektDaten();
+        QCOMPARE(p.Server, w.Server);
+        QCOMPARE(p.Benutzer, w.Benutzer);
+        QCOMPARE(p.Kennwort, w.Kennwort);
+        QCOMPARE(p.LokalesVerzeichnis, w.LokalesVerzeichnis);
+        QCOMPARE(p.ServerVerzeichnis, w.ServerVerzeichnis);
+        QVERIFY(p.Passiv && !p.LanVerbindung && p.SoundAbspielen && p.AutoProjekt);
+        QCOMPARE(p.InternetVerbindung, w.InternetVerbindung);
+        QCOMPARE(p.Dateimaske, w.Dateimaske);
+        QVERIFY(!p.Unterverzeichnisse && p.NichtSendenNurAuto && !p.AttributSetzen);
+        QCOMPARE(p.NichtSenden, w.NichtSenden);
+        QCOMPARE(p.Port, 2121);
+        const TProjektEditorWerte zurueck = ProjektEditorLesen("Seite");
+        QCOMPARE(zurueck.Kennwort, w.Kennwort);
+        QCOMPARE(zurueck.Port, QStringLiteral("2121"));
+
+        // Saving again replaces the keys in place; an empty list erases "Projekte".
+        w.Server = "neu.example.org";
+        QVERIFY(ProjektSpeichern("seite", w, 21));
+        QCOMPARE(ini.readSections(), QStringList({"Seite", "Projekte", "Einstellungen"}));
+        QCOMPARE(ini.readString("Seite", "Server", {}), w.Server);
+        QVERIFY(ProjektListeSchreiben({}));
+        QVERIFY(!ini.sectionExists("Projekte"));
+    }
+};
+
+TARVIK_TEST_MAIN(TestProjekte)
+#include "tst_projekte.moc"
