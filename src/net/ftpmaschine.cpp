@@ -1,0 +1,809 @@
+#include "net/ftpmaschine.h"
+
+#include "net/ftpliste.h"
+#include "net/ftpzeilenenden.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <algorithm>
+
+namespace tarvik {
+
+namespace {
+
+QString Dekodieren(const QByteArray& roh) {
+    auto utf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(roh);
+    return utf8.hasError() ? QString::fromLatin1(roh) : text;
+}
+
+// What a command looks like in messages: the password never appears.
+QString Anzeige(const QString& zeile) {
+    if (zeile.startsWith(QLatin1String("PASS "), Qt::CaseInsensitive))
+        return QStringLiteral("PASS ****");
+    return zeile;
+}
+
+bool IstWildcard(const QString& s) {
+    return s.contains(u'*') || s.contains(u'?') || s.contains(u'[');
+}
+
+} // namespace
+
+// Both ends a data connection can have: a connected socket and, in active mode, the listener
+// that waits for the server.
+struct FtpMaschine::Datenkanal {
+    std::unique_ptr<QTcpServer> lauscher;
+    std::unique_ptr<QTcpSocket> socket;
+    bool schonFertig = false; // the server answered 2xx at once, no data follows
+
+    void schliessen() {
+        if (socket)
+            socket->abort();
+        socket.reset();
+        lauscher.reset();
+    }
+};
+
+// Progress of one transfer: begin, at most one event per kFortschrittAbstand, the final count,
+// end (also when the transfer fails).
+class FtpMaschine::Fortschritt {
+public:
+    Fortschritt(const Rueckmeldungen& r, FtpWorkMode modus, qint64 maximum)
+        : m_r(r), m_modus(modus) {
+        if (m_r.workBegin)
+            m_r.workBegin(m_modus, maximum);
+        m_uhr.start();
+    }
+    ~Fortschritt() {
+        if (m_r.workEnd)
+            m_r.workEnd(m_modus);
+    }
+    Fortschritt(const Fortschritt&) = delete;
+    Fortschritt& operator=(const Fortschritt&) = delete;
+
+    void dazu(qint64 n) {
+        m_anzahl += n;
+        m_offen = true;
+        if (m_uhr.elapsed() >= kFortschrittAbstand)
+            melden();
+    }
+    void schluss() {
+        if (m_offen)
+            melden();
+    }
+    qint64 anzahl() const { return m_anzahl; }
+
+private:
+    void melden() {
+        if (m_r.work)
+            m_r.work(m_modus, m_anzahl);
+        m_offen = false;
+        m_uhr.restart();
+    }
+    const Rueckmeldungen& m_r;
+    FtpWorkMode m_modus;
+    qint64 m_anzahl = 0;
+    bool m_offen = false;
+    QElapsedTimer m_uhr;
+};
+
+FtpMaschine::FtpMaschine(Rueckmeldungen rueckmeldungen) : m_rueck(std::move(rueckmeldungen)) {}
+
+FtpMaschine::~FtpMaschine() {
+    if (m_steuer)
+        m_steuer->abort();
+}
+
+void FtpMaschine::status(FtpStatus s, const QString& text) {
+    if (m_rueck.status)
+        m_rueck.status(s, text);
+}
+
+void FtpMaschine::pruefeText(const QString& text, const QString& was) const {
+    if (text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(0)))
+        throw FtpFehler(was + QStringLiteral(" enthält einen Zeilenumbruch oder ein Nullzeichen "
+                                             "und wird nicht an den Server gesendet."));
+}
+
+void FtpMaschine::verbindungNoetig() const {
+    if (!m_verbunden || !m_steuer)
+        throw FtpFehler(QStringLiteral("Keine Verbindung zum FTP-Server."));
+}
+
+void FtpMaschine::pruefeAbbruch() const {
+    if (m_beenden)
+        throw FtpFehler(QStringLiteral("Die FTP-Verbindung wird beendet."));
+}
+
+// ---------------------------------------------------------------- connection
+
+void FtpMaschine::verbinden(const QString& host, quint16 port) {
+    if (m_verbunden)
+        throw FtpFehler(QStringLiteral("Es besteht bereits eine Verbindung zum FTP-Server."));
+    pruefeText(host, QStringLiteral("Der Hostname"));
+    m_host = host;
+    m_begruessung.clear();
+    m_system.clear();
+    m_features.clear();
+    m_ohneEpsv = m_ohneEprt = false;
+    status(FtpStatus::Aufloesen, QStringLiteral("Suche Host %1 ...").arg(host));
+    m_steuer = std::make_unique<QTcpSocket>();
+    m_steuer->connectToHost(host, port);
+    QElapsedTimer uhr;
+    uhr.start();
+    bool verbindeGemeldet = false;
+    while (m_steuer->state() != QAbstractSocket::ConnectedState) {
+        if (!verbindeGemeldet && m_steuer->state() == QAbstractSocket::ConnectingState) {
+            status(FtpStatus::Verbinden,
+                   QStringLiteral("Verbinde mit %1:%2 ...").arg(host).arg(port));
+            verbindeGemeldet = true;
+        }
+        QString fehler;
+        if (m_steuer->state() == QAbstractSocket::UnconnectedState)
+            fehler = QStringLiteral("Verbindung zu %1:%2 fehlgeschlagen: %3")
+                         .arg(host)
+                         .arg(port)
+                         .arg(m_steuer->errorString());
+        else if (m_abbruch)
+            fehler = QStringLiteral("Verbindungsaufbau abgebrochen.");
+        else if (uhr.elapsed() > m_timeout)
+            fehler = QStringLiteral("Zeitüberschreitung beim Verbindungsaufbau zu %1:%2.")
+                         .arg(host)
+                         .arg(port);
+        if (!fehler.isEmpty()) {
+            m_steuer->abort();
+            m_steuer.reset();
+            throw FtpFehler(fehler);
+        }
+        m_steuer->waitForConnected(kKurzeWarteZeit);
+    }
+    if (!verbindeGemeldet)
+        status(FtpStatus::Verbinden, QStringLiteral("Verbinde mit %1:%2 ...").arg(host).arg(port));
+    m_steuer->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_verbunden = true;
+    status(FtpStatus::Verbunden, QStringLiteral("Verbunden mit %1.").arg(host));
+
+    FtpAntwort gruss = antwortLesen(true);
+    while (gruss.code == 120) // "service ready in n minutes": the real greeting follows
+        gruss = antwortLesen(true);
+    if (gruss.code != 220) {
+        status(FtpStatus::Serverfehler, gruss.text);
+        schliessen();
+        throw FtpFehler(gruss.text, gruss.code);
+    }
+    m_begruessung = gruss.text;
+}
+
+void FtpMaschine::anmelden(const QString& benutzer, const QString& passwort) {
+    verbindungNoetig();
+    pruefeText(benutzer, QStringLiteral("Der Benutzername"));
+    pruefeText(passwort, QStringLiteral("Das Passwort"));
+    FtpAntwort a = ausfuehren(QStringLiteral("USER ") + benutzer);
+    if (a.code == 331)
+        a = ausfuehren(QStringLiteral("PASS ") + passwort);
+    if (a.code / 100 != 2) {
+        status(FtpStatus::Serverfehler, a.text);
+        trennen();
+        if (a.code == 332)
+            throw FtpFehler(QStringLiteral("Der Server verlangt ein Konto (ACCT), das nicht "
+                                           "unterstützt wird: ") +
+                                a.text,
+                            a.code);
+        throw FtpFehler(a.text, a.code);
+    }
+    status(FtpStatus::Angemeldet, QStringLiteral("Angemeldet als %1.").arg(benutzer));
+
+    a = ausfuehren(QStringLiteral("SYST"));
+    if (a.code / 100 == 2)
+        m_system = a.text.mid(4).trimmed();
+    a = ausfuehren(QStringLiteral("FEAT"));
+    if (a.code / 100 == 2) {
+        const QStringList zeilen = a.text.split(u'\n');
+        for (qsizetype i = 1; i + 1 < zeilen.size(); ++i)
+            if (!zeilen[i].trimmed().isEmpty())
+                m_features.append(zeilen[i].trimmed());
+    }
+    const bool utf8 = std::any_of(m_features.begin(), m_features.end(), [](const QString& f) {
+        return f.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0;
+    });
+    if (utf8)
+        ausfuehren(QStringLiteral("OPTS UTF8 ON")); // a refusal changes nothing: names stay UTF-8
+    // Makes the server's transfer type known; later changes are sent only when they differ.
+    erwarte(m_typ == FtpTransferType::Ascii ? QStringLiteral("TYPE A") : QStringLiteral("TYPE I"));
+}
+
+bool FtpMaschine::verbindungPruefen() {
+    try {
+        if (!m_steuer || !m_verbunden)
+            return false;
+        if (m_steuer->bytesAvailable() == 0)
+            m_steuer->waitForReadyRead(0);
+        // Something arrived unasked: usually a 421 before the server closes.
+        if (m_steuer->canReadLine())
+            antwortLesen();
+        if (m_steuer->state() != QAbstractSocket::ConnectedState && m_steuer->bytesAvailable() == 0)
+            schliessen();
+        return m_verbunden;
+    } catch (...) {
+        return false;
+    }
+}
+
+void FtpMaschine::trennen() {
+    if (!m_steuer) {
+        schliessen();
+        return;
+    }
+    status(FtpStatus::Trennen, QStringLiteral("Trenne Verbindung ..."));
+    if (m_steuer->state() == QAbstractSocket::ConnectedState) {
+        const int vorher = m_timeout;
+        m_timeout = std::min(vorher, 5000); // a server that ignores QUIT must not hold us
+        try {
+            senden(QStringLiteral("QUIT"));
+            antwortLesen(true);
+        } catch (const FtpFehler&) {
+        }
+        m_timeout = vorher;
+    }
+    schliessen();
+}
+
+void FtpMaschine::schliessen() {
+    if (m_steuer) {
+        m_steuer->abort();
+        m_steuer.reset();
+    }
+    if (m_verbunden.exchange(false)) {
+        status(FtpStatus::Getrennt, QStringLiteral("Verbindung getrennt."));
+        if (m_rueck.getrennt)
+            m_rueck.getrennt();
+    }
+}
+
+void FtpMaschine::verbindungAufgeben(const QString& grund) {
+    status(FtpStatus::Serverfehler, grund);
+    schliessen();
+    throw FtpFehler(grund);
+}
+
+// ---------------------------------------------------------------- control replies
+
+void FtpMaschine::senden(const QString& zeile) {
+    pruefeText(zeile, QStringLiteral("Der Befehl"));
+    verbindungNoetig();
+    // A complete reply waiting unasked (a 421 before closing) is read first.
+    while (m_steuer->canReadLine()) {
+        const FtpAntwort alt = antwortLesen();
+        Q_UNUSED(alt);
+    }
+    const QByteArray roh = zeile.toUtf8() + "\r\n";
+    if (m_steuer->write(roh) != roh.size())
+        verbindungAufgeben(QStringLiteral("Senden an den Server fehlgeschlagen: ") +
+                           m_steuer->errorString());
+    QElapsedTimer uhr;
+    uhr.start();
+    while (m_steuer->bytesToWrite() > 0) {
+        pruefeAbbruch();
+        if (m_steuer->state() != QAbstractSocket::ConnectedState)
+            verbindungAufgeben(QStringLiteral("Die Verbindung wurde vom Server getrennt."));
+        if (uhr.elapsed() > m_timeout)
+            verbindungAufgeben(
+                QStringLiteral("Zeitüberschreitung beim Senden von %1.").arg(Anzeige(zeile)));
+        m_steuer->waitForBytesWritten(kKurzeWarteZeit);
+    }
+}
+
+QByteArray FtpMaschine::zeileLesen(bool abbrechbar) {
+    QElapsedTimer uhr;
+    uhr.start();
+    for (;;) {
+        if (m_steuer->canReadLine()) {
+            QByteArray zeile = m_steuer->readLine();
+            if (zeile.size() > kMaxZeile + 2)
+                verbindungAufgeben(QStringLiteral("Der Server sendet eine zu lange Antwortzeile."));
+            while (zeile.endsWith('\n') || zeile.endsWith('\r'))
+                zeile.chop(1);
+            return zeile;
+        }
+        if (m_steuer->bytesAvailable() > kMaxZeile)
+            verbindungAufgeben(QStringLiteral("Der Server sendet eine zu lange Antwortzeile."));
+        if (m_steuer->state() != QAbstractSocket::ConnectedState)
+            verbindungAufgeben(QStringLiteral("Die Verbindung wurde vom Server getrennt."));
+        if (m_beenden || (abbrechbar && m_abbruch)) {
+            schliessen();
+            throw FtpFehler(QStringLiteral("Abgebrochen."));
+        }
+        if (uhr.elapsed() > m_timeout)
+            verbindungAufgeben(QStringLiteral("Zeitüberschreitung: Der Server antwortet nicht."));
+        m_steuer->waitForReadyRead(kKurzeWarteZeit);
+    }
+}
+
+// Reads one reply, multi-line ones included ("123-" ... "123 "; lines in between may start
+// with anything, even other codes). A 421 closes the connection.
+FtpAntwort FtpMaschine::antwortLesen(bool abbrechbar) {
+    const QByteArray erste = zeileLesen(abbrechbar);
+    const auto ziffer = [&](int i) {
+        return erste.size() > i && erste[i] >= '0' && erste[i] <= '9';
+    };
+    if (!ziffer(0) || !ziffer(1) || !ziffer(2) || erste[0] < '1' || erste[0] > '5' ||
+        (erste.size() > 3 && erste[3] != ' ' && erste[3] != '-'))
+        verbindungAufgeben(QStringLiteral("Ungültige Antwort des Servers: ") +
+                           Dekodieren(erste.left(200)));
+    FtpAntwort antwort;
+    antwort.code = erste.left(3).toInt();
+    QByteArray text = erste;
+    if (erste.size() > 3 && erste[3] == '-') {
+        const QByteArray ende = erste.left(3) + ' ';
+        for (int n = 1;; ++n) {
+            if (n >= kMaxZeilen)
+                verbindungAufgeben(QStringLiteral("Die Antwort des Servers ist zu lang."));
+            const QByteArray zeile = zeileLesen(abbrechbar);
+            text += '\n' + zeile;
+            if (zeile.startsWith(ende) || zeile == erste.left(3))
+                break;
+        }
+    }
+    antwort.text = Dekodieren(text);
+    if (antwort.code == 421)
+        verbindungAufgeben(antwort.text);
+    return antwort;
+}
+
+FtpAntwort FtpMaschine::ausfuehren(const QString& zeile) {
+    pruefeAbbruch();
+    senden(zeile);
+    return antwortLesen();
+}
+
+FtpAntwort FtpMaschine::befehl(const QString& zeile) {
+    verbindungNoetig();
+    return ausfuehren(zeile);
+}
+
+FtpAntwort FtpMaschine::erwarte(const QString& zeile, int klasse) {
+    const FtpAntwort a = ausfuehren(zeile);
+    if (a.code / 100 != klasse)
+        serverFehler(a);
+    return a;
+}
+
+void FtpMaschine::serverFehler(const FtpAntwort& antwort, bool melden) {
+    if (melden)
+        status(FtpStatus::Serverfehler, antwort.text);
+    throw FtpFehler(antwort.text, antwort.code);
+}
+
+// ---------------------------------------------------------------- simple commands
+
+QString FtpMaschine::pwd() {
+    verbindungNoetig();
+    const FtpAntwort a = erwarte(QStringLiteral("PWD"));
+    // 257 "/path with ""quotes""" comment
+    const QString erste = a.text.section(u'\n', 0, 0);
+    const qsizetype anfang = erste.indexOf(u'"');
+    if (anfang < 0)
+        return erste.mid(4).trimmed();
+    QString pfad;
+    for (qsizetype i = anfang + 1; i < erste.size(); ++i) {
+        if (erste[i] == u'"') {
+            if (i + 1 < erste.size() && erste[i + 1] == u'"') {
+                pfad += u'"';
+                ++i;
+                continue;
+            }
+            break;
+        }
+        pfad += erste[i];
+    }
+    return pfad;
+}
+
+void FtpMaschine::cwd(const QString& ordner) {
+    verbindungNoetig();
+    pruefeText(ordner, QStringLiteral("Der Ordnername"));
+    erwarte(QStringLiteral("CWD ") + ordner);
+}
+
+void FtpMaschine::cdup() {
+    verbindungNoetig();
+    erwarte(QStringLiteral("CDUP"));
+}
+
+void FtpMaschine::mkd(const QString& name) {
+    verbindungNoetig();
+    pruefeText(name, QStringLiteral("Der Ordnername"));
+    erwarte(QStringLiteral("MKD ") + name);
+}
+
+void FtpMaschine::rmd(const QString& name) {
+    verbindungNoetig();
+    pruefeText(name, QStringLiteral("Der Ordnername"));
+    erwarte(QStringLiteral("RMD ") + name);
+}
+
+void FtpMaschine::dele(const QString& name) {
+    verbindungNoetig();
+    pruefeText(name, QStringLiteral("Der Dateiname"));
+    erwarte(QStringLiteral("DELE ") + name);
+}
+
+void FtpMaschine::umbenennen(const QString& alt, const QString& neu) {
+    verbindungNoetig();
+    pruefeText(alt, QStringLiteral("Der alte Name"));
+    pruefeText(neu, QStringLiteral("Der neue Name"));
+    erwarte(QStringLiteral("RNFR ") + alt, 3);
+    erwarte(QStringLiteral("RNTO ") + neu);
+}
+
+void FtpMaschine::site(const QString& parameter) {
+    verbindungNoetig();
+    pruefeText(parameter, QStringLiteral("Der SITE-Befehl"));
+    erwarte(QStringLiteral("SITE ") + parameter);
+}
+
+void FtpMaschine::setTransferType(FtpTransferType typ) {
+    if (typ == m_typ)
+        return;
+    if (m_verbunden)
+        erwarte(typ == FtpTransferType::Ascii ? QStringLiteral("TYPE A")
+                                              : QStringLiteral("TYPE I"));
+    m_typ = typ;
+}
+
+// ---------------------------------------------------------------- data connections
+
+void FtpMaschine::datenVorbereiten(Datenkanal& kanal) {
+    if (m_passiv) {
+        quint16 port = 0;
+        if (!m_ohneEpsv) {
+            const FtpAntwort a = ausfuehren(QStringLiteral("EPSV"));
+            static const QRegularExpression epsv(
+                QStringLiteral("\\(([!-~])\\1\\1(\\d{1,5})\\1\\)"));
+            const auto m = epsv.match(a.text);
+            if (a.code == 229 && m.hasMatch())
+                port = quint16(std::clamp(m.captured(2).toInt(), 0, 65535));
+            else if (a.code / 100 == 5)
+                m_ohneEpsv = true; // not understood: PASV from now on
+            else
+                serverFehler(a);
+        }
+        if (port == 0) {
+            const FtpAntwort a = ausfuehren(QStringLiteral("PASV"));
+            static const QRegularExpression pasv(
+                QStringLiteral("(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)"));
+            const auto m = pasv.match(a.text);
+            if (a.code != 227 || !m.hasMatch())
+                serverFehler(a);
+            // The address of the reply is ignored: data goes to the control connection's peer.
+            port = quint16((m.captured(5).toInt() & 0xff) * 256 + (m.captured(6).toInt() & 0xff));
+        }
+        if (port == 0)
+            throw FtpFehler(QStringLiteral("Der Server nennt keinen gültigen Datenport."));
+        kanal.socket = std::make_unique<QTcpSocket>();
+        kanal.socket->connectToHost(m_steuer->peerAddress(), port);
+        QElapsedTimer uhr;
+        uhr.start();
+        while (kanal.socket->state() != QAbstractSocket::ConnectedState) {
+            pruefeAbbruch();
+            if (kanal.socket->state() == QAbstractSocket::UnconnectedState)
+                throw FtpFehler(QStringLiteral("Datenverbindung zum Server fehlgeschlagen: ") +
+                                kanal.socket->errorString());
+            if (m_abbruch)
+                throw FtpFehler(QStringLiteral("Übertragung abgebrochen."));
+            if (uhr.elapsed() > m_timeout)
+                throw FtpFehler(
+                    QStringLiteral("Zeitüberschreitung beim Aufbau der Datenverbindung."));
+            kanal.socket->waitForConnected(kKurzeWarteZeit);
+        }
+        return;
+    }
+
+    QHostAddress adresse = m_steuer->localAddress();
+    bool v4 = false;
+    const quint32 ip4 = adresse.toIPv4Address(&v4);
+    if (v4)
+        adresse = QHostAddress(ip4);
+    kanal.lauscher = std::make_unique<QTcpServer>();
+    if (!kanal.lauscher->listen(adresse, 0))
+        throw FtpFehler(QStringLiteral("Lokaler Datenport kann nicht geöffnet werden: ") +
+                        kanal.lauscher->errorString());
+    const quint16 port = kanal.lauscher->serverPort();
+    if (!m_ohneEprt) {
+        const FtpAntwort a = ausfuehren(
+            QStringLiteral("EPRT |%1|%2|%3|").arg(v4 ? 1 : 2).arg(adresse.toString()).arg(port));
+        if (a.code / 100 == 2)
+            return;
+        if (a.code / 100 != 5 || !v4)
+            serverFehler(a);
+        m_ohneEprt = true;
+    }
+    erwarte(QStringLiteral("PORT %1,%2,%3,%4,%5,%6")
+                .arg((ip4 >> 24) & 0xff)
+                .arg((ip4 >> 16) & 0xff)
+                .arg((ip4 >> 8) & 0xff)
+                .arg(ip4 & 0xff)
+                .arg(port >> 8)
+                .arg(port & 0xff));
+}
+
+FtpAntwort FtpMaschine::datenStarten(const QString& zeile, Datenkanal& kanal, bool fehlerMelden) {
+    datenVorbereiten(kanal);
+    const FtpAntwort a = ausfuehren(zeile);
+    if (a.code / 100 == 2) {
+        kanal.schonFertig = true;
+        return a;
+    }
+    if (a.code != 125 && a.code != 150) {
+        kanal.schliessen();
+        serverFehler(a, fehlerMelden);
+    }
+    if (kanal.lauscher) {
+        QElapsedTimer uhr;
+        uhr.start();
+        while (!kanal.lauscher->hasPendingConnections()) {
+            if (m_abbruch || m_beenden)
+                abbruchAblauf(kanal, QStringLiteral("Übertragung abgebrochen."));
+            if (uhr.elapsed() > m_timeout)
+                abbruchAblauf(kanal, QStringLiteral("Zeitüberschreitung: Der Server baut die "
+                                                    "Datenverbindung nicht auf."));
+            kanal.lauscher->waitForNewConnection(kKurzeWarteZeit);
+        }
+        kanal.socket.reset(kanal.lauscher->nextPendingConnection());
+        kanal.socket->setParent(nullptr);
+        kanal.lauscher.reset();
+    }
+    return a;
+}
+
+// Stops a running transfer: closes the data connection, sends ABOR and reads every reply up to
+// the answer of a NOOP sent behind it, so the next command meets a clean control connection.
+void FtpMaschine::abbruchAblauf(Datenkanal& kanal, const QString& grund) {
+    kanal.schliessen();
+    status(FtpStatus::Abgebrochen, QStringLiteral("Übertragung abgebrochen."));
+    if (m_beenden) {
+        schliessen();
+        throw FtpFehler(grund);
+    }
+    senden(QStringLiteral("ABOR"));
+    senden(QStringLiteral("NOOP"));
+    for (int i = 0; i < 10; ++i)
+        if (antwortLesen().code == 200)
+            throw FtpFehler(grund);
+    verbindungAufgeben(QStringLiteral("Der Server beendet den Abbruch nicht."));
+}
+
+void FtpMaschine::datenEmpfangen(Datenkanal& kanal,
+                                 const std::function<void(const char*, qint64)>& ziel) {
+    if (kanal.schonFertig)
+        return;
+    QTcpSocket& s = *kanal.socket;
+    s.setReadBufferSize(4 * kPuffer);
+    QByteArray puffer(kPuffer, Qt::Uninitialized);
+    QElapsedTimer stille;
+    stille.start();
+    for (;;) {
+        if (m_abbruch || m_beenden)
+            abbruchAblauf(kanal, QStringLiteral("Übertragung abgebrochen."));
+        const qint64 n = s.bytesAvailable() > 0 ? s.read(puffer.data(), puffer.size()) : 0;
+        if (n > 0) {
+            try {
+                ziel(puffer.constData(), n);
+            } catch (const FtpFehler& e) {
+                abbruchAblauf(kanal, e.text());
+            }
+            stille.restart();
+            continue;
+        }
+        if (s.state() != QAbstractSocket::ConnectedState)
+            break;
+        if (stille.elapsed() > m_timeout)
+            abbruchAblauf(kanal, QStringLiteral("Zeitüberschreitung: Die Datenübertragung steht."));
+        s.waitForReadyRead(kKurzeWarteZeit);
+    }
+    kanal.schliessen();
+}
+
+void FtpMaschine::datenSenden(Datenkanal& kanal, QIODevice& quelle, Fortschritt& fortschritt) {
+    if (kanal.schonFertig)
+        return;
+    QTcpSocket& s = *kanal.socket;
+    QByteArray puffer(kPuffer, Qt::Uninitialized);
+    QByteArray gewandelt;
+    FtpNachCrLf wandler;
+    const bool ascii = m_typ == FtpTransferType::Ascii;
+    QElapsedTimer stille;
+    stille.start();
+    bool dateiEnde = false;
+    for (;;) {
+        if (m_abbruch || m_beenden)
+            abbruchAblauf(kanal, QStringLiteral("Übertragung abgebrochen."));
+        if (s.state() != QAbstractSocket::ConnectedState)
+            break; // the server closed the data connection; its reply tells why
+        if (!dateiEnde && s.bytesToWrite() < kPuffer) {
+            const qint64 n = quelle.read(puffer.data(), puffer.size());
+            if (n < 0)
+                abbruchAblauf(kanal, QStringLiteral("Lesefehler in der lokalen Datei: ") +
+                                         quelle.errorString());
+            if (n == 0) {
+                dateiEnde = true;
+                continue;
+            }
+            if (ascii) {
+                wandler.wandeln(puffer.constData(), n, gewandelt);
+                s.write(gewandelt);
+            } else {
+                s.write(puffer.constData(), n);
+            }
+            fortschritt.dazu(n);
+            continue;
+        }
+        if (dateiEnde && s.bytesToWrite() == 0)
+            break;
+        const qint64 vorher = s.bytesToWrite();
+        s.waitForBytesWritten(kKurzeWarteZeit);
+        if (s.bytesToWrite() != vorher)
+            stille.restart();
+        else if (stille.elapsed() > m_timeout)
+            abbruchAblauf(kanal, QStringLiteral("Zeitüberschreitung: Die Datenübertragung steht."));
+    }
+    if (s.state() == QAbstractSocket::ConnectedState) {
+        s.disconnectFromHost();
+        while (s.state() != QAbstractSocket::UnconnectedState) {
+            if (m_abbruch || m_beenden)
+                abbruchAblauf(kanal, QStringLiteral("Übertragung abgebrochen."));
+            if (stille.elapsed() > m_timeout)
+                abbruchAblauf(kanal, QStringLiteral("Zeitüberschreitung beim Schließen der "
+                                                    "Datenverbindung."));
+            s.waitForDisconnected(kKurzeWarteZeit);
+        }
+    }
+    kanal.schliessen();
+}
+
+// The final reply of a transfer: 226 or 250 confirm it, anything else fails it.
+void FtpMaschine::datenAbschliessen(Datenkanal& kanal) {
+    if (kanal.schonFertig)
+        return;
+    const FtpAntwort a = antwortLesen();
+    if (a.code / 100 != 2)
+        serverFehler(a);
+}
+
+// ---------------------------------------------------------------- LIST, STOR, RETR
+
+QByteArray FtpMaschine::listeHolen(const QString& zeile, bool fehlerMelden) {
+    Datenkanal kanal;
+    datenStarten(zeile, kanal, fehlerMelden);
+    QByteArray daten;
+    datenEmpfangen(kanal, [&](const char* d, qint64 n) {
+        daten.append(d, n);
+        if (daten.size() > qsizetype(512) * 1024 * 1024)
+            throw FtpFehler(QStringLiteral("Die Verzeichnisliste ist zu groß."));
+    });
+    datenAbschliessen(kanal);
+    return daten;
+}
+
+QList<FtpListenEintrag> FtpMaschine::list(const QString& spezifikation) {
+    verbindungNoetig();
+    pruefeText(spezifikation, QStringLiteral("Die Listenangabe"));
+    const QString spez = spezifikation.trimmed();
+    // Options ("-a") and patterns ("*") are not understood everywhere; if the server refuses
+    // them, the folder is listed plainly and a pattern is applied here.
+    QStringList teile = spez.split(u' ', Qt::SkipEmptyParts);
+    bool optionen = false;
+    while (!teile.isEmpty() && teile.first().startsWith(u'-')) {
+        teile.removeFirst();
+        optionen = true;
+    }
+    QString ordner = teile.join(u' ');
+    QString muster;
+    if (IstWildcard(ordner)) {
+        const qsizetype schnitt = ordner.lastIndexOf(u'/');
+        muster = ordner.mid(schnitt + 1);
+        ordner = schnitt >= 0 ? ordner.left(std::max<qsizetype>(schnitt, 1)) : QString();
+    }
+    const bool ersatzMoeglich = optionen || !muster.isEmpty();
+    QByteArray daten;
+    try {
+        daten = listeHolen(spez.isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + spez,
+                           !ersatzMoeglich);
+        muster.clear();
+    } catch (const FtpFehler& e) {
+        if (!ersatzMoeglich || e.code() / 100 != 5)
+            throw;
+        daten = listeHolen(
+            ordner.isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + ordner, true);
+    }
+    if (m_rueck.listeErstellt)
+        m_rueck.listeErstellt();
+    QList<FtpListenEintrag> eintraege = FtpListeLesen(daten);
+    if (!muster.isEmpty()) {
+        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(
+            muster, QRegularExpression::UnanchoredWildcardConversion));
+        const QRegularExpression ganz(QRegularExpression::anchoredPattern(re.pattern()));
+        eintraege.removeIf(
+            [&](const FtpListenEintrag& e) { return !ganz.match(e.name).hasMatch(); });
+    }
+    return eintraege;
+}
+
+void FtpMaschine::stor(const QString& lokal, const QString& entfernt) {
+    verbindungNoetig();
+    pruefeText(entfernt, QStringLiteral("Der Dateiname"));
+    QFile quelle(lokal);
+    if (!quelle.open(QIODevice::ReadOnly))
+        throw FtpFehler(QStringLiteral("Die lokale Datei %1 kann nicht gelesen werden: %2")
+                            .arg(lokal, quelle.errorString()));
+    Datenkanal kanal;
+    datenStarten(QStringLiteral("STOR ") + entfernt, kanal);
+    status(FtpStatus::Uebertragung, QStringLiteral("Übertragung gestartet: %1").arg(entfernt));
+    {
+        Fortschritt fortschritt(m_rueck, FtpWorkMode::Schreiben, quelle.size());
+        datenSenden(kanal, quelle, fortschritt);
+        datenAbschliessen(kanal);
+        fortschritt.schluss();
+    }
+    status(FtpStatus::Uebertragen, QStringLiteral("Übertragung beendet: %1").arg(entfernt));
+}
+
+void FtpMaschine::retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) {
+    verbindungNoetig();
+    pruefeText(entfernt, QStringLiteral("Der Dateiname"));
+    if (!ueberschreiben && QFileInfo::exists(lokal))
+        throw FtpFehler(QStringLiteral("Die lokale Datei %1 existiert bereits.").arg(lokal));
+    // Received under a temporary name beside the target and renamed into place only after the
+    // server confirmed the transfer: a failed download never destroys an existing file.
+    QSaveFile ziel(lokal);
+    if (!ziel.open(QIODevice::WriteOnly))
+        throw FtpFehler(QStringLiteral("Die lokale Datei %1 kann nicht angelegt werden: %2")
+                            .arg(lokal, ziel.errorString()));
+    Datenkanal kanal;
+    const FtpAntwort start = datenStarten(QStringLiteral("RETR ") + entfernt, kanal);
+    static const QRegularExpression groesse(QStringLiteral("\\((\\d+) [Bb]ytes\\)"));
+    const auto m = groesse.match(start.text);
+    status(FtpStatus::Uebertragung, QStringLiteral("Übertragung gestartet: %1").arg(entfernt));
+    {
+        Fortschritt fortschritt(m_rueck, FtpWorkMode::Lesen,
+                                m.hasMatch() ? m.captured(1).toLongLong() : 0);
+        FtpNachLf wandler;
+        QByteArray gewandelt;
+        const bool ascii = m_typ == FtpTransferType::Ascii;
+        const auto schreiben = [&](const char* d, qint64 n) {
+            if (n > 0 && ziel.write(d, n) != n)
+                throw FtpFehler(QStringLiteral("Schreibfehler in der lokalen Datei %1: %2")
+                                    .arg(lokal, ziel.errorString()));
+        };
+        datenEmpfangen(kanal, [&](const char* d, qint64 n) {
+            if (ascii) {
+                wandler.wandeln(d, n, gewandelt);
+                schreiben(gewandelt.constData(), gewandelt.size());
+            } else {
+                schreiben(d, n);
+            }
+            fortschritt.dazu(n);
+        });
+        datenAbschliessen(kanal);
+        if (ascii) {
+            wandler.ende(gewandelt);
+            schreiben(gewandelt.constData(), gewandelt.size());
+        }
+        if (!ziel.commit())
+            throw FtpFehler(QStringLiteral("Die lokale Datei %1 kann nicht gespeichert werden: %2")
+                                .arg(lokal, ziel.errorString()));
+        fortschritt.schluss();
+    }
+    status(FtpStatus::Uebertragen, QStringLiteral("Übertragung beendet: %1").arg(entfernt));
+}
+
+} // namespace tarvik

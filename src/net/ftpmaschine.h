@@ -1,0 +1,130 @@
+#pragma once
+// The FTP protocol engine: blocking calls on Qt sockets, used on one thread (the thread that
+// created it). Every socket wait is short and looped up to the timeout, so an abort request
+// from another thread (abbrechen) takes effect within one short wait. Knows nothing of windows;
+// events leave through the callbacks in Rueckmeldungen, called on the engine's thread.
+#include "net/ftptypen.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QTcpSocket;
+class QTcpServer;
+class QIODevice;
+
+namespace tarvik {
+
+// A complete server reply: its code and all its lines joined with "\n".
+struct FtpAntwort {
+    int code = 0;
+    QString text;
+};
+
+class FtpMaschine {
+public:
+    struct Rueckmeldungen {
+        std::function<void(FtpStatus, const QString&)> status;
+        std::function<void(FtpWorkMode, qint64)> workBegin;
+        std::function<void(FtpWorkMode, qint64)> work;
+        std::function<void(FtpWorkMode)> workEnd;
+        std::function<void()> getrennt;
+        std::function<void()> listeErstellt;
+    };
+
+    explicit FtpMaschine(Rueckmeldungen rueckmeldungen = {});
+    ~FtpMaschine();
+    FtpMaschine(const FtpMaschine&) = delete;
+    FtpMaschine& operator=(const FtpMaschine&) = delete;
+
+    // Safe from any thread.
+    void setTimeout(int ms) { m_timeout = ms > 0 ? ms : 1; }
+    int timeout() const { return m_timeout; }
+    void setPassiv(bool passiv) { m_passiv = passiv; }
+    bool passiv() const { return m_passiv; }
+    void abbrechen() { m_abbruch = true; }
+    void abbruchZuruecksetzen() { m_abbruch = false; }
+    // Ends every wait at once, also control replies; for shutting down.
+    void beenden() {
+        m_beenden = true;
+        m_abbruch = true;
+    }
+    bool verbunden() const { return m_verbunden; }
+
+    // Blocking calls; each throws FtpFehler on refusal or failure.
+    void verbinden(const QString& host, quint16 port);
+    void anmelden(const QString& benutzer, const QString& passwort);
+    bool verbindungPruefen(); // never throws
+    void trennen();           // QUIT; without a connection nothing happens
+    FtpAntwort befehl(const QString& zeile);
+
+    QString pwd();
+    void cwd(const QString& ordner);
+    void cdup();
+    void mkd(const QString& name);
+    void rmd(const QString& name);
+    void dele(const QString& name);
+    void umbenennen(const QString& alt, const QString& neu);
+    void site(const QString& parameter);
+    FtpTransferType transferType() const { return m_typ; }
+    void setTransferType(FtpTransferType typ);
+    QList<FtpListenEintrag> list(const QString& spezifikation);
+    void stor(const QString& lokal, const QString& entfernt);
+    void retr(const QString& entfernt, const QString& lokal, bool ueberschreiben);
+
+    QString begruessung() const { return m_begruessung; }
+    QString systemBeschreibung() const { return m_system; }
+    QStringList features() const { return m_features; }
+
+    static constexpr int kKurzeWarteZeit = 100;    // ms per socket wait
+    static constexpr qint64 kPuffer = 256 * 1024;  // transfer buffer
+    static constexpr qint64 kMaxZeile = 16 * 1024; // longest accepted reply line
+    static constexpr int kMaxZeilen = 2000;        // most lines in one reply
+    static constexpr int kFortschrittAbstand = 50; // ms between progress events
+
+private:
+    struct Datenkanal;
+    class Fortschritt;
+
+    void status(FtpStatus s, const QString& text);
+    void pruefeText(const QString& text, const QString& was) const;
+    void senden(const QString& zeile);
+    QByteArray zeileLesen(bool abbrechbar);
+    FtpAntwort antwortLesen(bool abbrechbar = false);
+    FtpAntwort ausfuehren(const QString& zeile);
+    FtpAntwort erwarte(const QString& zeile, int klasse = 2);
+    [[noreturn]] void serverFehler(const FtpAntwort& antwort, bool melden = true);
+    [[noreturn]] void verbindungAufgeben(const QString& grund);
+    void schliessen();
+    void verbindungNoetig() const;
+    void pruefeAbbruch() const;
+    bool abbruch() const { return m_abbruch; }
+
+    void datenVorbereiten(Datenkanal& kanal);
+    FtpAntwort datenStarten(const QString& zeile, Datenkanal& kanal, bool fehlerMelden = true);
+    void datenEmpfangen(Datenkanal& kanal, const std::function<void(const char*, qint64)>& ziel);
+    void datenSenden(Datenkanal& kanal, QIODevice& quelle, Fortschritt& fortschritt);
+    void datenAbschliessen(Datenkanal& kanal);
+    [[noreturn]] void abbruchAblauf(Datenkanal& kanal, const QString& grund);
+    QByteArray listeHolen(const QString& zeile, bool fehlerMelden);
+
+    Rueckmeldungen m_rueck;
+    std::unique_ptr<QTcpSocket> m_steuer;
+    std::atomic<int> m_timeout{60000};
+    std::atomic<bool> m_passiv{true};
+    std::atomic<bool> m_abbruch{false};
+    std::atomic<bool> m_beenden{false};
+    std::atomic<bool> m_verbunden{false};
+    FtpTransferType m_typ = FtpTransferType::Binaer;
+    bool m_ohneEpsv = false;
+    bool m_ohneEprt = false;
+    QString m_host;
+    QString m_begruessung;
+    QString m_system;
+    QStringList m_features;
+};
+
+} // namespace tarvik

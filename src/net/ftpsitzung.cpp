@@ -1,0 +1,217 @@
+#include "net/ftpsitzung.h"
+
+#include "net/ftpmaschine.h"
+
+#include <QEventLoop>
+
+namespace tarvik {
+
+FtpSitzung::FtpSitzung(QObject* parent) : QObject(parent), m_kontext(std::make_unique<QObject>()) {
+    m_thread.setObjectName(QStringLiteral("FtpSitzung"));
+    m_kontext->moveToThread(&m_thread);
+    m_thread.start();
+
+    // The engine reports on its own thread; every event is posted to this object, so the
+    // signals fire on the UI thread in the order they happened.
+    FtpMaschine::Rueckmeldungen r;
+    r.status = [this](FtpStatus s, const QString& t) {
+        Melden([this, s, t] { emit Status(s, t); });
+    };
+    r.workBegin = [this](FtpWorkMode m, qint64 n) {
+        Melden([this, m, n] { emit WorkBegin(m, n); });
+    };
+    r.work = [this](FtpWorkMode m, qint64 n) { Melden([this, m, n] { emit Work(m, n); }); };
+    r.workEnd = [this](FtpWorkMode m) { Melden([this, m] { emit WorkEnd(m); }); };
+    r.getrennt = [this] { Melden([this] { emit Disconnected(); }); };
+    r.listeErstellt = [this] { Melden([this] { emit CreateFTPList(); }); };
+    QMetaObject::invokeMethod(
+        m_kontext.get(), [this, &r] { m_maschine = std::make_unique<FtpMaschine>(std::move(r)); },
+        Qt::BlockingQueuedConnection);
+}
+
+FtpSitzung::~FtpSitzung() {
+    const bool laufend = m_beschaeftigt;
+    if (laufend) {
+        m_maschine->beenden(); // ends the running call within one short wait
+        if (m_schleife)
+            m_schleife->quit();
+    }
+    QMetaObject::invokeMethod(
+        m_kontext.get(),
+        [this, laufend] {
+            if (!laufend) { // polite QUIT, but never a long wait
+                m_maschine->setTimeout(std::min(m_maschine->timeout(), 2000));
+                m_maschine->trennen();
+            }
+            m_maschine.reset();
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void FtpSitzung::Melden(std::function<void()> signal) {
+    QMetaObject::invokeMethod(this, std::move(signal), Qt::QueuedConnection);
+}
+
+void FtpSitzung::Ausfuehren(const std::function<void(FtpMaschine&)>& auftrag) {
+    if (m_beschaeftigt)
+        throw FtpFehler(QStringLiteral("Die FTP-Verbindung ist noch mit einem anderen Befehl "
+                                       "beschäftigt. Bitte warten Sie, bis er beendet ist."));
+    m_beschaeftigt = true;
+    m_maschine->abbruchZuruecksetzen();
+    const QPointer<FtpSitzung> selbst(this);
+    QEventLoop schleife;
+    m_schleife = &schleife;
+    std::exception_ptr fehler;
+    bool fertig = false;
+    FtpMaschine* maschine = m_maschine.get();
+    QMetaObject::invokeMethod(
+        m_kontext.get(),
+        [&, maschine] {
+            try {
+                auftrag(*maschine);
+            } catch (...) {
+                fehler = std::current_exception();
+            }
+            // Posted behind the engine's events, so they all arrive before the call returns.
+            QMetaObject::invokeMethod(
+                this,
+                [&] {
+                    fertig = true;
+                    schleife.quit();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    while (!fertig && selbst)
+        schleife.exec();
+    if (!selbst) // the session was destroyed by a handler while the call waited
+        throw FtpFehler(QStringLiteral("Die FTP-Verbindung wurde geschlossen."));
+    m_schleife = nullptr;
+    m_beschaeftigt = false;
+    if (fehler)
+        std::rethrow_exception(fehler);
+}
+
+bool FtpSitzung::Passive() const {
+    return m_maschine->passiv();
+}
+void FtpSitzung::setPassive(bool passive) {
+    m_maschine->setPassiv(passive);
+}
+int FtpSitzung::Timeout() const {
+    return m_maschine->timeout();
+}
+void FtpSitzung::setTimeout(int ms) {
+    m_maschine->setTimeout(ms);
+}
+
+void FtpSitzung::setTransferType(FtpTransferType typ) {
+    Ausfuehren([typ](FtpMaschine& m) { m.setTransferType(typ); });
+    m_transferType = typ;
+}
+
+void FtpSitzung::Verbinden() {
+    const QString host = m_host, user = m_username, pass = m_password;
+    const quint16 port = m_port;
+    const bool login = m_autoLogin;
+    const FtpTransferType typ = m_transferType;
+    Ausfuehren([&](FtpMaschine& m) {
+        m.setTransferType(typ);
+        m.verbinden(host, port);
+        m_begruessung = m.begruessung();
+        if (login)
+            m.anmelden(user, pass);
+        m_system = m.systemBeschreibung();
+        m_features = m.features();
+    });
+}
+
+void FtpSitzung::Anmelden() {
+    const QString user = m_username, pass = m_password;
+    Ausfuehren([&](FtpMaschine& m) {
+        m.anmelden(user, pass);
+        m_system = m.systemBeschreibung();
+        m_features = m.features();
+    });
+}
+
+bool FtpSitzung::Verbunden() {
+    if (m_beschaeftigt)
+        return m_maschine->verbunden();
+    bool ja = false;
+    try {
+        Ausfuehren([&](FtpMaschine& m) { ja = m.verbindungPruefen(); });
+    } catch (...) {
+        return false;
+    }
+    return ja;
+}
+
+void FtpSitzung::Trennen() {
+    Ausfuehren([](FtpMaschine& m) { m.trennen(); });
+}
+
+QString FtpSitzung::Pwd() {
+    QString pfad;
+    Ausfuehren([&](FtpMaschine& m) { pfad = m.pwd(); });
+    return pfad;
+}
+
+void FtpSitzung::Cwd(const QString& ordner) {
+    Ausfuehren([&](FtpMaschine& m) { m.cwd(ordner); });
+}
+
+void FtpSitzung::Cdup() {
+    Ausfuehren([](FtpMaschine& m) { m.cdup(); });
+}
+
+void FtpSitzung::Mkd(const QString& name) {
+    Ausfuehren([&](FtpMaschine& m) { m.mkd(name); });
+}
+
+void FtpSitzung::Rmd(const QString& name) {
+    Ausfuehren([&](FtpMaschine& m) { m.rmd(name); });
+}
+
+void FtpSitzung::Dele(const QString& name) {
+    Ausfuehren([&](FtpMaschine& m) { m.dele(name); });
+}
+
+void FtpSitzung::Umbenennen(const QString& alt, const QString& neu) {
+    Ausfuehren([&](FtpMaschine& m) { m.umbenennen(alt, neu); });
+}
+
+void FtpSitzung::Site(const QString& parameter) {
+    Ausfuehren([&](FtpMaschine& m) { m.site(parameter); });
+}
+
+void FtpSitzung::List(const QString& spezifikation) {
+    if (m_beschaeftigt) // refused before the old listing is touched
+        Ausfuehren([](FtpMaschine&) {});
+    m_liste.clear();
+    QList<FtpListenEintrag> liste;
+    Ausfuehren([&](FtpMaschine& m) { liste = m.list(spezifikation); });
+    m_liste = std::move(liste);
+    emit RetrievedDir();
+}
+
+void FtpSitzung::Stor(const QString& lokal, const QString& entfernt) {
+    Ausfuehren([&](FtpMaschine& m) { m.stor(lokal, entfernt); });
+}
+
+void FtpSitzung::Retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) {
+    Ausfuehren([&](FtpMaschine& m) { m.retr(entfernt, lokal, ueberschreiben); });
+}
+
+void FtpSitzung::Abor() {
+    if (m_beschaeftigt)
+        m_maschine->abbrechen();
+}
+
+QString FtpSitzung::Versionstext() {
+    return QStringLiteral("Tarvik FTP-Sitzung 1.0");
+}
+
+} // namespace tarvik

@@ -1,0 +1,116 @@
+#pragma once
+// The FTP session the windows use. It lives on the user-interface thread and hands each call
+// to its protocol engine on a worker thread of its own, waiting in a local event loop: the
+// caller blocks, the window stays alive. Events arrive as signals on the UI thread, in order and
+// before the call returns. Failures are thrown as FtpFehler to the caller.
+#include "net/ftptypen.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+class QEventLoop;
+
+namespace tarvik {
+
+class FtpMaschine;
+
+class FtpSitzung : public QObject {
+    Q_OBJECT
+public:
+    explicit FtpSitzung(QObject* parent = nullptr);
+    ~FtpSitzung() override;
+
+    // Settings used by the next Verbinden.
+    QString Host() const { return m_host; }
+    void setHost(const QString& host) { m_host = host; }
+    quint16 Port() const { return m_port; }
+    void setPort(quint16 port) { m_port = port; }
+    QString Username() const { return m_username; }
+    void setUsername(const QString& username) { m_username = username; }
+    QString Password() const { return m_password; }
+    void setPassword(const QString& password) { m_password = password; }
+    bool Passive() const;
+    void setPassive(bool passive);
+    bool AutoLogin() const { return m_autoLogin; }
+    void setAutoLogin(bool autoLogin) { m_autoLogin = autoLogin; }
+    // Longest wait for a server reply or for data to move, in ms (default 60 000).
+    int Timeout() const;
+    void setTimeout(int ms);
+
+    // Transfer type; setting it sends TYPE only while connected and only when it differs.
+    FtpTransferType TransferType() const { return m_transferType; }
+    void setTransferType(FtpTransferType typ);
+
+    // Connects; with AutoLogin also logs in (a failed login closes the connection again).
+    void Verbinden();
+    void Anmelden();
+    // The connection query: never throws, false on any doubt.
+    bool Verbunden();
+    // QUIT and close; without a connection nothing happens.
+    void Trennen();
+
+    QString Pwd();
+    void Cwd(const QString& ordner);
+    void Cdup();
+    void Mkd(const QString& name);
+    void Rmd(const QString& name);
+    void Dele(const QString& name);
+    void Umbenennen(const QString& alt, const QString& neu); // RNFR / RNTO
+    void Site(const QString& parameter);                     // e.g. "CHMOD 644 datei"
+    // LIST with details; spezifikation may be empty, "-a", "*" or a folder.
+    void List(const QString& spezifikation = {});
+    const QList<FtpListenEintrag>& Liste() const { return m_liste; }
+    // Stores the whole local file as `entfernt` in the current server folder.
+    void Stor(const QString& lokal, const QString& entfernt);
+    // Fetches `entfernt` into `lokal`. Without ueberschreiben an existing local file fails the
+    // call before anything is sent.
+    void Retr(const QString& entfernt, const QString& lokal, bool ueberschreiben);
+    // Stops the running transfer at once; the session stays usable. Without one, nothing.
+    void Abor();
+
+    // True while a call runs (then every other call is refused).
+    bool Beschaeftigt() const { return m_beschaeftigt; }
+    // The server's system description (SYST) and features (FEAT) from the last login.
+    QString SystemBeschreibung() const { return m_system; }
+    QStringList Features() const { return m_features; }
+    QString Begruessung() const { return m_begruessung; }
+    static QString Versionstext();
+
+signals:
+    void Status(tarvik::FtpStatus status, const QString& text);
+    void WorkBegin(tarvik::FtpWorkMode modus, qint64 maximum);
+    void Work(tarvik::FtpWorkMode modus, qint64 anzahl);
+    void WorkEnd(tarvik::FtpWorkMode modus);
+    void Disconnected();
+    void CreateFTPList();
+    void RetrievedDir();
+
+private:
+    void Ausfuehren(const std::function<void(FtpMaschine&)>& auftrag);
+    void Melden(std::function<void()> signal);
+
+    QThread m_thread;
+    std::unique_ptr<QObject> m_kontext; // lives on m_thread; the engine's calls run there
+    std::unique_ptr<FtpMaschine> m_maschine;
+    QEventLoop* m_schleife = nullptr;
+    bool m_beschaeftigt = false;
+
+    QString m_host;
+    quint16 m_port = 21;
+    QString m_username;
+    QString m_password;
+    bool m_autoLogin = true;
+    FtpTransferType m_transferType = FtpTransferType::Binaer;
+    QList<FtpListenEintrag> m_liste;
+    QString m_system;
+    QStringList m_features;
+    QString m_begruessung;
+};
+
+} // namespace tarvik

@@ -1,0 +1,56 @@
+#pragma once
+// Shared types of the FTP session: the error type, status and progress kinds, transfer modes
+// and one entry of a server listing.
+#include <QDateTime>
+#include <QString>
+
+#include <exception>
+
+namespace tarvik {
+
+// Every refusal or failure of an FTP call. text() is the server's reply (code included) or a
+// German description of what went wrong locally; code() is the reply code or 0.
+class FtpFehler : public std::exception {
+public:
+    explicit FtpFehler(QString text, int code = 0)
+        : m_text(std::move(text)), m_utf8(m_text.toUtf8()), m_code(code) {}
+    const char* what() const noexcept override { return m_utf8.constData(); }
+    const QString& text() const noexcept { return m_text; }
+    int code() const noexcept { return m_code; }
+
+private:
+    QString m_text;
+    QByteArray m_utf8;
+    int m_code;
+};
+
+// States reported through the status event.
+enum class FtpStatus {
+    Aufloesen,    // resolving the host name
+    Verbinden,    // connecting
+    Verbunden,    // control connection open
+    Angemeldet,   // logged in
+    Uebertragung, // transfer started
+    Uebertragen,  // transfer ended
+    Abgebrochen,  // transfer aborted
+    Trennen,      // disconnecting
+    Getrennt,     // disconnected
+    Serverfehler, // the server refused a command; the text is its reply
+};
+
+// Direction of a transfer in the progress events: Lesen receives, Schreiben sends.
+enum class FtpWorkMode { Lesen, Schreiben };
+
+enum class FtpTransferType { Ascii, Binaer };
+
+// One entry of a server listing.
+struct FtpListenEintrag {
+    QString name;
+    qint64 groesse = 0;
+    QDateTime zeit; // local time
+    bool ordner = false;
+    QString rechte;   // Unix mode text such as "-rw-r--r--"; empty when the server gives none
+    QString linkZiel; // target of a symbolic link, else empty
+};
+
+} // namespace tarvik

@@ -1,0 +1,76 @@
+#pragma once
+// A scripted fake FTP server on 127.0.0.1 for fault tests. It runs on a thread of its own, so
+// both the session (which waits in an event loop) and the engine (which blocks) can talk to it.
+// The script is a list of steps run in order on the first connection; steps may be added before
+// or while the client connects. A command that arrives while a step waits for another one is
+// recorded and answered "502 Nicht im Skript.". After the last step the server stays connected,
+// records what arrives and answers nothing.
+//
+//   tarvik::test::FtpFakeServer fake;
+//   fake.anmeldung().antworte("PWD", "257 \"/\"").sende("421 Schluss\r\n").schliesse();
+//   ftp.setHost("127.0.0.1"); ftp.setPort(fake.port()); ...
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QSemaphore>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+
+namespace tarvik::test {
+
+class FtpFakeServer : public QThread {
+public:
+    FtpFakeServer();
+    ~FtpFakeServer() override;
+
+    quint16 port() const { return m_port; }
+
+    // Sends raw bytes exactly as given (line ends included).
+    FtpFakeServer& sende(const QByteArray& roh);
+    // Waits for a command starting with `befehl` (letter case ignored) and answers with
+    // `antwort` (CR LF appended when it has no line end).
+    FtpFakeServer& antworte(const QByteArray& befehl, const QByteArray& antwort);
+    // Waits for a command starting with `befehl` and answers nothing.
+    FtpFakeServer& erwarte(const QByteArray& befehl);
+    // Greeting and the answers to a login: USER, PASS, SYST, FEAT (without UTF8), TYPE I.
+    FtpFakeServer& anmeldung();
+    // Opens a data port and answers the next EPSV with it.
+    FtpFakeServer& passiv();
+    // Accepts the data connection, sends `inhalt`, then closes it (abbrechen: reset instead).
+    FtpFakeServer& daten(const QByteArray& inhalt, bool abbrechen = false);
+    // Accepts the data connection and reads until the client closes it.
+    FtpFakeServer& datenLesen();
+    FtpFakeServer& warte(int ms);
+    // Closes the control connection.
+    FtpFakeServer& schliesse();
+
+    // Every command line received so far, without line end.
+    QStringList befehle() const;
+    // Bytes received on data connections.
+    QByteArray empfangeneDaten() const;
+
+protected:
+    void run() override;
+
+private:
+    enum class Art { Senden, Antworten, Erwarten, Passiv, Daten, DatenLesen, Warten, Schliessen };
+    struct Schritt {
+        Art art;
+        QByteArray a;
+        QByteArray b;
+        int zahl = 0;
+    };
+    FtpFakeServer& dazu(Schritt s);
+
+    mutable QMutex m_mutex;
+    QList<Schritt> m_schritte;
+    QStringList m_befehle;
+    QByteArray m_daten;
+    QSemaphore m_bereit;
+    std::atomic<quint16> m_port{0};
+    std::atomic<bool> m_stopp{false};
+};
+
+} // namespace tarvik::test

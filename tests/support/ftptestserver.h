@@ -1,0 +1,62 @@
+#pragma once
+// A real FTP server for network tests: pyftpdlib (run with /usr/bin/python3) on 127.0.0.1, a
+// free port, a fresh temporary root; stopped when the object goes out of scope.
+//
+//   tarvik::test::FtpTestServer server;
+//   QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+//   tarvik::FtpSitzung ftp;
+//   server.anmeldedatenSetzen(ftp);          // Host, Port, Username, Password
+//   ftp.Verbinden();
+//   QFile f(server.pfad("datei.txt"));       // files of the server, seen on disk
+//
+// Accounts: kBenutzer / kPasswort may do everything; kLeser / kLeserPasswort may only list
+// and download (STOR, DELE, MKD ... are refused with 550).
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace tarvik {
+class FtpSitzung;
+}
+
+namespace tarvik::test {
+
+class FtpTestServer {
+public:
+    static constexpr const char* kBenutzer = "tarvik";
+    static constexpr const char* kPasswort = "geheim";
+    static constexpr const char* kLeser = "gast";
+    static constexpr const char* kLeserPasswort = "gast";
+
+    struct Optionen {
+        QString wurzel;     // server root; empty: a fresh temporary folder
+        qint64 drossel = 0; // bytes per second per transfer, 0: full speed
+    };
+
+    FtpTestServer();
+    explicit FtpTestServer(const Optionen& optionen);
+    ~FtpTestServer();
+    FtpTestServer(const FtpTestServer&) = delete;
+    FtpTestServer& operator=(const FtpTestServer&) = delete;
+
+    bool laeuft() const { return m_port != 0; }
+    QString fehler() const { return m_fehler; } // why it does not run
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    quint16 port() const { return m_port; }
+    QString wurzel() const { return m_wurzel; }
+    QString pfad(const QString& relativ) const { return m_wurzel + QLatin1Char('/') + relativ; }
+
+    // Sets host, port and the account (the read-only one with leser) on a session.
+    void anmeldedatenSetzen(tarvik::FtpSitzung& sitzung, bool leser = false) const;
+
+private:
+    std::unique_ptr<QTemporaryDir> m_temp;
+    QProcess m_prozess;
+    QString m_wurzel;
+    QString m_fehler;
+    quint16 m_port = 0;
+};
+
+} // namespace tarvik::test

@@ -1,0 +1,52 @@
+#!/usr/bin/python3
+"""FTP server for the tests: pyftpdlib on 127.0.0.1.
+
+Prints "PORT <n>" on stdout once it listens, then serves until terminated.
+Arguments: ROOT USER:PASSWORD READER:PASSWORD [BYTES_PER_SECOND]
+USER may do everything, READER may only list and download. BYTES_PER_SECOND > 0 throttles
+every data transfer (for tests that must catch a transfer while it runs).
+"""
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.servers import FTPServer
+
+root, user, reader = sys.argv[1], sys.argv[2], sys.argv[3]
+limit = int(sys.argv[4]) if len(sys.argv) > 4 else 0
+
+authorizer = DummyAuthorizer()
+name, password = user.split(":", 1)
+authorizer.add_user(name, password, root, perm="elradfmwMT")
+name, password = reader.split(":", 1)
+authorizer.add_user(name, password, root, perm="elr")
+
+
+class Handler(FTPHandler):
+    pass
+
+
+Handler.authorizer = authorizer
+Handler.use_gmt_times = False  # listing times in the server's local time, like most servers
+Handler.banner = "Tarvik test server ready."
+if limit > 0:
+    class Throttled(ThrottledDTPHandler):
+        pass
+    Throttled.read_limit = limit
+    Throttled.write_limit = limit
+    Handler.dtp_handler = Throttled
+else:
+    from pyftpdlib.handlers import DTPHandler
+
+    class Fast(DTPHandler):
+        ac_in_buffer_size = 262144
+        ac_out_buffer_size = 262144
+    Handler.dtp_handler = Fast
+
+server = FTPServer(("127.0.0.1", 0), Handler)
+server.max_cons = 64
+print("PORT %d" % server.address[1], flush=True)
+try:
+    server.serve_forever(handle_exit=True)
+except KeyboardInterrupt:
+    pass
