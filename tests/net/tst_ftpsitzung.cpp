@@ -1,0 +1,411 @@
+#include "support/testumgebung.h"
+
+#include "support/ftptestserver.h"
+
+#include "net/ftpsitzung.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
+#include <memory>
+
+using tarvik::FtpFehler;
+using tarvik::FtpSitzung;
+using tarvik::FtpStatus;
+using tarvik::FtpTransferType;
+using tarvik::FtpWorkMode;
+using tarvik::test::FtpTestServer;
+
+namespace {
+
+QByteArray Zufall(qsizetype n) {
+    QByteArray d(n, Qt::Uninitialized);
+    QRandomGenerator gen(4711);
+    for (qsizetype i = 0; i + 4 <= n; i += 4) {
+        const quint32 z = gen.generate();
+        memcpy(d.data() + i, &z, 4);
+    }
+    return d;
+}
+
+void Schreiben(const QString& pfad, const QByteArray& inhalt) {
+    QFile f(pfad);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(inhalt);
+}
+
+QByteArray Lesen(const QString& pfad) {
+    QFile f(pfad);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<fehlt>");
+}
+
+QByteArray Pruefsumme(const QString& pfad) {
+    QFile f(pfad);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Md5);
+    h.addData(&f);
+    return h.result().toHex();
+}
+
+// Records the session's events.
+struct Protokoll {
+    explicit Protokoll(FtpSitzung& s) {
+        QObject::connect(&s, &FtpSitzung::Status, &s, [this](FtpStatus st, const QString& t) {
+            status.append(st);
+            texte.append(t);
+        });
+        QObject::connect(&s, &FtpSitzung::WorkBegin, &s, [this](FtpWorkMode, qint64 m) {
+            maximum = m;
+            ++beginn;
+        });
+        QObject::connect(&s, &FtpSitzung::Work, &s,
+                         [this](FtpWorkMode, qint64 n) { werte.append(n); });
+        QObject::connect(&s, &FtpSitzung::WorkEnd, &s, [this](FtpWorkMode) { ++ende; });
+        QObject::connect(&s, &FtpSitzung::Disconnected, &s, [this] { ++getrennt; });
+        QObject::connect(&s, &FtpSitzung::CreateFTPList, &s, [this] { ++listeErstellt; });
+        QObject::connect(&s, &FtpSitzung::RetrievedDir, &s, [this] { ++listeGelesen; });
+    }
+    QList<FtpStatus> status;
+    QStringList texte;
+    QList<qint64> werte;
+    qint64 maximum = -1;
+    int beginn = 0, ende = 0, getrennt = 0, listeErstellt = 0, listeGelesen = 0;
+};
+
+} // namespace
+
+class TestFtpSitzung : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<FtpTestServer> server;
+    QString lokal; // local folder of the current test
+
+    void verbinden(FtpSitzung& ftp, bool leser = false) {
+        server->anmeldedatenSetzen(ftp, leser);
+        ftp.setTimeout(10000);
+        ftp.Verbinden();
+    }
+
+private slots:
+    void initTestCase() {
+        server = std::make_unique<FtpTestServer>();
+        QVERIFY2(server->laeuft(), qPrintable(server->fehler()));
+    }
+    void init() {
+        lokal = tarvik::test::TestWurzel() + QStringLiteral("/lokal-") +
+                QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('/');
+        QDir(lokal).removeRecursively();
+        QVERIFY(QDir().mkpath(lokal));
+    }
+
+    void anmelden_data() {
+        QTest::addColumn<QString>("passwort");
+        QTest::addColumn<bool>("gelingt");
+        QTest::newRow("richtig") << QString::fromLatin1(FtpTestServer::kPasswort) << true;
+        QTest::newRow("falsch") << QStringLiteral("falsch-XYZ") << false;
+    }
+    void anmelden() {
+        QFETCH(QString, passwort);
+        QFETCH(bool, gelingt);
+        FtpSitzung ftp;
+        Protokoll p(ftp);
+        server->anmeldedatenSetzen(ftp);
+        ftp.setPassword(passwort);
+        int code = 0;
+        try {
+            ftp.Verbinden();
+        } catch (const FtpFehler& e) {
+            code = e.code();
+            QVERIFY(!e.text().contains(passwort));
+        }
+        QCOMPARE(code, gelingt ? 0 : 530);
+        QCOMPARE(ftp.Verbunden(), gelingt);
+        QCOMPARE(p.status.mid(0, 3), QList<FtpStatus>({FtpStatus::Aufloesen, FtpStatus::Verbinden,
+                                                       FtpStatus::Verbunden}));
+        QCOMPARE(p.status.contains(FtpStatus::Angemeldet), gelingt);
+        for (const QString& t : p.texte)
+            QVERIFY2(!t.contains(passwort), qPrintable(t));
+        if (gelingt) {
+            QCOMPARE(ftp.SystemBeschreibung(), QStringLiteral("UNIX Type: L8"));
+            QVERIFY(ftp.Features().contains(QStringLiteral("UTF8")));
+            ftp.Trennen();
+            QCOMPARE(p.getrennt, 1);
+            QCOMPARE(p.status.last(), FtpStatus::Getrennt);
+        } else {
+            QCOMPARE(p.getrennt, 1); // the failed login closed the connection again
+        }
+        QVERIFY(!ftp.Verbunden());
+        ftp.Trennen(); // closing without a connection is no error
+    }
+
+    void ordnerBefehle() {
+        FtpSitzung ftp;
+        Protokoll p(ftp);
+        verbinden(ftp);
+        QCOMPARE(ftp.Pwd(), QStringLiteral("/"));
+        const QString ordner = QString::fromUtf8("Neuer Ordner \"ä\"");
+        ftp.Mkd(ordner);
+        QVERIFY(QFileInfo(server->pfad(ordner)).isDir());
+        ftp.Cwd(ordner);
+        QCOMPARE(ftp.Pwd(), QLatin1Char('/') + ordner);
+        ftp.Cdup();
+        QCOMPARE(ftp.Pwd(), QStringLiteral("/"));
+        ftp.Cwd(QLatin1Char('/') + ordner); // absolute
+        ftp.Cwd(QStringLiteral("/"));
+        ftp.Rmd(ordner);
+        QVERIFY(!QFileInfo::exists(server->pfad(ordner)));
+
+        try {
+            ftp.Cwd(QStringLiteral("gibtsnicht"));
+            QFAIL("CWD in einen fehlenden Ordner muss scheitern");
+        } catch (const FtpFehler& e) {
+            QCOMPARE(e.code(), 550);
+            QCOMPARE(p.status.last(), FtpStatus::Serverfehler);
+            QCOMPARE(p.texte.last(), e.text());
+        }
+        QVERIFY(ftp.Verbunden());
+    }
+
+    void dateiBefehle() {
+        FtpSitzung ftp;
+        verbinden(ftp);
+        Schreiben(lokal + QStringLiteral("quelle.txt"), "Inhalt\n");
+        ftp.Stor(lokal + QStringLiteral("quelle.txt"), QString::fromUtf8("über alles.txt"));
+        QCOMPARE(Lesen(server->pfad(QString::fromUtf8("über alles.txt"))), QByteArray("Inhalt\n"));
+        ftp.Umbenennen(QString::fromUtf8("über alles.txt"), QStringLiteral("neu.txt"));
+        QVERIFY(QFileInfo::exists(server->pfad(QStringLiteral("neu.txt"))));
+        ftp.Site(QStringLiteral("CHMOD 600 neu.txt"));
+        ftp.List();
+        QCOMPARE(ftp.Liste().size(), 1);
+        QCOMPARE(ftp.Liste().first().rechte, QStringLiteral("-rw-------"));
+        ftp.Dele(QStringLiteral("neu.txt"));
+        QVERIFY(!QFileInfo::exists(server->pfad(QStringLiteral("neu.txt"))));
+        QVERIFY_THROWS_EXCEPTION(FtpFehler, ftp.Dele(QStringLiteral("neu.txt")));
+        QVERIFY_THROWS_EXCEPTION(FtpFehler,
+                                 ftp.Umbenennen(QStringLiteral("x"), QStringLiteral("y")));
+        QVERIFY_THROWS_EXCEPTION(FtpFehler, ftp.Site(QStringLiteral("CHMOD 999 fehlt")));
+        QVERIFY(ftp.Verbunden());
+    }
+
+    void leserDarfNichtSchreiben() {
+        FtpSitzung ftp;
+        verbinden(ftp, true);
+        Schreiben(lokal + QStringLiteral("x"), "x");
+        try {
+            ftp.Stor(lokal + QStringLiteral("x"), QStringLiteral("x"));
+            QFAIL("STOR muss abgelehnt werden");
+        } catch (const FtpFehler& e) {
+            QCOMPARE(e.code(), 550);
+        }
+        QVERIFY(!QFileInfo::exists(server->pfad(QStringLiteral("x"))));
+        QCOMPARE(ftp.Pwd(), QStringLiteral("/"));
+    }
+
+    void listeDesServers_data() {
+        QTest::addColumn<QString>("spezifikation");
+        QTest::addColumn<bool>("passiv");
+        QTest::newRow("ohne") << QString() << true;
+        QTest::newRow("-a") << QStringLiteral("-a") << true;
+        QTest::newRow("*") << QStringLiteral("*") << true;
+        QTest::newRow("* aktiv") << QStringLiteral("*") << false;
+        QTest::newRow("-a Ordner") << QStringLiteral("-a liste") << true;
+    }
+    void listeDesServers() {
+        QFETCH(QString, spezifikation);
+        QFETCH(bool, passiv);
+        const QString basis = server->pfad(QStringLiteral("liste/"));
+        QDir(basis).removeRecursively();
+        QVERIFY(QDir().mkpath(basis + QStringLiteral("Unterordner")));
+        Schreiben(basis + QStringLiteral("Datei mit  Leerzeichen.txt"), "12345");
+        Schreiben(basis + QStringLiteral(" führend"), "1");
+        Schreiben(basis + QStringLiteral("alt.bin"), "123");
+        {
+            QFile alt(basis + QStringLiteral("alt.bin"));
+            QVERIFY(alt.open(QIODevice::ReadWrite));
+            QVERIFY(alt.setFileTime(QDateTime(QDate(2019, 3, 4), QTime(10, 0)),
+                                    QFileDevice::FileModificationTime));
+        }
+        QVERIFY(QFile::link(QStringLiteral("alt.bin"), basis + QStringLiteral("verweis")));
+
+        FtpSitzung ftp;
+        Protokoll p(ftp);
+        ftp.setPassive(passiv);
+        verbinden(ftp);
+        if (!spezifikation.endsWith(QLatin1String("liste")))
+            ftp.Cwd(QStringLiteral("liste"));
+        ftp.List(spezifikation);
+        QCOMPARE(p.listeErstellt, 1);
+        QCOMPARE(p.listeGelesen, 1);
+        QMap<QString, tarvik::FtpListenEintrag> nachName;
+        for (const auto& e : ftp.Liste())
+            nachName.insert(e.name, e);
+        QCOMPARE(
+            nachName.keys(),
+            QStringList({QStringLiteral(" führend"), QStringLiteral("Datei mit  Leerzeichen.txt"),
+                         QStringLiteral("Unterordner"), QStringLiteral("alt.bin"),
+                         QStringLiteral("verweis")}));
+        QCOMPARE(nachName[QStringLiteral("Datei mit  Leerzeichen.txt")].groesse, 5);
+        QVERIFY(nachName[QStringLiteral("Unterordner")].ordner);
+        QVERIFY(nachName[QStringLiteral("Unterordner")].rechte.startsWith(u'd'));
+        QCOMPARE(nachName[QStringLiteral("alt.bin")].zeit,
+                 QDateTime(QDate(2019, 3, 4), QTime(0, 0)));
+        QCOMPARE(nachName[QStringLiteral("verweis")].linkZiel, QStringLiteral("alt.bin"));
+        const qint64 abstand =
+            nachName[QStringLiteral(" führend")].zeit.secsTo(QDateTime::currentDateTime());
+        QVERIFY2(abstand >= 0 && abstand < 120, qPrintable(QString::number(abstand)));
+        // The fallback for a refused specifier reports no server error.
+        QVERIFY(!p.status.contains(FtpStatus::Serverfehler));
+    }
+
+    void binaerRundreise_data() {
+        QTest::addColumn<bool>("passiv");
+        QTest::addColumn<qsizetype>("groesse");
+        QTest::newRow("passiv 20 MB") << true << qsizetype(20'000'003);
+        QTest::newRow("aktiv 3 MB") << false << qsizetype(3'000'001);
+        QTest::newRow("leer") << true << qsizetype(0);
+    }
+    void binaerRundreise() {
+        QFETCH(bool, passiv);
+        QFETCH(qsizetype, groesse);
+        QByteArray inhalt = Zufall(groesse);
+        if (groesse > 10)
+            inhalt.replace(0, 6, "a\r\nb\nc"); // line ends must pass untouched
+        Schreiben(lokal + QStringLiteral("hin.bin"), inhalt);
+        FtpSitzung ftp;
+        ftp.setPassive(passiv);
+        verbinden(ftp);
+        Protokoll p(ftp);
+        QElapsedTimer uhr;
+        uhr.start();
+        ftp.Stor(lokal + QStringLiteral("hin.bin"), QStringLiteral("rund.bin"));
+        const qint64 dauer = uhr.elapsed();
+        QCOMPARE(Pruefsumme(server->pfad(QStringLiteral("rund.bin"))),
+                 Pruefsumme(lokal + QStringLiteral("hin.bin")));
+        QCOMPARE(p.beginn, 1);
+        QCOMPARE(p.ende, 1);
+        QCOMPARE(p.maximum, qint64(groesse));
+        QVERIFY(std::is_sorted(p.werte.begin(), p.werte.end()));
+        if (groesse > 0)
+            QCOMPARE(p.werte.last(), qint64(groesse));
+        QVERIFY2(p.werte.size() <= dauer / 50 + 2, qPrintable(QString::number(p.werte.size())));
+        QVERIFY(p.status.contains(FtpStatus::Uebertragung));
+        QCOMPARE(p.status.last(), FtpStatus::Uebertragen);
+
+        p.werte.clear();
+        ftp.Retr(QStringLiteral("rund.bin"), lokal + QStringLiteral("zurueck.bin"), false);
+        QCOMPARE(Pruefsumme(lokal + QStringLiteral("zurueck.bin")),
+                 Pruefsumme(lokal + QStringLiteral("hin.bin")));
+        QVERIFY(p.maximum == 0 || p.maximum == groesse); // pyftpdlib does not name the size
+        QVERIFY(std::is_sorted(p.werte.begin(), p.werte.end()));
+        if (groesse > 0)
+            QCOMPARE(p.werte.last(), qint64(groesse));
+    }
+
+    void asciiWandeltZeilenenden() {
+        FtpSitzung ftp;
+        verbinden(ftp);
+        ftp.setTransferType(FtpTransferType::Ascii);
+        QCOMPARE(ftp.TransferType(), FtpTransferType::Ascii);
+        // The wire form (CR LF) is checked with the fake server; pyftpdlib stores Unix line ends.
+        Schreiben(lokal + QStringLiteral("unix.txt"), "eins\nzwei\r\ndrei\n");
+        ftp.Stor(lokal + QStringLiteral("unix.txt"), QStringLiteral("ascii.txt"));
+        QCOMPARE(Lesen(server->pfad(QStringLiteral("ascii.txt"))),
+                 QByteArray("eins\nzwei\ndrei\n"));
+        Schreiben(server->pfad(QStringLiteral("dos.txt")), "a\r\nb\r\n\r\nc");
+        ftp.Retr(QStringLiteral("dos.txt"), lokal + QStringLiteral("dos.txt"), false);
+        QCOMPARE(Lesen(lokal + QStringLiteral("dos.txt")), QByteArray("a\nb\n\nc"));
+        ftp.setTransferType(FtpTransferType::Binaer);
+        ftp.Retr(QStringLiteral("dos.txt"), lokal + QStringLiteral("dos.txt"), true);
+        QCOMPARE(Lesen(lokal + QStringLiteral("dos.txt")), QByteArray("a\r\nb\r\n\r\nc"));
+    }
+
+    void retrUeberschreiben() {
+        FtpSitzung ftp;
+        verbinden(ftp);
+        Schreiben(server->pfad(QStringLiteral("neu.txt")), "vom Server");
+        const QString ziel = lokal + QStringLiteral("da.txt");
+        Schreiben(ziel, "lokal");
+        QVERIFY_THROWS_EXCEPTION(FtpFehler, ftp.Retr(QStringLiteral("neu.txt"), ziel, false));
+        QCOMPARE(Lesen(ziel), QByteArray("lokal"));
+        ftp.Retr(QStringLiteral("neu.txt"), ziel, true);
+        QCOMPARE(Lesen(ziel), QByteArray("vom Server"));
+        // A failed download leaves the existing file alone and no temporary file behind.
+        QVERIFY_THROWS_EXCEPTION(FtpFehler, ftp.Retr(QStringLiteral("fehlt.txt"), ziel, true));
+        QCOMPARE(Lesen(ziel), QByteArray("vom Server"));
+        QVERIFY_THROWS_EXCEPTION(
+            FtpFehler, ftp.Retr(QStringLiteral("fehlt.txt"), lokal + QStringLiteral("x"), true));
+        QCOMPARE(QDir(lokal).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("da.txt")});
+        QVERIFY(ftp.Verbunden());
+    }
+
+    void abbruchMittenInDerUebertragung_data() {
+        QTest::addColumn<bool>("senden");
+        QTest::addColumn<bool>("passiv");
+        QTest::newRow("RETR passiv") << false << true;
+        QTest::newRow("RETR aktiv") << false << false;
+        QTest::newRow("STOR passiv") << true << true;
+    }
+    void abbruchMittenInDerUebertragung() {
+        QFETCH(bool, senden);
+        QFETCH(bool, passiv);
+        FtpTestServer langsam(FtpTestServer::Optionen{{}, 256 * 1024});
+        QVERIFY2(langsam.laeuft(), qPrintable(langsam.fehler()));
+        const QByteArray inhalt = Zufall(8 * 1024 * 1024);
+        Schreiben(langsam.pfad(QStringLiteral("gross.bin")), inhalt);
+        Schreiben(lokal + QStringLiteral("gross.bin"), inhalt);
+        Schreiben(lokal + QStringLiteral("ziel.bin"), "bleibt");
+
+        FtpSitzung ftp;
+        ftp.setPassive(passiv);
+        langsam.anmeldedatenSetzen(ftp);
+        ftp.setTimeout(10000);
+        ftp.Verbinden();
+        Protokoll p(ftp);
+        QString zweiterAufruf;
+        QObject::connect(&ftp, &FtpSitzung::Work, &ftp, [&](FtpWorkMode, qint64 n) {
+            if (n < 200 * 1024 || !zweiterAufruf.isEmpty())
+                return;
+            try {
+                ftp.Pwd(); // refused while the transfer runs
+            } catch (const FtpFehler& e) {
+                zweiterAufruf = e.text();
+            }
+            ftp.Abor();
+        });
+        QElapsedTimer uhr;
+        uhr.start();
+        if (senden)
+            QVERIFY_THROWS_EXCEPTION(FtpFehler, ftp.Stor(lokal + QStringLiteral("gross.bin"),
+                                                         QStringLiteral("hoch.bin")));
+        else
+            QVERIFY_THROWS_EXCEPTION(FtpFehler, ftp.Retr(QStringLiteral("gross.bin"),
+                                                         lokal + QStringLiteral("ziel.bin"), true));
+        QVERIFY2(uhr.elapsed() < 5000, qPrintable(QString::number(uhr.elapsed())));
+        QVERIFY(zweiterAufruf.contains(QString::fromUtf8("beschäftigt")));
+        QVERIFY(p.status.contains(FtpStatus::Abgebrochen));
+        QCOMPARE(p.ende, 1);
+        QCOMPARE(Lesen(lokal + QStringLiteral("ziel.bin")), QByteArray("bleibt"));
+        // The session goes on.
+        QCOMPARE(ftp.Pwd(), QStringLiteral("/"));
+        ftp.List();
+        QVERIFY(!ftp.Liste().isEmpty());
+        QVERIFY(ftp.Verbunden());
+    }
+
+    void zeilenumbruchImNamen() {
+        FtpSitzung ftp;
+        verbinden(ftp);
+        Schreiben(server->pfad(QStringLiteral("opfer.txt")), "x");
+        QVERIFY_THROWS_EXCEPTION(FtpFehler, ftp.Mkd(QStringLiteral("a\r\nDELE opfer.txt")));
+        QVERIFY_THROWS_EXCEPTION(
+            FtpFehler, ftp.Umbenennen(QStringLiteral("opfer.txt"), QStringLiteral("b\nc")));
+        QVERIFY(QFileInfo::exists(server->pfad(QStringLiteral("opfer.txt"))));
+        QCOMPARE(ftp.Pwd(), QStringLiteral("/"));
+    }
+};
+
+TARVIK_TEST_MAIN(TestFtpSitzung)
+#include "tst_ftpsitzung.moc"
