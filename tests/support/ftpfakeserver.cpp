@@ -48,8 +48,8 @@ FtpFakeServer& FtpFakeServer::anmeldung() {
         .antworte("TYPE I", "200 Typ I.");
 }
 
-FtpFakeServer& FtpFakeServer::passiv() {
-    return dazu({Art::Passiv, {}, {}});
+FtpFakeServer& FtpFakeServer::passiv(bool nurPasv) {
+    return dazu({Art::Passiv, {}, {}, nurPasv ? 1 : 0});
 }
 
 FtpFakeServer& FtpFakeServer::daten(const QByteArray& inhalt, bool abbrechen) {
@@ -156,11 +156,20 @@ void FtpFakeServer::run() {
         case Art::Passiv:
             datenLauscher.close();
             datenLauscher.listen(QHostAddress::LocalHost, 0);
-            if (warteAuf("EPSV")) {
+            if (!warteAuf("EPSV"))
+                break;
+            if (s.zahl) {
+                steuer->write("500 EPSV unbekannt.\r\n");
+                const quint16 p = datenLauscher.serverPort();
+                if (warteAuf("PASV"))
+                    steuer->write("227 Entering Passive Mode (10,9,8,7," +
+                                  QByteArray::number(p >> 8) + ',' + QByteArray::number(p & 0xff) +
+                                  ").\r\n");
+            } else {
                 steuer->write(QByteArray("229 Passiv (|||") +
                               QByteArray::number(datenLauscher.serverPort()) + "|)\r\n");
-                steuer->waitForBytesWritten(1000);
             }
+            steuer->waitForBytesWritten(1000);
             break;
         case Art::Daten:
             if (annehmen()) {

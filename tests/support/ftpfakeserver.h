@@ -36,8 +36,9 @@ public:
     FtpFakeServer& erwarte(const QByteArray& befehl);
     // Greeting and the answers to a login: USER, PASS, SYST, FEAT (without UTF8), TYPE I.
     FtpFakeServer& anmeldung();
-    // Opens a data port and answers the next EPSV with it.
-    FtpFakeServer& passiv();
+    // Opens a data port and answers the next EPSV with it. nurPasv: refuses EPSV with 500 and
+    // answers the PASV that follows with the port and a foreign address (10.9.8.7).
+    FtpFakeServer& passiv(bool nurPasv = false);
     // Accepts the data connection, sends `inhalt`, then closes it (abbrechen: reset instead).
     FtpFakeServer& daten(const QByteArray& inhalt, bool abbrechen = false);
     // Accepts the data connection and reads until the client closes it.
