@@ -1,0 +1,99 @@
+#pragma once
+// Project editor "Projekt-Einstellungen": creates, changes, reorders and deletes the projects
+// of "tarvik.ini". Every step reads or writes the file directly; the main window reloads its
+// settings after the dialog has closed.
+#include "config/projekte.h"
+
+#include <QDialog>
+#include <QPoint>
+#include <QStringList>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QStringListModel;
+class QToolButton;
+
+namespace tarvik {
+
+class EditNum;
+
+class TF_Projekte : public QDialog {
+    Q_OBJECT
+public:
+    explicit TF_Projekte(QWidget* parent = nullptr);
+
+    bool Geaendert = false;
+    int AktuellesProjektBeimOeffnen = 0;
+
+    QListView* ListBox = nullptr;
+    QStringListModel* ListBoxEintraege = nullptr;
+    QLineEdit* EditProjektName = nullptr;
+    QLineEdit* EditInternetVerbindung = nullptr;
+    QLineEdit* EditServer = nullptr;
+    QLineEdit* EditServerVerz = nullptr;
+    QLineEdit* EditLokalVerz = nullptr;
+    QPushButton* BitBtnDirectory = nullptr;
+    QLineEdit* EditMaske = nullptr;
+    QCheckBox* CheckBoxUV = nullptr;
+    QLineEdit* EditNichtSenden = nullptr;
+    QCheckBox* cbNichtSenden = nullptr;
+    QLineEdit* EditBenutzer = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QLineEdit* EditKennwort = nullptr;
+    QToolButton* SpeedButton2 = nullptr;
+    EditNum* EditPort = nullptr;
+    QCheckBox* CheckBoxLANConnect = nullptr;
+    QCheckBox* CheckBoxPassive = nullptr;
+    QCheckBox* CheckBoxSound = nullptr;
+    QCheckBox* CheckBoxAutoProjekt = nullptr;
+    QCheckBox* CheckBoxAttribut = nullptr;
+    QLabel* Label6 = nullptr;
+    QPushButton* BitBtnSpeichern = nullptr;
+    QPushButton* BitBtnLoeschen = nullptr;
+    QPushButton* BitBtnEnde = nullptr;
+
+    // The list's entries in their shown order.
+    QStringList Projekte() const;
+    // Row of the selected entry, -1 when none.
+    int AusgewaehlteZeile() const;
+
+public slots:
+    void FormActivate();
+    void ProjekteLesen();
+    void ListBoxClick();
+    // vomKnopf: raised by the save button itself (then the dialog always counts as changed).
+    void BitBtnSpeichernClick(bool vomKnopf = true);
+    void BitBtnLoeschenClick();
+    void BitBtnDirectoryClick();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    // A drag passing over the list at pos (viewport coordinates); true when accepted.
+    bool ListBoxDragOver(const QPoint& pos);
+    void Aenderung();
+    void FormClose();
+
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* objekt, QEvent* event) override;
+
+private:
+    void Aufbauen();
+    void WerteZeigen(const TProjektEditorWerte& werte);
+    TProjektEditorWerte WerteAusFeldern() const;
+    void ZeileWaehlen(int zeile);
+    bool ListBoxMaus(QEvent* event);
+
+    bool m_aktiviert = false;
+    int m_aktuellGelesen = 0;     // current project number found by the last ProjekteLesen
+    bool m_auswahlIntern = false; // selection set by the dialog itself, not by the user
+    QPoint m_ziehStart;
+    bool m_gedrueckt = false;
+    bool m_zieht = false;
+};
+
+} // namespace tarvik

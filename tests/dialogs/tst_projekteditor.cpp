@@ -1,0 +1,488 @@
+// The project editor against a real "tarvik.ini": creating, saving, deleting, reordering,
+// closing, refused names, the password and the port field, driven by key and mouse events.
+#include "support/testumgebung.h"
+
+#include "components/editnum.h"
+#include "config/inidatei.h"
+#include "config/inischluessel.h"
+#include "config/kennwort.h"
+#include "config/textdatei.h"
+#include "config/verzeichnisse.h"
+#include "dialogs/tf_directory.h"
+#include "dialogs/tf_projekte.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <memory>
+
+using tarvik::Antwort;
+using tarvik::IniDatei;
+using tarvik::TF_Projekte;
+using tarvik::test::MeldungsAttrappe;
+namespace ini = tarvik::ini;
+
+namespace {
+
+IniDatei datei() {
+    return IniDatei(tarvik::IniDateiPfad());
+}
+
+void iniSchreiben(const QStringList& zeilen) {
+    QVERIFY(tarvik::ZeilenSchreiben(tarvik::IniDateiPfad(), zeilen));
+}
+
+QByteArray iniBytes() {
+    QFile f(tarvik::IniDateiPfad());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString gespeichertText() {
+    return QStringLiteral("Ihre Projekte wurden gespeichert unter:\n") + tarvik::IniDateiPfad();
+}
+
+// Three projects A, B, C; A is current.
+const QStringList DreiProjekte = {"[Projekte]",
+                                  "1=A",
+                                  "2=B",
+                                  "3=C",
+                                  "[Einstellungen]",
+                                  "Aktuelles Projekt=1",
+                                  "[A]",
+                                  "Server=a.example",
+                                  "Port=2121",
+                                  "[B]",
+                                  "Server=b.example",
+                                  "[C]",
+                                  "Server=c.example"};
+
+std::unique_ptr<TF_Projekte> oeffnen() {
+    auto dlg = std::make_unique<TF_Projekte>();
+    dlg->show();
+    if (!QTest::qWaitForWindowExposed(dlg.get()))
+        return nullptr;
+    return dlg;
+}
+
+// Clicks into the field and replaces its text by typing.
+void tippen(QLineEdit* edit, const QString& text) {
+    QTest::mouseClick(edit, Qt::LeftButton);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+QPoint zeileMitte(TF_Projekte& dlg, int zeile) {
+    return dlg.ListBox->visualRect(dlg.ListBoxEintraege->index(zeile)).center();
+}
+
+} // namespace
+
+class TestProjekte : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        tarvik::VerzeichnisseEinrichten();
+        QVERIFY(tarvik::UserVerzeichnisVorhanden);
+    }
+    void init() {
+        QFile::remove(tarvik::IniDateiPfad());
+        tarvik::UserVerzeichnisVorhanden = true;
+    }
+
+    // A dialog on an empty file shows the new project's values and its own texts.
+    void neuZustand() {
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("Projekt-Einstellungen"));
+        QCOMPARE(dlg->Label6->text(), tarvik::IniDateiPfad());
+        QVERIFY(dlg->Projekte().isEmpty());
+        QCOMPARE(dlg->EditServer->text(), QString());
+        QCOMPARE(dlg->EditServerVerz->text(), QStringLiteral("/wetter"));
+        QCOMPARE(dlg->EditLokalVerz->text(), QDir::homePath() + "/public_html/");
+        QCOMPARE(dlg->EditMaske->text(), QStringLiteral("*.*"));
+        QCOMPARE(dlg->EditPort->text(), QStringLiteral("21"));
+        QVERIFY(dlg->CheckBoxUV->isChecked() && dlg->CheckBoxSound->isChecked() &&
+                dlg->CheckBoxAttribut->isChecked());
+        QVERIFY(!dlg->CheckBoxPassive->isChecked() && !dlg->CheckBoxLANConnect->isChecked() &&
+                !dlg->CheckBoxAutoProjekt->isChecked() && !dlg->cbNichtSenden->isChecked());
+        QCOMPARE(dlg->EditKennwort->echoMode(), QLineEdit::Password);
+        QVERIFY(dlg->BitBtnSpeichern->isDefault());
+        QVERIFY(!dlg->Geaendert);
+    }
+
+    // The first project saved into an empty list, by Enter in the name field, leaves no
+    // current project.
+    void ersterProjektLaesstAktuellesNull() {
+        MeldungsAttrappe meldungen;
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        tippen(dlg->EditProjektName, "Neu");
+        QTest::keyClick(dlg->EditProjektName, Qt::Key_Return);
+        QCOMPARE(meldungen.texte(), QStringList{gespeichertText()});
+        QCOMPARE(datei().readString(ini::Projekte, "1", {}), QStringLiteral("Neu"));
+        QCOMPARE(datei().readInteger(ini::Einstellungen, ini::AktuellesProjekt, -1), 0);
+        QCOMPARE(datei().readString("Neu", ini::ServerVerzeichnis, {}), QStringLiteral("/wetter"));
+        QCOMPARE(dlg->Projekte(), QStringList{"Neu"});
+        QVERIFY(!dlg->Geaendert);
+    }
+
+    // Saving under a new name appends a project with the dialog's values; the shown project
+    // keeps its section, and the dialog shows the current project again.
+    void neuerNameHaengtProjektAn() {
+        iniSchreiben(DreiProjekte);
+        MeldungsAttrappe meldungen;
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        QCOMPARE(dlg->EditProjektName->text(), QStringLiteral("A"));
+        tippen(dlg->EditProjektName, "D");
+        tippen(dlg->EditServer, "d.example");
+        QTest::mouseClick(dlg->CheckBoxPassive, Qt::LeftButton);
+        QTest::mouseClick(dlg->BitBtnSpeichern, Qt::LeftButton);
+        QCOMPARE(meldungen.texte(), QStringList{gespeichertText()});
+
+        QCOMPARE(datei().readSection(ini::Projekte).size(), 4);
+        QCOMPARE(datei().readString(ini::Projekte, "4", {}), QStringLiteral("D"));
+        const QStringList schluessel = {ini::Server,
+                                        ini::Benutzer,
+                                        ini::Kennwort,
+                                        ini::LokalesVerzeichnis,
+                                        ini::ServerVerzeichnis,
+                                        ini::PassiveUebertragung,
+                                        ini::ConnectViaLan,
+                                        ini::InternetVerbindung,
+                                        ini::SoundAbspielen,
+                                        ini::Autoprojekt,
+                                        ini::Dateimaske,
+                                        ini::Unterverzeichnisse,
+                                        ini::NichtSenden,
+                                        ini::NichtSendenCheck,
+                                        ini::Attribut,
+                                        ini::Port};
+        QCOMPARE(datei().readSection("D"), schluessel);
+        QCOMPARE(datei().readString("D", ini::Server, {}), QStringLiteral("d.example"));
+        QCOMPARE(datei().readString("D", ini::Port, {}), QStringLiteral("2121"));
+        QCOMPARE(datei().readString("D", ini::PassiveUebertragung, {}), QStringLiteral("1"));
+        QCOMPARE(datei().readSection("A"), (QStringList{ini::Server, ini::Port}));
+        QCOMPARE(datei().readString("A", ini::Server, {}), QStringLiteral("a.example"));
+        QCOMPARE(datei().readInteger(ini::Einstellungen, ini::AktuellesProjekt, -1), 1);
+
+        QCOMPARE(dlg->EditProjektName->text(), QStringLiteral("A"));
+        QCOMPARE(dlg->EditServer->text(), QStringLiteral("a.example"));
+        QCOMPARE(dlg->AusgewaehlteZeile(), 0);
+    }
+
+    // Selecting B with the keyboard and saving it keeps A as the current project.
+    void gespeichertesProjektWirdNichtAktuell() {
+        iniSchreiben(DreiProjekte);
+        MeldungsAttrappe meldungen;
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        dlg->ListBox->setFocus();
+        QTest::keyClick(dlg->ListBox, Qt::Key_Down);
+        QCOMPARE(dlg->EditProjektName->text(), QStringLiteral("B"));
+        QCOMPARE(dlg->EditServer->text(), QStringLiteral("b.example"));
+        tippen(dlg->EditServer, "b2.example");
+        QTest::mouseClick(dlg->BitBtnSpeichern, Qt::LeftButton);
+        QCOMPARE(datei().readString("B", ini::Server, {}), QStringLiteral("b2.example"));
+        QCOMPARE(datei().readInteger(ini::Einstellungen, ini::AktuellesProjekt, -1), 1);
+        QCOMPARE(dlg->EditProjektName->text(), QStringLiteral("A"));
+        QCOMPARE(dlg->EditServer->text(), QStringLiteral("a.example"));
+    }
+
+    void grossUndKleinSindZweiProjekte() {
+        iniSchreiben({"[Projekte]", "1=Alpha", "[Alpha]", "Server=x"});
+        MeldungsAttrappe meldungen;
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        tippen(dlg->EditProjektName, "alpha");
+        QTest::mouseClick(dlg->BitBtnSpeichern, Qt::LeftButton);
+        QCOMPARE(dlg->Projekte(), (QStringList{"Alpha", "alpha"}));
+        QCOMPARE(datei().readString(ini::Projekte, "2", {}), QStringLiteral("alpha"));
+    }
+
+    // Without a name no section is written and nothing is said, but the list (in list order,
+    // without empty entries) and the number at opening are written again.
+    void leererNameSchreibtNurListe() {
+        iniSchreiben({"[Projekte]", "1=A", "3=C", "[Einstellungen]", "Aktuelles Projekt=7", "[A]",
+                      "Server=a.example"});
+        MeldungsAttrappe meldungen;
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        QCOMPARE(dlg->Projekte(), (QStringList{"A", ""}));
+        QCOMPARE(dlg->AktuellesProjektBeimOeffnen, 2);
+        tippen(dlg->EditProjektName, "");
+        tippen(dlg->EditServer, "neu.example");
+        QTest::mouseClick(dlg->BitBtnSpeichern, Qt::LeftButton);
+        QVERIFY(meldungen.anfragen.isEmpty());
+        QCOMPARE(datei().readSection(ini::Projekte), QStringList{"1"});
+        QCOMPARE(datei().readInteger(ini::Einstellungen, ini::AktuellesProjekt, -1), 2);
+        QStringList sektionen = datei().readSections();
+        sektionen.sort();
+        QCOMPARE(sektionen, (QStringList{"A", ini::Einstellungen, ini::Projekte}));
+        QCOMPARE(datei().readString("A", ini::Server, {}), QStringLiteral("a.example"));
+    }
+
+    void serverVerzeichnisAusLeerzeichen() {
+        MeldungsAttrappe meldungen;
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        tippen(dlg->EditProjektName, "P");
+        tippen(dlg->EditServerVerz, "   ");
+        QTest::mouseClick(dlg->BitBtnSpeichern, Qt::LeftButton);
+        QVERIFY(datei().valueExists("P", ini::ServerVerzeichnis));
+        QCOMPARE(datei().readString("P", ini::ServerVerzeichnis, "x"), QString());
+        QCOMPARE(dlg->EditServerVerz->text(), QString());
+    }
+
+    void portFeld_data() {
+        QTest::addColumn<QString>("zeile");
+        QTest::addColumn<QString>("erwartet");
+        QTest::newRow("2121") << "Port=2121"
+                              << "2121";
+        QTest::newRow("fehlt") << ""
+                               << "21";
+    }
+    void portFeld() {
+        QFETCH(QString, zeile);
+        QFETCH(QString, erwartet);
+        iniSchreiben({"[Projekte]", "1=P", "[Einstellungen]", "Aktuelles Projekt=1", "[P]", zeile});
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        QCOMPARE(dlg->EditPort->text(), erwartet);
+    }
+
+    // The password is stored scrambled and comes back; the toggle button shows it in red.
+    void kennwortUndAnzeige() {
+        const QString kennwort = QStringLiteral("Geh€im ä!");
+        MeldungsAttrappe meldungen;
+        {
+            auto dlg = oeffnen();
+            QVERIFY(dlg);
+            tippen(dlg->EditProjektName, "P");
+            // Characters beyond ASCII can't be typed as key events; they are put in as a paste.
+            QTest::mouseClick(dlg->EditKennwort, Qt::LeftButton);
+            dlg->EditKennwort->insert(kennwort);
+            QTest::mouseClick(dlg->BitBtnSpeichern, Qt::LeftButton);
+        }
+        const QString gespeichert = datei().readString("P", ini::Kennwort, {});
+        QCOMPARE(gespeichert, tarvik::KennwortVerschluesseln(kennwort));
+        QVERIFY(!iniBytes().contains("Geh"));
+        QVERIFY(datei().writeInteger(ini::Einstellungen, ini::AktuellesProjekt, 1));
+
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        QCOMPARE(dlg->EditKennwort->text(), kennwort);
+        QCOMPARE(dlg->EditKennwort->echoMode(), QLineEdit::Password);
+        QTest::mouseClick(dlg->SpeedButton2, Qt::LeftButton);
+        QCOMPARE(dlg->EditKennwort->echoMode(), QLineEdit::Normal);
+        QCOMPARE(dlg->SpeedButton2->palette().color(QPalette::ButtonText), QColor(Qt::red));
+        QCOMPARE(dlg->EditBenutzer->echoMode(), QLineEdit::Password);
+        QTest::mouseClick(dlg->SpeedButton2, Qt::LeftButton);
+        QCOMPARE(dlg->EditKennwort->echoMode(), QLineEdit::Password);
+        QCOMPARE(dlg->SpeedButton2->palette().color(QPalette::ButtonText), QColor(Qt::darkGreen));
+        QTest::mouseClick(dlg->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(dlg->EditBenutzer->echoMode(), QLineEdit::Normal);
+    }
+
+    void namenWerdenAbgelehnt_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Projekte") << "Projekte";
+        QTest::newRow("einstellungen") << "eInStElLuNgEn";
+        QTest::newRow("leerzeichen") << "   ";
+        QTest::newRow("klammer auf") << "a[b";
+        QTest::newRow("klammer zu") << "a]";
+        QTest::newRow("zeilenende") << "a\nb";
+        QTest::newRow("wagenruecklauf") << "a\rb";
+    }
+    void namenWerdenAbgelehnt() {
+        QFETCH(QString, name);
+        iniSchreiben(DreiProjekte);
+        const QByteArray vorher = iniBytes();
+        MeldungsAttrappe meldungen;
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        QTest::mouseClick(dlg->EditProjektName, Qt::LeftButton);
+        dlg->EditProjektName->setText(name);
+        QTest::mouseClick(dlg->BitBtnSpeichern, Qt::LeftButton);
+        QCOMPARE(meldungen.anfragen.size(), 1);
+        QCOMPARE(meldungen.anfragen.first().art, tarvik::MeldungsArt::Fehler);
+        QVERIFY(meldungen.texte().first().contains("Projektname"));
+        QCOMPARE(iniBytes(), vorher);
+        QCOMPARE(dlg->Projekte(), (QStringList{"A", "B", "C"}));
+        QVERIFY(dlg->Geaendert);
+    }
+
+    void ohneUserVerzeichnisWirdNichtsGeschrieben() {
+        MeldungsAttrappe meldungen;
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        tippen(dlg->EditProjektName, "P");
+        tarvik::UserVerzeichnisVorhanden = false;
+        QTest::mouseClick(dlg->BitBtnSpeichern, Qt::LeftButton);
+        QCOMPARE(meldungen.texte(),
+                 QStringList{QStringLiteral("FEHLER beim Wechsel ins User-Verzeichnis:\n") +
+                             tarvik::IniDateiPfad()});
+        QVERIFY(!QFile::exists(tarvik::IniDateiPfad()));
+        QVERIFY(dlg->Geaendert);
+    }
+
+    void loeschen_data() {
+        QTest::addColumn<QStringList>("inhalt");
+        QTest::addColumn<int>("zeile");
+        QTest::addColumn<QStringList>("danach");
+        QTest::newRow("einziges") << QStringList{"[Projekte]",          "1=A", "[Einstellungen]",
+                                                 "Aktuelles Projekt=1", "[A]", "Server=a"}
+                                  << 0 << QStringList{};
+        QStringList dreiMitC = DreiProjekte;
+        dreiMitC.replace(dreiMitC.indexOf("Aktuelles Projekt=1"), "Aktuelles Projekt=3");
+        QTest::newRow("mittleres") << dreiMitC << 1 << QStringList{"A", "C"};
+    }
+    void loeschen() {
+        QFETCH(QStringList, inhalt);
+        QFETCH(int, zeile);
+        QFETCH(QStringList, danach);
+        iniSchreiben(inhalt);
+        MeldungsAttrappe meldungen(Antwort::Ja);
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        QTest::mouseClick(dlg->ListBox->viewport(), Qt::LeftButton, {}, zeileMitte(*dlg, zeile));
+        const QString name = dlg->Projekte().at(zeile);
+        QTest::mouseClick(dlg->BitBtnLoeschen, Qt::LeftButton);
+        QCOMPARE(meldungen.texte(),
+                 QStringList{"Wollen Sie das Projekt \"" + name + "\" wirklich löschen?"});
+        QCOMPARE(meldungen.anfragen.first().art, tarvik::MeldungsArt::Frage);
+        QVERIFY(!datei().sectionExists(name));
+        QCOMPARE(dlg->Projekte(), danach);
+        if (danach.isEmpty()) {
+            QVERIFY(!datei().sectionExists(ini::Projekte));
+            QVERIFY(!datei().valueExists(ini::Einstellungen, ini::AktuellesProjekt));
+        } else {
+            QCOMPARE(datei().readSection(ini::Projekte).size(), danach.size());
+            QCOMPARE(datei().readString(ini::Projekte, "2", {}), danach.at(1));
+            QCOMPARE(datei().readInteger(ini::Einstellungen, ini::AktuellesProjekt, -1), 1);
+            QCOMPARE(dlg->AusgewaehlteZeile(), 0);
+        }
+    }
+
+    // "No" to the question, or nothing selected, deletes nothing.
+    void loeschenOhneFolgen() {
+        iniSchreiben(DreiProjekte);
+        const QByteArray vorher = iniBytes();
+        MeldungsAttrappe meldungen(Antwort::Nein);
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        QTest::mouseClick(dlg->BitBtnLoeschen, Qt::LeftButton);
+        QCOMPARE(meldungen.anfragen.size(), 1);
+        dlg->ListBox->selectionModel()->clear();
+        QTest::mouseClick(dlg->BitBtnLoeschen, Qt::LeftButton);
+        QCOMPARE(meldungen.anfragen.size(), 1);
+        QCOMPARE(iniBytes(), vorher);
+        QCOMPARE(dlg->Projekte(), (QStringList{"A", "B", "C"}));
+    }
+
+    // Dragging the third entry over the first moves it to the top while the mouse moves; the
+    // file changes only when the closing question is answered with Yes.
+    void ziehenUndSchliessen_data() {
+        QTest::addColumn<Antwort>("antwort");
+        QTest::addColumn<QStringList>("imDatei");
+        QTest::newRow("nein") << Antwort::Nein << QStringList{"A", "B", "C"};
+        QTest::newRow("ja") << Antwort::Ja << QStringList{"C", "A", "B"};
+    }
+    void ziehenUndSchliessen() {
+        QFETCH(Antwort, antwort);
+        QFETCH(QStringList, imDatei);
+        iniSchreiben(DreiProjekte);
+        MeldungsAttrappe meldungen(antwort);
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        QWidget* viewport = dlg->ListBox->viewport();
+        const QPoint start = zeileMitte(*dlg, 2);
+        const QPoint ziel = zeileMitte(*dlg, 0);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+        QCOMPARE(dlg->EditProjektName->text(), QStringLiteral("C"));
+        QTest::mouseMove(viewport, start - QPoint(0, 2));
+        QTest::mouseMove(viewport, ziel);
+        QCOMPARE(dlg->Projekte(), (QStringList{"C", "A", "B"}));
+        QCOMPARE(dlg->AusgewaehlteZeile(), 0);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, ziel);
+        QCOMPARE(dlg->Projekte(), (QStringList{"C", "A", "B"}));
+        QVERIFY(dlg->Geaendert);
+
+        QTest::mouseClick(dlg->BitBtnEnde, Qt::LeftButton);
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(meldungen.anfragen.first().text,
+                 QStringLiteral("Möchten Sie die Änderungen speichern?"));
+        QStringList liste;
+        for (int i = 1; i <= 3; ++i)
+            liste << datei().readString(ini::Projekte, QString::number(i), {});
+        QCOMPARE(liste, imDatei);
+        QCOMPARE(datei().readInteger(ini::Einstellungen, ini::AktuellesProjekt, -1), 1);
+    }
+
+    // A click into a field counts as a change, text typed after Tab does not, and neither does
+    // the check box for auto projects only; without a change closing asks nothing.
+    void aenderungZaehlt() {
+        iniSchreiben(DreiProjekte);
+        MeldungsAttrappe meldungen;
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        QVERIFY(!dlg->Geaendert);
+        QTest::mouseClick(dlg->cbNichtSenden, Qt::LeftButton);
+        QVERIFY(dlg->cbNichtSenden->isChecked());
+        dlg->EditMaske->setFocus();
+        QTest::keyClicks(dlg->EditMaske, "*.htm");
+        QVERIFY(!dlg->Geaendert);
+        QTest::keyClick(dlg->EditMaske, Qt::Key_Escape);
+        QVERIFY(!dlg->isVisible());
+        QVERIFY(meldungen.anfragen.isEmpty());
+
+        auto dlg2 = oeffnen();
+        QVERIFY(dlg2);
+        QTest::mouseClick(dlg2->EditPort, Qt::LeftButton);
+        QVERIFY(dlg2->Geaendert);
+    }
+
+    // A folder text that can't be resolved is reported and the chooser stays shut; a valid one
+    // opens it and OK takes the chosen folder.
+    void ordnerWahl() {
+        MeldungsAttrappe meldungen;
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        const QString fehlt = tarvik::test::TestWurzel() + "/fehlt/";
+        dlg->EditLokalVerz->setText(fehlt);
+        QTest::mouseClick(dlg->BitBtnDirectory, Qt::LeftButton);
+        QCOMPARE(
+            meldungen.texte(),
+            QStringList{QStringLiteral("Fehler beim Festlegen des Pfades: \"%1\"").arg(fehlt)});
+        QVERIFY(!dlg->Geaendert);
+        QCOMPARE(dlg->EditLokalVerz->text(), fehlt);
+
+        const QString wurzel = QDir::cleanPath(tarvik::test::TestWurzel());
+        QVERIFY(QDir().mkpath(wurzel + "/html/.privat"));
+        dlg->EditLokalVerz->setText(wurzel + "/html/.privat");
+        bool geoeffnet = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* waehler = qobject_cast<tarvik::TF_Directory*>(QApplication::activeModalWidget());
+            QVERIFY(waehler);
+            geoeffnet = true;
+            QTest::keyClick(waehler->ShellTreeView, Qt::Key_Left);
+            QTest::mouseClick(waehler->BitBtnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(dlg->BitBtnDirectory, Qt::LeftButton);
+        QVERIFY(geoeffnet);
+        QCOMPARE(dlg->EditLokalVerz->text(), wurzel + "/html/");
+        QVERIFY(dlg->Geaendert);
+    }
+};
+
+TARVIK_TEST_MAIN(TestProjekte)
+#include "tst_projekteditor.moc"
