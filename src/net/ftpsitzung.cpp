@@ -117,24 +117,38 @@ void FtpSitzung::Verbinden() {
     const quint16 port = m_port;
     const bool login = m_autoLogin;
     const FtpTransferType typ = m_transferType;
-    Ausfuehren([&](FtpMaschine& m) {
-        m.setTransferType(typ);
-        m.verbinden(host, port);
-        m_begruessung = m.begruessung();
-        if (login)
-            m.anmelden(user, pass);
-        m_system = m.systemBeschreibung();
-        m_features = m.features();
-    });
+    QString gruss, system;
+    QStringList features;
+    try {
+        Ausfuehren([&](FtpMaschine& m) {
+            m.setTransferType(typ);
+            m.verbinden(host, port);
+            gruss = m.begruessung();
+            if (login)
+                m.anmelden(user, pass);
+            system = m.systemBeschreibung();
+            features = m.features();
+        });
+    } catch (...) {
+        m_begruessung = gruss;
+        throw;
+    }
+    m_begruessung = gruss;
+    m_system = system;
+    m_features = features;
 }
 
 void FtpSitzung::Anmelden() {
     const QString user = m_username, pass = m_password;
+    QString system;
+    QStringList features;
     Ausfuehren([&](FtpMaschine& m) {
         m.anmelden(user, pass);
-        m_system = m.systemBeschreibung();
-        m_features = m.features();
+        system = m.systemBeschreibung();
+        features = m.features();
     });
+    m_system = system;
+    m_features = features;
 }
 
 bool FtpSitzung::Verbunden() {

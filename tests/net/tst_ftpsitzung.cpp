@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -393,6 +394,44 @@ private slots:
         ftp.List();
         QVERIFY(!ftp.Liste().isEmpty());
         QVERIFY(ftp.Verbunden());
+    }
+
+    // Files beyond 4 GiB: opt-in, it moves 8 GiB through pyftpdlib and needs about 13 GB of
+    // /dev/shm.
+    void ueberVierGiB() {
+        if (qEnvironmentVariableIntValue("TARVIK_FTP_GROSS") != 1)
+            QSKIP("nur mit TARVIK_FTP_GROSS=1");
+        QTemporaryDir shm(QStringLiteral("/dev/shm/tarvik-gross-XXXXXX"));
+        QVERIFY(shm.isValid());
+        FtpTestServer gross(FtpTestServer::Optionen{shm.filePath(QStringLiteral("server")), 0});
+        QVERIFY2(gross.laeuft(), qPrintable(gross.fehler()));
+        const qint64 groesse = (qint64(4) << 30) + 12345;
+        const QString quelle = shm.filePath(QStringLiteral("quelle.bin"));
+        {
+            QFile f(quelle);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(groesse));
+            QVERIFY(f.seek(qint64(3) << 30) && f.write("Mitte") == 5);
+            QVERIFY(f.seek(groesse - 5) && f.write("Ende!") == 5);
+        }
+        FtpSitzung ftp;
+        gross.anmeldedatenSetzen(ftp);
+        ftp.Verbinden();
+        Protokoll p(ftp);
+        ftp.Stor(quelle, QStringLiteral("gross.bin"));
+        QCOMPARE(p.maximum, groesse);
+        QCOMPARE(p.werte.last(), groesse);
+        QCOMPARE(QFileInfo(gross.pfad(QStringLiteral("gross.bin"))).size(), groesse);
+        const QString zurueck = shm.filePath(QStringLiteral("zurueck.bin"));
+        ftp.Retr(QStringLiteral("gross.bin"), zurueck, false);
+        QCOMPARE(p.werte.last(), groesse);
+        QFile f(zurueck);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.size(), groesse);
+        QVERIFY(f.seek(qint64(3) << 30));
+        QCOMPARE(f.read(5), QByteArray("Mitte"));
+        QVERIFY(f.seek(groesse - 5));
+        QCOMPARE(f.read(5), QByteArray("Ende!"));
     }
 
     void zeilenumbruchImNamen() {

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# One 1 GiB binary upload over loopback through Tarvik's FTP session against `curl -T` to the
+# same server in the same run; the server writes into /dev/shm. Prints the median of RUNDEN
+# pairs as a throughput ratio (Tarvik / curl; target >= 0.8).
+#   SERVER=vsftpd (default) or pyftpdlib; RUNDEN=3; GROESSE_MB=1024; BUILD=<build folder>
+set -euo pipefail
+hier=$(cd "$(dirname "$0")" && pwd)
+wurzel=$(dirname "$hier")
+build=${BUILD:-$wurzel/build-bench}
+server=${SERVER:-vsftpd}
+runden=${RUNDEN:-3}
+groesse_mb=${GROESSE_MB:-1024}
+
+cmake -S "$wurzel" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARVIK_BENCH=ON >/dev/null
+cmake --build "$build" --target ftp_upload_bench -j2 >/dev/null
+bench="$build/bench/ftp_upload_bench"
+
+arbeit=$(mktemp -d /dev/shm/tarvik-bench-XXXXXX)
+server_pid=""
+aufraeumen() {
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+    rm -rf "$arbeit"
+}
+trap aufraeumen EXIT
+
+quelle="$arbeit/quelle.bin"
+head -c $((groesse_mb * 1024 * 1024)) /dev/urandom >"$quelle"
+root="$arbeit/root"
+mkdir -p "$root/up"
+chmod 777 "$root/up"
+port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+
+case "$server" in
+vsftpd)
+    # Anonymous uploads, run as the launching user: no system account or chroot needed.
+    cat >"$arbeit/vsftpd.conf" <<KONF
+listen=YES
+listen_address=127.0.0.1
+listen_port=$port
+background=NO
+run_as_launching_user=YES
+seccomp_sandbox=NO
+anonymous_enable=YES
+local_enable=NO
+no_anon_password=YES
+anon_root=$root
+write_enable=YES
+anon_upload_enable=YES
+anon_other_write_enable=YES
+anon_umask=022
+allow_writeable_chroot=YES
+pasv_enable=YES
+xferlog_enable=NO
+KONF
+    /usr/sbin/vsftpd "$arbeit/vsftpd.conf" &
+    server_pid=$!
+    benutzer=anonymous
+    passwort=bench@example.org
+    ;;
+pyftpdlib)
+    /usr/bin/python3 "$wurzel/tests/support/ftptestserver.py" "$root" bench:bench gast:gast \
+        >"$arbeit/py.out" 2>"$arbeit/py.err" &
+    server_pid=$!
+    for _ in $(seq 50); do grep -q PORT "$arbeit/py.out" 2>/dev/null && break; sleep 0.1; done
+    port=$(sed -n 's/^PORT //p' "$arbeit/py.out")
+    benutzer=bench
+    passwort=bench
+    ;;
+*)
+    echo "unknown SERVER=$server" >&2
+    exit 2
+    ;;
+esac
+for _ in $(seq 50); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+    sleep 0.1
+done
+
+jetzt() { date +%s.%N; }
+tarvik_zeiten=()
+curl_zeiten=()
+for i in $(seq "$runden"); do
+    rm -f "$root/up/"*
+    t0=$(jetzt)
+    "$bench" 127.0.0.1 "$port" "$benutzer" "$passwort" "$quelle" up/tarvik.bin >"$arbeit/bench.out"
+    t1=$(jetzt)
+    cmp -s "$quelle" "$root/up/tarvik.bin" || { echo "upload $i: file differs" >&2; exit 1; }
+    rm -f "$root/up/"*
+    t2=$(jetzt)
+    curl -s -S --user "$benutzer:$passwort" -T "$quelle" "ftp://127.0.0.1:$port/up/curl.bin"
+    t3=$(jetzt)
+    cmp -s "$quelle" "$root/up/curl.bin" || { echo "curl $i: file differs" >&2; exit 1; }
+    tarvik_zeiten+=("$(echo "$t1 - $t0" | bc -l)")
+    curl_zeiten+=("$(echo "$t3 - $t2" | bc -l)")
+    printf 'run %d: tarvik %.2f s (%s), curl %.2f s\n' "$i" "${tarvik_zeiten[-1]}" \
+        "$(cut -d, -f2 "$arbeit/bench.out" | xargs)" "${curl_zeiten[-1]}"
+done
+
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+mt=$(median "${tarvik_zeiten[@]}")
+mc=$(median "${curl_zeiten[@]}")
+printf 'server: %s on 127.0.0.1, %d MiB into /dev/shm, median of %d\n' "$server" "$groesse_mb" "$runden"
+printf 'tarvik %.2f s (%.0f MiB/s), curl -T %.2f s (%.0f MiB/s)\n' "$mt" \
+    "$(echo "$groesse_mb / $mt" | bc -l)" "$mc" "$(echo "$groesse_mb / $mc" | bc -l)"
+printf 'ratio (tarvik throughput / curl throughput): %.2f (target >= 0.8)\n' "$(echo "$mc / $mt" | bc -l)"
