@@ -1,0 +1,212 @@
+#include "app/lokaledateienmodell.h"
+
+#include "platform/uploadstatus.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+
+namespace tarvik {
+
+namespace {
+
+// The locale's long time format without the time zone that Qt's long format adds.
+QString langesZeitformat(const QLocale& locale) {
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return format.trimmed();
+}
+
+} // namespace
+
+LokaleDateienModell::LokaleDateienModell(QObject* parent) : QAbstractTableModel(parent) {
+    const QLocale locale;
+    m_datumFormat =
+        locale.dateFormat(QLocale::ShortFormat) % QLatin1Char(' ') % langesZeitformat(locale);
+}
+
+int LokaleDateienModell::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_zeilen.size());
+}
+
+int LokaleDateienModell::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 5;
+}
+
+QString LokaleDateienModell::datumText(qint64 mtimeNs) const {
+    const QDateTime zeit = QDateTime::fromMSecsSinceEpoch(mtimeNs / 1'000'000);
+    return QLocale().toString(zeit, m_datumFormat);
+}
+
+QString LokaleDateienModell::Text(int zeile, int spalte) const {
+    if (zeile < 0 || zeile >= rowCount())
+        return {};
+    const Zeile& z = m_zeilen[static_cast<size_t>(zeile)];
+    switch (spalte) {
+    case SpalteNeu:
+        return z.markiert ? MarkText : LeerText;
+    case SpalteName:
+        return QFile::decodeName(z.name);
+    case SpalteVerzeichnis:
+        return m_ordnerText.at(z.ordner);
+    case SpalteBytes:
+        return QString::number(z.groesse);
+    case SpalteDatum:
+        return datumText(z.mtimeNs);
+    default:
+        return {};
+    }
+}
+
+QVariant LokaleDateienModell::data(const QModelIndex& index, int role) const {
+    if (!index.isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return Text(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        if (index.column() == SpalteBytes)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant LokaleDateienModell::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::TextAlignmentRole && section == SpalteBytes)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case SpalteNeu:
+        return QStringLiteral("Neu");
+    case SpalteName:
+        return QStringLiteral(" Datei-Name");
+    case SpalteVerzeichnis:
+        return QStringLiteral(" Lokales Verzeichnis");
+    case SpalteBytes:
+        return QStringLiteral("Bytes     ");
+    case SpalteDatum:
+        return QStringLiteral("    Datum / Zeit");
+    default:
+        return {};
+    }
+}
+
+void LokaleDateienModell::leeren() {
+    beginResetModel();
+    m_zeilen.clear();
+    m_ordner.clear();
+    m_ordnerText.clear();
+    m_ordnerIndex.clear();
+    m_anzahlMarkiert = m_bytesGesamt = m_bytesMarkiert = 0;
+    endResetModel();
+}
+
+bool LokaleDateienModell::DateiEintragen(const QByteArray& pfad, const SuchEintrag& eintrag,
+                                         bool neu) {
+    if (eintrag.name == "." || eintrag.name == "..")
+        return true;
+    int ordner;
+    if (!m_ordner.isEmpty() && m_ordner.constLast() == pfad) {
+        ordner = static_cast<int>(m_ordner.size()) - 1;
+    } else {
+        auto it = m_ordnerIndex.constFind(pfad);
+        if (it == m_ordnerIndex.constEnd()) {
+            ordner = static_cast<int>(m_ordner.size());
+            m_ordner.append(pfad);
+            m_ordnerText.append(QFile::decodeName(pfad));
+            m_ordnerIndex.insert(pfad, ordner);
+        } else {
+            ordner = *it;
+        }
+    }
+    m_zeilen.push_back({eintrag.name, eintrag.werte.groesse, eintrag.werte.mtimeNs, ordner, neu});
+    m_bytesGesamt += eintrag.werte.groesse;
+    if (neu) {
+        ++m_anzahlMarkiert;
+        m_bytesMarkiert += eintrag.werte.groesse;
+    }
+    return true;
+}
+
+void LokaleDateienModell::Einlesen(const QString& lokalesVerzeichnis, const QString& dateimaske,
+                                   bool unterverzeichnisse, UploadStatus& speicher) {
+    beginResetModel();
+    m_zeilen.clear();
+    m_ordner.clear();
+    m_ordnerText.clear();
+    m_ordnerIndex.clear();
+    m_anzahlMarkiert = m_bytesGesamt = m_bytesMarkiert = 0;
+    const QHash<QByteArray, DateiWerte> gesendet =
+        speicher.BaumLesen(StartPfad(lokalesVerzeichnis));
+    QByteArray voll;
+    DateienSuchen(lokalesVerzeichnis, dateimaske, unterverzeichnisse,
+                  [&](const QByteArray& pfad, const SuchEintrag& eintrag) {
+                      voll.clear();
+                      voll.append(pfad).append(eintrag.name);
+                      return DateiEintragen(pfad, eintrag,
+                                            !UploadStatus::Gesendet(gesendet, voll, eintrag.werte));
+                  });
+    endResetModel();
+}
+
+QString LokaleDateienModell::Name(int zeile) const {
+    return Text(zeile, SpalteName);
+}
+QString LokaleDateienModell::Verzeichnis(int zeile) const {
+    return Text(zeile, SpalteVerzeichnis);
+}
+
+QString LokaleDateienModell::VollerPfad(int zeile) const {
+    return QFile::decodeName(VollerPfadLokal(zeile));
+}
+
+QByteArray LokaleDateienModell::VollerPfadLokal(int zeile) const {
+    if (zeile < 0 || zeile >= rowCount())
+        return {};
+    const Zeile& z = m_zeilen[static_cast<size_t>(zeile)];
+    return m_ordner.at(z.ordner) + z.name;
+}
+
+qint64 LokaleDateienModell::Groesse(int zeile) const {
+    return zeile >= 0 && zeile < rowCount() ? m_zeilen[static_cast<size_t>(zeile)].groesse : 0;
+}
+
+bool LokaleDateienModell::Markiert(int zeile) const {
+    return zeile >= 0 && zeile < rowCount() && m_zeilen[static_cast<size_t>(zeile)].markiert;
+}
+
+void LokaleDateienModell::MarkierungSetzen(int zeile, bool markiert) {
+    if (zeile < 0 || zeile >= rowCount())
+        return;
+    Zeile& z = m_zeilen[static_cast<size_t>(zeile)];
+    if (z.markiert == markiert)
+        return;
+    z.markiert = markiert;
+    m_anzahlMarkiert += markiert ? 1 : -1;
+    m_bytesMarkiert += markiert ? z.groesse : -z.groesse;
+    emit dataChanged(index(zeile, SpalteNeu), index(zeile, SpalteNeu));
+}
+
+void LokaleDateienModell::AlleMarkierungenSetzen(bool markiert) {
+    for (Zeile& z : m_zeilen)
+        z.markiert = markiert;
+    m_anzahlMarkiert = markiert ? AnzahlDateien() : 0;
+    m_bytesMarkiert = markiert ? m_bytesGesamt : 0;
+    if (!m_zeilen.empty())
+        emit dataChanged(index(0, SpalteNeu), index(rowCount() - 1, SpalteNeu));
+}
+
+QList<QByteArray> LokaleDateienModell::AllePfade() const {
+    QList<QByteArray> pfade;
+    pfade.reserve(rowCount());
+    for (const Zeile& z : m_zeilen)
+        pfade.append(m_ordner.at(z.ordner) + z.name);
+    return pfade;
+}
+
+} // namespace tarvik

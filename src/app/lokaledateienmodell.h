@@ -1,0 +1,82 @@
+#pragma once
+// The local selection as a table of five columns: mark (" + " or "   "), file name, folder
+// (ending in "/"), size in plain digits and the last-write time in the locale's short date and
+// long time format. Rows keep the order in which the search found them. Counters and sizes are
+// 64-bit. The upload-state store is the lasting flag; the marks are its on-screen copy.
+#include "app/lokaledateiensuche.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QStringList>
+#include <vector>
+
+namespace tarvik {
+
+class UploadStatus;
+
+class LokaleDateienModell : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Spalte { SpalteNeu, SpalteName, SpalteVerzeichnis, SpalteBytes, SpalteDatum };
+    static inline const QString MarkText = QStringLiteral(" + ");
+    static inline const QString LeerText = QStringLiteral("   ");
+
+    explicit LokaleDateienModell(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Reads the selection anew: every file of the tree that matches the masks; a file is marked
+    // when the store says it is new or changed. The store's rows come from one query.
+    void Einlesen(const QString& lokalesVerzeichnis, const QString& dateimaske,
+                  bool unterverzeichnisse, UploadStatus& speicher);
+    void leeren();
+
+    // Writes one row for a file found in `pfad` and updates the counters; always true.
+    bool DateiEintragen(const QByteArray& pfad, const SuchEintrag& eintrag, bool neu);
+
+    // The text of a cell as the grid shows it.
+    QString Text(int zeile, int spalte) const;
+    QString Name(int zeile) const;
+    QString Verzeichnis(int zeile) const;
+    // Full path of the row's file (folder + name), as text and as local 8-bit path.
+    QString VollerPfad(int zeile) const;
+    QByteArray VollerPfadLokal(int zeile) const;
+    qint64 Groesse(int zeile) const;
+    bool Markiert(int zeile) const;
+
+    // Changes the mark of a row in the grid and the counters (the store is the caller's task).
+    void MarkierungSetzen(int zeile, bool markiert);
+    // Marks or unmarks every row (the counters follow).
+    void AlleMarkierungenSetzen(bool markiert);
+    // Local paths of every row, in row order.
+    QList<QByteArray> AllePfade() const;
+
+    qint64 AnzahlDateien() const { return static_cast<qint64>(m_zeilen.size()); }
+    qint64 AnzahlMarkiert() const { return m_anzahlMarkiert; }
+    qint64 BytesGesamt() const { return m_bytesGesamt; }
+    qint64 BytesMarkiert() const { return m_bytesMarkiert; }
+
+private:
+    struct Zeile {
+        QByteArray name;
+        qint64 groesse = 0;
+        qint64 mtimeNs = 0;
+        int ordner = 0; // index into m_ordner
+        bool markiert = false;
+    };
+    QString datumText(qint64 mtimeNs) const;
+
+    std::vector<Zeile> m_zeilen;
+    QList<QByteArray> m_ordner; // folder paths, each stored once
+    QStringList m_ordnerText;   // the same as text
+    QHash<QByteArray, int> m_ordnerIndex;
+    qint64 m_anzahlMarkiert = 0;
+    qint64 m_bytesGesamt = 0;
+    qint64 m_bytesMarkiert = 0;
+    QString m_datumFormat; // locale's short date + long time
+};
+
+} // namespace tarvik
