@@ -1,0 +1,250 @@
+// Start-up of the main window (creation, first activation with the countdown), the wait
+// routine Pause, the button states during transfers, help, the maker's mark, and closing.
+#include "app/tf_uploader.h"
+
+#include "app/statusleiste.h"
+#include "app/statuslistbox.h"
+#include "config/einstellungen.h"
+#include "config/projekte.h"
+#include "config/verzeichnisse.h"
+#include "platform/shell.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+#include <limits>
+
+namespace tarvik {
+
+namespace {
+const QString Fenstertitel = QStringLiteral("Tarvik V1.42  -   Nicht verbunden");
+const QString Hilfedatei = QStringLiteral("Tarvik.chm");
+
+void GitterKopfSetzen(QTableView* gitter, std::initializer_list<int> breiten,
+                      std::initializer_list<const char*> texte) {
+    if (QAbstractItemModel* m = gitter->model()) {
+        int spalte = 0;
+        for (const char* t : texte)
+            m->setHeaderData(spalte++, Qt::Horizontal, QString::fromUtf8(t));
+    }
+    int spalte = 0;
+    for (int b : breiten)
+        gitter->setColumnWidth(spalte++, b);
+}
+} // namespace
+
+TF_Uploader::TF_Uploader(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("F_Uploader"));
+    HomepageAdresse =
+        qEnvironmentVariable("TARVIK_HOMEPAGE", QStringLiteral("https://tarvik.example.org/"));
+    SteuerelementeErstellen();
+    MenuesErstellen();
+    SignaleVerbinden();
+    resize(800, 600);
+    FormCreate();
+}
+
+TF_Uploader::~TF_Uploader() {
+    if (m_handZeiger)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void TF_Uploader::FormCreate() {
+    // The help handler (F1) is installed with the controls.
+    setWindowTitle(Fenstertitel);
+    StatusText(0, QStringLiteral("Einstellungen werden gelesen ..."));
+    // Program folder, per-user folder (entered or created), program folder as the current
+    // directory, documents folder.
+    VerzeichnisseEinrichten();
+    IniLesen(0);
+    // Starting minimised: the window stays all but invisible until it is activated.
+    if (ProgrammEinstellungen().MinimiertStarten)
+        setWindowOpacity(1.0 / 255.0);
+}
+
+void TF_Uploader::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!m_aktiviert)
+        QTimer::singleShot(0, this, &TF_Uploader::FormActivate);
+}
+
+void TF_Uploader::FormActivate() {
+    if (m_aktiviert)
+        return;
+    m_aktiviert = true;
+    TProgrammEinstellungen& e = ProgrammEinstellungen();
+
+    if (e.MinimiertStarten) {
+        if (e.AbbruchZeit < 6)
+            e.AbbruchZeit = 6;
+        showMinimized();
+        setWindowOpacity(1.0);
+    }
+    Label10->setText(ProjektDaten().Server);
+
+    GitterKopfSetzen(
+        StringGridLokal, {25, 128, 143, 65, 105},
+        {"Neu", " Datei-Name", " Lokales Verzeichnis", "Bytes     ", "    Datum / Zeit"});
+    GitterKopfSetzen(StringGridServer, {180, 60, 65, 60},
+                     {" Datei-Name", "Bytes    ", "Datum", "  Attribute"});
+
+    for (QLabel* l : {Label2, Label4, Label5, Label7, Label8, Label9})
+        l->clear();
+    FormularAnpassung();
+
+    StartVerbindung = ProjektDaten().InternetVerbindung;
+
+    BitBtn_Abbrechen->setText(QStringLiteral("Auto-Projekt &abbrechen"));
+    BitBtn_Abbrechen->show();
+    BitBtn_Abbrechen->repaint();
+    BitBtn_Disconnect->setEnabled(false);
+    StatusText(0, {});
+    Abgebrochen = false;
+
+    // The countdown is the only chance to skip the auto-project run.
+    if (Pause(qint64(e.AbbruchZeit) * 1000)) {
+        AutoProjekte_Ausfuehren(this);
+    } else {
+        Zuordnen(this);
+        BitBtn_Abbrechen->hide();
+        BitBtn_Abbrechen->setText(QStringLiteral("Übertragung &abbrechen"));
+        StatusText(0, {});
+        Abgebrochen = false;
+    }
+}
+
+bool TF_Uploader::Pause(qint64 ms) {
+    Abgebrochen = false;
+    QElapsedTimer uhr;
+    uhr.start();
+    // Wakes the event wait below when the time is up, so waiting costs no processor time.
+    QTimer wecker;
+    wecker.setSingleShot(true);
+    wecker.start(int(qBound(qint64(0), ms, qint64(std::numeric_limits<int>::max()))));
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (Abgebrochen || uhr.elapsed() >= ms)
+            break;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return !Abgebrochen;
+}
+
+void TF_Uploader::BtnCtrl(bool on) {
+    for (QPushButton* b :
+         {BitBtn_Ende, BitBtn_NeuLesen, BitBtn_Senden, BitBtn_Markieren, BitBtn_Demarkieren,
+          BitBtn_Projekte, BitBtn_FTP, BitBtn_Einstellungen, BitBtn_ServerLesen})
+        b->setEnabled(on);
+    BitBtn_Abbrechen->setVisible(!on);
+    BitBtn_Abbrechen->repaint();
+}
+
+void TF_Uploader::BitBtn_AbbrechenClick() {
+    Timer_Abbruch->stop();
+    Abgebrochen = true;
+    BitBtn_Abbrechen->hide();
+    // During the countdown only the flag is set; during a transfer the session is told too.
+    if (BitBtn_Abbrechen->text() == QStringLiteral("Übertragung &abbrechen"))
+        UebertragungAbbrechen();
+}
+
+void TF_Uploader::StatusText(int panel, const QString& text) {
+    StatusBar->setzePanelText(panel, text);
+}
+
+// --- Help and the maker's mark -----------------------------------------------------------------
+
+void TF_Uploader::HilfeOeffnen(const QString& datei) {
+    // The desktop's answer is ignored, as a missing help file is no error of the program.
+    ShellOeffnen(datei);
+}
+
+void TF_Uploader::P1Click() {
+    HilfeOeffnen(QDir(ProgrammVerzeichnis).filePath(Hilfedatei));
+}
+
+void TF_Uploader::HelpHandler() {
+    // The bare file name, looked up in the current directory (the program folder since start).
+    HilfeOeffnen(QDir::current().absoluteFilePath(Hilfedatei));
+}
+
+void TF_Uploader::LabelCopyRightClick() {
+    ShellOeffnen(HomepageAdresse);
+}
+
+bool TF_Uploader::eventFilter(QObject* objekt, QEvent* event) {
+    if (objekt == LabelCopyright) {
+        auto faerben = [this](const QColor& farbe) {
+            QPalette p = LabelCopyright->palette();
+            p.setColor(QPalette::WindowText, farbe);
+            LabelCopyright->setPalette(p);
+        };
+        switch (event->type()) {
+        case QEvent::Enter:
+            if (!m_handZeiger)
+                QGuiApplication::setOverrideCursor(Qt::PointingHandCursor);
+            m_handZeiger = true;
+            break;
+        case QEvent::Leave:
+            if (m_handZeiger)
+                QGuiApplication::restoreOverrideCursor();
+            m_handZeiger = false;
+            faerben(Qt::red);
+            break;
+        case QEvent::MouseMove:
+            faerben(Qt::yellow);
+            break;
+        case QEvent::MouseButtonPress:
+            faerben(Qt::white);
+            break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+                LabelCopyright->rect().contains(
+                    static_cast<QMouseEvent*>(event)->position().toPoint()))
+                LabelCopyRightClick();
+            break;
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(objekt, event);
+}
+
+// --- Status list -------------------------------------------------------------------------------
+
+void TF_Uploader::DetailStatus(const QString& meldung) {
+    ListBox->DetailStatus(meldung);
+}
+
+void TF_Uploader::IdFTP1Status(const QString& text) {
+    ListBox->IdFTP1Status(text);
+}
+
+void TF_Uploader::LogdateiansehenClick() {
+    ListBox->LogdateiansehenClick();
+}
+
+void TF_Uploader::LogdateiSichern() {
+    ListBox->LogdateiSpeichern();
+}
+
+// --- Closing -----------------------------------------------------------------------------------
+
+void TF_Uploader::closeEvent(QCloseEvent* event) {
+    // While a transfer runs (the end button is disabled) the window stays open.
+    if (!BitBtn_Ende->isEnabled() || !FormClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+} // namespace tarvik

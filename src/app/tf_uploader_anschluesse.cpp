@@ -1,0 +1,131 @@
+// Operations of the main window whose work is not built yet. Each stands here
+// as its own function so that the callers are in place; it does nothing until
+// its real body replaces it (each body then moves into the file of its
+// concern).
+#include "app/tf_uploader.h"
+
+namespace tarvik {
+
+// --- Dialogs and other windows
+// -------------------------------------------------------------
+
+// Will open the project editor modally, then reload with IniLesen(0).
+void TF_Uploader::ProjektVerwaltung() {}
+// Will open the settings dialog modally, then reload with IniLesen(1).
+void TF_Uploader::EinstellungClick() {}
+// Will close the connection ("FTPWECHSEL"), open the FTP client window modally,
+// then restore this window's project choice and reconnect if it had been
+// connected.
+void TF_Uploader::BitBtnFTPClick() {}
+// Will show the about box.
+void TF_Uploader::UeberClick() {}
+
+// --- Local selection
+// -----------------------------------------------------------------------
+
+// Will rebuild the local grid, the counters and the labels from the project's
+// folder.
+void TF_Uploader::Zuordnen(QObject * /*Sender*/) {}
+// Will mark every row of the local grid.
+void TF_Uploader::BitBtn_MarkierenClick() {}
+// Will unmark every row of the local grid.
+void TF_Uploader::BitBtn_DemarkierenClick() {}
+// Will toggle the mark of the current row.
+void TF_Uploader::StringGridLokalDblClick() {}
+// Will make the row under the pointer current on a right click.
+void TF_Uploader::StringGridLokalMouseDown(QMouseEvent * /*event*/) {}
+// Will delete the current row's file after asking.
+void TF_Uploader::Lokallschen1Click() {}
+// Will build the marking summary below the local grid.
+QString TF_Uploader::MarkierungZusammenfassen(qint32 /*anzahl*/,
+                                              qint32 /*bytes*/) const {
+  return {};
+}
+
+// --- Server connection
+// ---------------------------------------------------------------------
+
+// Will ask the FTP session whether a connection is open; there is no session
+// yet.
+bool TF_Uploader::IstVerbunden() { return false; }
+// Will connect and log in with the current project's account.
+bool TF_Uploader::ConnectToServer(QObject * /*Sender*/) { return false; }
+// Will wire the session's progress and status events and buffer sizes.
+void TF_Uploader::IOHandlerZuweisen() {}
+// Will close the FTP connection and report it with the action text.
+void TF_Uploader::ServerTrennen(QObject * /*Sender*/,
+                                const QString & /*aktion*/) {}
+// Will make sure of the Internet connection, connect and list the server
+// folder.
+void TF_Uploader::BitBtn_ServerLesenClick() {}
+// Will close the connection with "DISCONNECT".
+void TF_Uploader::BitBtn_DisconnectClick() {}
+
+// --- Upload run
+// ----------------------------------------------------------------------------
+
+// Will send every marked row to the server.
+void TF_Uploader::NeueSenden(QObject * /*Sender*/) {}
+// Will send one row of the local grid.
+void TF_Uploader::EineDateiSenden(QObject * /*Sender*/, int /*zeile*/) {}
+// Will send the current row of the local grid.
+void TF_Uploader::DateisendenClick() {}
+// Will tell the FTP session to abort the running transfer and write the detail
+// line.
+void TF_Uploader::UebertragungAbbrechen() {}
+// Will set the gauges' maxima and arm the watchdog when a transfer begins.
+void TF_Uploader::IdFTP1WorkBegin(qint64 /*maximum*/) {}
+// Will move the gauges, show the speed and re-arm the watchdog.
+void TF_Uploader::IdFTP1Work(qint64 /*anzahl*/) {}
+// Will carry the finished bytes over and disarm the watchdog.
+void TF_Uploader::IdFTP1WorkEnd() {}
+
+// --- Server view
+// ---------------------------------------------------------------------------
+
+// Will enter the folder and list it in the server grid.
+void TF_Uploader::ServerVerzeichnisLesen(QObject * /*Sender*/,
+                                         const QString & /*ordner*/) {}
+// Will enter the folder of the double-clicked row.
+void TF_Uploader::StringGridServerDblClick() {}
+// Will select the cell under the pointer on a right click.
+void TF_Uploader::StringGridServerMouseDown(QMouseEvent * /*event*/) {}
+// Will go one server folder up.
+void TF_Uploader::BitBtnHoeherClick() {}
+// Will delete the selected server entries after asking.
+void TF_Uploader::BitBtnLoeschenClick() {}
+// Will rename the row's server entry.
+void TF_Uploader::DateiumbenennenClick() {}
+// Will create a server folder.
+void TF_Uploader::VerzeichnisNeuClick() {}
+// Will download the row's file into the local folder.
+void TF_Uploader::DateiherunterladenClick() {}
+// Will edit the row's rights with the rights dialog.
+void TF_Uploader::Rechte() {}
+
+// --- Auto run and program end
+// --------------------------------------------------------------
+
+// Will process every auto project in list order.
+void TF_Uploader::AutoProjekte_Ausfuehren(QObject * /*Sender*/) {}
+// Will close the main window.
+void TF_Uploader::BeendenClick() {}
+// Will run the closing steps (watchdog off, connection closed, hang-up, log
+// file merged); until then nothing stands in the way of closing.
+bool TF_Uploader::FormClose() { return true; }
+// Will end the program at once when a transfer stalls.
+void TF_Uploader::Timer_AbbruchTimer() {}
+
+// --- Server folder change and transfer mode
+// ------------------------------------------------
+
+// Will change to (creating where needed) the server folder Ziel.
+bool TF_Uploader::AufZielVerzeichnisWechseln(QObject * /*Sender*/,
+                                             const QString & /*ziel*/) {
+  return false;
+}
+// Will choose ASCII or binary mode for the file name.
+void TF_Uploader::TransferModus(QObject * /*Sender*/,
+                                const QString & /*dateiname*/) {}
+
+} // namespace tarvik
