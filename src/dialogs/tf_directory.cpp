@@ -35,6 +35,22 @@ TF_Directory::TF_Directory(QWidget* parent) : QDialog(parent) {
     ShellTreeView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     ShellTreeView->header()->setStretchLastSection(false);
 
+    // Folders are read in the background and their rows arrive in batches; rows above the
+    // preset folder push it down, so it is brought back into view until the user moves.
+    auto* nachfuehren = new QTimer(this);
+    nachfuehren->setSingleShot(true);
+    nachfuehren->setInterval(0);
+    connect(nachfuehren, &QTimer::timeout, this, [this] {
+        ShellTreeView->scrollTo(ShellTreeView->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
+    const auto anstossen = [this, nachfuehren] {
+        if (!m_nutzerHatGewaehlt)
+            nachfuehren->start();
+    };
+    connect(m_modell, &QFileSystemModel::rowsInserted, this, anstossen);
+    connect(m_modell, &QFileSystemModel::layoutChanged, this, anstossen);
+    connect(m_modell, &QFileSystemModel::directoryLoaded, this, anstossen);
+
     BitBtnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
     BitBtnAbbrechen->setObjectName(QStringLiteral("BitBtnAbbrechen"));
     BitBtnAbbrechen->setAutoDefault(false);
@@ -43,6 +59,11 @@ TF_Directory::TF_Directory(QWidget* parent) : QDialog(parent) {
     BitBtnOK->setDefault(true);
     connect(BitBtnAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
     connect(BitBtnOK, &QPushButton::clicked, this, &QDialog::accept);
+
+    connect(ShellTreeView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (!m_setztPfad)
+            m_nutzerHatGewaehlt = true;
+    });
 
     auto* knoepfe = new QHBoxLayout;
     knoepfe->addStretch();
@@ -62,7 +83,10 @@ bool TF_Directory::PfadSetzen(const QString& pfad) {
         return false;
     for (QModelIndex oben = index.parent(); oben.isValid(); oben = oben.parent())
         ShellTreeView->expand(oben);
+    m_setztPfad = true;
     ShellTreeView->setCurrentIndex(index);
+    m_setztPfad = false;
+    m_nutzerHatGewaehlt = false;
     ShellTreeView->scrollTo(index);
     return true;
 }
@@ -84,8 +108,7 @@ QString TF_Directory::PfadFehler(const QString& pfad) {
 void TF_Directory::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     ShellTreeView->setFocus();
-    // The model fills folders lazily; scroll once the selected row has been laid out.
-    QTimer::singleShot(0, this, [this] { ShellTreeView->scrollTo(ShellTreeView->currentIndex()); });
+    ShellTreeView->scrollTo(ShellTreeView->currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 } // namespace tarvik

@@ -33,6 +33,8 @@ protected:
 
 private:
     QFileSystemModel* m_modell = nullptr;
+    bool m_setztPfad = false;
+    bool m_nutzerHatGewaehlt = false;
 };
 
 } // namespace tarvik

@@ -204,6 +204,7 @@ void TF_Projekte::Aufbauen() {
     felder->addLayout(beschriftet(this, QStringLiteral("FTP-Kennwort"), EditKennwort, SpeedButton2),
                       5, 1);
     auto* portZeile = new QHBoxLayout;
+    portZeile->setSpacing(6);
     portZeile->addWidget(EditPort->EditLabel());
     portZeile->addWidget(EditPort);
     portZeile->addStretch();
