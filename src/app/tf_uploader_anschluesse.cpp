@@ -11,14 +11,10 @@ namespace tarvik {
 
 // Will open the project editor modally, then reload with IniLesen(0).
 void TF_Uploader::ProjektVerwaltung() {}
-// Will open the settings dialog modally, then reload with IniLesen(1).
-void TF_Uploader::EinstellungClick() {}
 // Will close the connection ("FTPWECHSEL"), open the FTP client window modally,
 // then restore this window's project choice and reconnect if it had been
 // connected.
 void TF_Uploader::BitBtnFTPClick() {}
-// Will show the about box.
-void TF_Uploader::UeberClick() {}
 
 // --- Local selection
 // -----------------------------------------------------------------------
