@@ -151,10 +151,10 @@ void TAboutBox::Fuellen(const TAbout& about) {
 
     // The designed client area, larger only where the fonts need more room.
     setFixedSize(sizeHint().expandedTo(QSize(360, 208)));
-    if (!parentWidget()) {
-        if (const QScreen* s = screen())
-            move(s->availableGeometry().center() - rect().center());
-    }
+    // Centred on the screen, not over the owner window.
+    const QWidget* bezug = parentWidget() ? parentWidget() : this;
+    if (const QScreen* s = bezug->screen())
+        move(s->availableGeometry().center() - rect().center());
 }
 
 void TAboutBox::btOKClick() {
