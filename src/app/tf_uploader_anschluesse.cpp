@@ -9,8 +9,6 @@ namespace tarvik {
 // --- Dialogs and other windows
 // -------------------------------------------------------------
 
-// Will open the project editor modally, then reload with IniLesen(0).
-void TF_Uploader::ProjektVerwaltung() {}
 // Will close the connection ("FTPWECHSEL"), open the FTP client window modally,
 // then restore this window's project choice and reconnect if it had been
 // connected.
