@@ -20,7 +20,11 @@ QString fensterTitel(const QString& titel) {
 Antwort zeigeBox(const Anfrage& a, QWidget* parent) {
     QMessageBox box(parent);
     box.setWindowTitle(fensterTitel(a.titel));
-    box.setText(a.text);
+    // Windows message texts break lines with a lone CR, which Qt's boxes don't break at.
+    QString text = a.text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    box.setText(text);
     switch (a.art) {
     case MeldungsArt::Information:
     case MeldungsArt::Warnung:
