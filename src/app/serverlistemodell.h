@@ -1,29 +1,45 @@
 #pragma once
-// Rows of the server grid: name, size, date and rights of each entry of the
-// listed folder.
+// Rows of the server grid: name, size, date and rights of each entry of the listed folder, in
+// the order of the server's listing. Like the grid it stands for, it never has fewer than one
+// row: an empty folder shows one empty row under the header. Folder rows (a "d" in the rights
+// column) are painted silver; the size column is right-aligned and the date column centred.
 #include <QAbstractTableModel>
+#include <QList>
+#include <QLocale>
 #include <QStringList>
 
 namespace tarvik {
 
+struct FtpListenEintrag;
+
 class ServerListeModell : public QAbstractTableModel {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit ServerListeModell(QObject *parent = nullptr);
+    enum Spalte { Name = 0, Groesse = 1, Datum = 2, Attribute = 3 };
 
-  int rowCount(const QModelIndex &parent = {}) const override;
-  int columnCount(const QModelIndex &parent = {}) const override;
-  QVariant data(const QModelIndex &index, int role) const override;
-  QVariant headerData(int section, Qt::Orientation orientation,
-                      int role) const override;
-  bool setHeaderData(int section, Qt::Orientation orientation,
-                     const QVariant &value, int role) override;
+    explicit ServerListeModell(QObject* parent = nullptr);
 
-  void setzeZeilen(QList<QStringList> zeilen);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role) override;
+
+    // One empty row.
+    void leeren();
+    void setzeZeilen(QList<QStringList> zeilen);
+    // One row per entry: name, size, date (short date format of the locale), mode text.
+    void setzeEintraege(const QList<FtpListenEintrag>& eintraege,
+                        const QLocale& gebiet = QLocale::system());
+
+    QString zelle(int zeile, int spalte) const;
+    // A row stands for a folder when its mode text holds a "d".
+    bool istOrdner(int zeile) const;
 
 private:
-  QStringList m_kopf;
-  QList<QStringList> m_zeilen;
+    QStringList m_kopf;
+    QList<QStringList> m_zeilen;
 };
 
 } // namespace tarvik

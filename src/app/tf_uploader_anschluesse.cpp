@@ -36,25 +36,6 @@ QString TF_Uploader::MarkierungZusammenfassen(qint32 /*anzahl*/,
   return {};
 }
 
-// --- Server connection
-// ---------------------------------------------------------------------
-
-// Will ask the FTP session whether a connection is open; there is no session
-// yet.
-bool TF_Uploader::IstVerbunden() { return false; }
-// Will connect and log in with the current project's account.
-bool TF_Uploader::ConnectToServer(QObject * /*Sender*/) { return false; }
-// Will wire the session's progress and status events and buffer sizes.
-void TF_Uploader::IOHandlerZuweisen() {}
-// Will close the FTP connection and report it with the action text.
-void TF_Uploader::ServerTrennen(QObject * /*Sender*/,
-                                const QString & /*aktion*/) {}
-// Will make sure of the Internet connection, connect and list the server
-// folder.
-void TF_Uploader::BitBtn_ServerLesenClick() {}
-// Will close the connection with "DISCONNECT".
-void TF_Uploader::BitBtn_DisconnectClick() {}
-
 // --- Upload run
 // ----------------------------------------------------------------------------
 
@@ -109,17 +90,5 @@ void TF_Uploader::BeendenClick() {}
 bool TF_Uploader::FormClose() { return true; }
 // Will end the program at once when a transfer stalls.
 void TF_Uploader::Timer_AbbruchTimer() {}
-
-// --- Server folder change and transfer mode
-// ------------------------------------------------
-
-// Will change to (creating where needed) the server folder Ziel.
-bool TF_Uploader::AufZielVerzeichnisWechseln(QObject * /*Sender*/,
-                                             const QString & /*ziel*/) {
-  return false;
-}
-// Will choose ASCII or binary mode for the file name.
-void TF_Uploader::TransferModus(QObject * /*Sender*/,
-                                const QString & /*dateiname*/) {}
 
 } // namespace tarvik

@@ -1,0 +1,143 @@
+// The main window's FTP connection: logging in with the current project's account, routing the
+// session's progress and status events to the window, closing the connection with a reason in
+// the status list, and the two buttons "Server-&Verzeichnis lesen" and "Disconnect".
+#include "app/tf_uploader.h"
+
+#include "app/serverlistemodell.h"
+#include "app/statusleiste.h"
+#include "config/einstellungen.h"
+#include "net/ftpsitzung.h"
+#include "net/internet.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace tarvik {
+
+namespace {
+const QString TitelVerbunden = QStringLiteral("Tarvik V1.42  -   Verbunden mit ");
+const QString TitelNichtVerbunden = QStringLiteral("Tarvik V1.42  -   Nicht verbunden");
+// Name of the object that carries the event wiring of IOHandlerZuweisen.
+const QString IOHandlerName = QStringLiteral("IOHandler");
+} // namespace
+
+FtpSitzung* TF_Uploader::SitzungErstellen() {
+    auto* sitzung = new FtpSitzung(this);
+    sitzung->setObjectName(QStringLiteral("IdFTP1"));
+    sitzung->setPassive(true);
+    sitzung->setAutoLogin(true);
+    return sitzung;
+}
+
+bool TF_Uploader::IstVerbunden() {
+    try {
+        return IdFTP1 && IdFTP1->Verbunden();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TF_Uploader::ConnectToServer(QObject* /*Sender*/) {
+    const TProjektDaten& p = ProjektDaten();
+    if (!IstVerbunden()) {
+        IdFTP1->setUsername(p.Benutzer);
+        IdFTP1->setPassword(p.Kennwort);
+        IdFTP1->setHost(p.Server);
+        IdFTP1->setPassive(p.Passiv);
+        IdFTP1->setPort(quint16(qBound(0, p.Port, 65535)));
+        if (IdFTP1->Host().isEmpty()) {
+            StatusText(0,
+                       QStringLiteral(
+                           "Kein Server spezifiziert - Bitte legen Sie mindestens 1 Projekt an."));
+        } else {
+            StatusText(0,
+                       QStringLiteral("Mit Server ") + p.Server + QStringLiteral(" verbinden..."));
+            try {
+                IdFTP1->Verbinden();
+                // A new connection never inherits the folder of an earlier one.
+                AktuellesServerVerzeichnis.clear();
+                setWindowTitle(TitelVerbunden + p.Server);
+                BitBtn_Disconnect->setEnabled(true);
+            } catch (...) {
+                DetailStatus(QStringLiteral("Verbindung mit Server ") + p.Server +
+                             QStringLiteral(" nicht möglich"));
+                BitBtn_Disconnect->setEnabled(false);
+            }
+        }
+    }
+
+    bool ergebnis = false;
+    if (IstVerbunden()) {
+        StatusText(0, QStringLiteral("Mit Server ") + p.Server + QStringLiteral(" verbunden!"));
+        IOHandlerZuweisen();
+        if (ProjektDaten().ServerVerzeichnis.isEmpty()) {
+            try {
+                ProjektDaten().ServerVerzeichnis = IdFTP1->Pwd();
+            } catch (...) {
+                // The server keeps its folder to itself; the project's folder stays empty.
+            }
+        }
+        ergebnis = true;
+    } else if (!p.Server.isEmpty()) {
+        StatusText(0, QStringLiteral("Konnte keine Verbindung zum Server ") + p.Server +
+                          QStringLiteral(" herstellen!"));
+    }
+    StatusBar->repaint();
+    return ergebnis;
+}
+
+void TF_Uploader::IOHandlerZuweisen() {
+    // The wiring hangs on one carrier object; replacing it replaces every connection at once,
+    // so repeated calls never deliver an event twice. The engine's progress granularity stands
+    // in for the handler's buffer sizes, which it has no use for.
+    if (QObject* alt = IdFTP1->findChild<QObject*>(IOHandlerName, Qt::FindDirectChildrenOnly))
+        delete alt;
+    auto* traeger = new QObject(IdFTP1);
+    traeger->setObjectName(IOHandlerName);
+    connect(IdFTP1, &FtpSitzung::WorkBegin, traeger,
+            [this](FtpWorkMode, qint64 maximum) { IdFTP1WorkBegin(maximum); });
+    connect(IdFTP1, &FtpSitzung::Work, traeger,
+            [this](FtpWorkMode, qint64 anzahl) { IdFTP1Work(anzahl); });
+    connect(IdFTP1, &FtpSitzung::WorkEnd, traeger, [this](FtpWorkMode) { IdFTP1WorkEnd(); });
+    connect(IdFTP1, &FtpSitzung::Status, traeger,
+            [this](FtpStatus, const QString& text) { IdFTP1Status(text); });
+}
+
+void TF_Uploader::ServerTrennen(QObject* /*Sender*/, const QString& aktion) {
+    StatusText(0, QStringLiteral("Server-Verbindung wird geschlossen..."));
+    try {
+        IdFTP1->Trennen();
+        AktuellesServerVerzeichnis.clear();
+        m_serverModell->leeren();
+        StatusText(0, QStringLiteral("Server-Verbindung wurde geschlossen"));
+        setWindowTitle(TitelNichtVerbunden);
+        DetailStatus(aktion + QStringLiteral(": Server-Verbindung ordnungsgemäss getrennt"));
+        BitBtn_Disconnect->setEnabled(false);
+    } catch (...) {
+        DetailStatus(aktion + QStringLiteral(": Fehler beim Trennen der Server-Verbindung"));
+        BitBtn_Disconnect->setEnabled(true);
+    }
+}
+
+void TF_Uploader::BitBtn_ServerLesenClick() {
+    if (!ProjektDaten().LanVerbindung) {
+        StatusText(0, QStringLiteral("Verbindung zum Internet herstellen"));
+        InternetVerbinden();
+        StatusText(0, {});
+        if (InternetStatus == 0) {
+            StatusText(0, QStringLiteral("Internet-Connect nicht möglich !"));
+            DetailStatus(QStringLiteral("Internet-Connect nicht möglich !!!"));
+            return;
+        }
+    }
+    if (ConnectToServer(this) && !Abgebrochen)
+        ServerVerzeichnisLesen(this, ProjektDaten().ServerVerzeichnis);
+    ProgressBar->setValue(0);
+    ProgressBarRechts->setValue(0);
+}
+
+void TF_Uploader::BitBtn_DisconnectClick() {
+    ServerTrennen(this, QStringLiteral("DISCONNECT"));
+}
+
+} // namespace tarvik
