@@ -20,10 +20,10 @@ class QWidget;
 
 namespace tarvik {
 
-class FtpSitzung;
 class StatusListBox;
 class TStatusLeiste;
 class ServerListeModell;
+class LokaleDateienModell;
 
 class TF_Uploader : public QMainWindow {
   Q_OBJECT
@@ -114,11 +114,11 @@ public:
   bool VerbindungVorgefunden = true;
   QString StartVerbindung;
   // Counters of the local selection and the upload run (32-bit signed).
-  qint32 AnzahlDateien = 0;
-  qint32 AnzahlMarkiert = 0;
-  qint32 BytesGesamt = 0;
-  qint32 BytesMarkiert = 0;
-  qint32 BytesDatei = 0;
+  qint64 AnzahlDateien = 0;
+  qint64 AnzahlMarkiert = 0;
+  qint64 BytesGesamt = 0;
+  qint64 BytesMarkiert = 0;
+  qint64 BytesDatei = 0;
   qint32 BytesErledigt = 0;
   qint32 DateiNummer = 0;
   qint32 AnzahlGesendet = 0;
@@ -173,12 +173,14 @@ public:
   void StringGridLokalDblClick();
   void StringGridLokalMouseDown(QMouseEvent *event);
   void Lokallschen1Click();
-  QString MarkierungZusammenfassen(qint32 anzahl, qint32 bytes) const;
+  QString MarkierungZusammenfassen(qint64 anzahl, qint64 bytes) const;
+  // Creates the local grid's model; it goes onto StringGridLokal as soon as the
+  // grid exists, together with the grid's right-button handling.
+  static LokaleDateienModell *LokaleAuswahlAnlegen(TF_Uploader *fenster);
+  LokaleDateienModell *m_lokalesModell = LokaleAuswahlAnlegen(this);
 
   // --- Server connection
   // -------------------------------------------------------------------
-  // The window's FTP session (passive by default, no proxy), a child of the window.
-  FtpSitzung *IdFTP1 = SitzungErstellen();
   bool IstVerbunden();
   bool ConnectToServer(QObject *Sender = nullptr);
   void IOHandlerZuweisen();
@@ -237,7 +239,6 @@ protected:
   bool eventFilter(QObject *objekt, QEvent *event) override;
 
 private:
-  FtpSitzung *SitzungErstellen(); // runs before the constructor's body
   void SteuerelementeErstellen(); // controls, captions, hints
   void MenuesErstellen();         // main menu and pop-up menus
   void SignaleVerbinden();
