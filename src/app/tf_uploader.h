@@ -20,6 +20,7 @@ class QWidget;
 
 namespace tarvik {
 
+class FtpSitzung;
 class StatusListBox;
 class TStatusLeiste;
 class ServerListeModell;
@@ -181,6 +182,8 @@ public:
 
   // --- Server connection
   // -------------------------------------------------------------------
+  // The window's FTP session (passive by default, no proxy), a child of the window.
+  FtpSitzung *IdFTP1 = SitzungErstellen();
   bool IstVerbunden();
   bool ConnectToServer(QObject *Sender = nullptr);
   void IOHandlerZuweisen();
@@ -239,6 +242,7 @@ protected:
   bool eventFilter(QObject *objekt, QEvent *event) override;
 
 private:
+  FtpSitzung *SitzungErstellen(); // runs before the constructor's body
   void SteuerelementeErstellen(); // controls, captions, hints
   void MenuesErstellen();         // main menu and pop-up menus
   void SignaleVerbinden();

@@ -14,24 +14,26 @@ namespace tarvik {
 // connected.
 void TF_Uploader::BitBtnFTPClick() {}
 
-// --- Server connection
-// ---------------------------------------------------------------------
+// -----------------------------------------------------------------------
 
-// Will ask the FTP session whether a connection is open; there is no session
-// yet.
-bool TF_Uploader::IstVerbunden() { return false; }
-// Will connect and log in with the current project's account.
-bool TF_Uploader::ConnectToServer(QObject * /*Sender*/) { return false; }
-// Will wire the session's progress and status events and buffer sizes.
-void TF_Uploader::IOHandlerZuweisen() {}
-// Will close the FTP connection and report it with the action text.
-void TF_Uploader::ServerTrennen(QObject * /*Sender*/,
-                                const QString & /*aktion*/) {}
-// Will make sure of the Internet connection, connect and list the server
+// Will rebuild the local grid, the counters and the labels from the project's
 // folder.
-void TF_Uploader::BitBtn_ServerLesenClick() {}
-// Will close the connection with "DISCONNECT".
-void TF_Uploader::BitBtn_DisconnectClick() {}
+void TF_Uploader::Zuordnen(QObject * /*Sender*/) {}
+// Will mark every row of the local grid.
+void TF_Uploader::BitBtn_MarkierenClick() {}
+// Will unmark every row of the local grid.
+void TF_Uploader::BitBtn_DemarkierenClick() {}
+// Will toggle the mark of the current row.
+void TF_Uploader::StringGridLokalDblClick() {}
+// Will make the row under the pointer current on a right click.
+void TF_Uploader::StringGridLokalMouseDown(QMouseEvent * /*event*/) {}
+// Will delete the current row's file after asking.
+void TF_Uploader::Lokallschen1Click() {}
+// Will build the marking summary below the local grid.
+QString TF_Uploader::MarkierungZusammenfassen(qint32 /*anzahl*/,
+                                              qint32 /*bytes*/) const {
+  return {};
+}
 
 // --- Upload run
 // ----------------------------------------------------------------------------
@@ -87,17 +89,5 @@ void TF_Uploader::BeendenClick() {}
 bool TF_Uploader::FormClose() { return true; }
 // Will end the program at once when a transfer stalls.
 void TF_Uploader::Timer_AbbruchTimer() {}
-
-// --- Server folder change and transfer mode
-// ------------------------------------------------
-
-// Will change to (creating where needed) the server folder Ziel.
-bool TF_Uploader::AufZielVerzeichnisWechseln(QObject * /*Sender*/,
-                                             const QString & /*ziel*/) {
-  return false;
-}
-// Will choose ASCII or binary mode for the file name.
-void TF_Uploader::TransferModus(QObject * /*Sender*/,
-                                const QString & /*dateiname*/) {}
 
 } // namespace tarvik
