@@ -14,27 +14,6 @@ namespace tarvik {
 // connected.
 void TF_Uploader::BitBtnFTPClick() {}
 
-// -----------------------------------------------------------------------
-
-// Will rebuild the local grid, the counters and the labels from the project's
-// folder.
-void TF_Uploader::Zuordnen(QObject * /*Sender*/) {}
-// Will mark every row of the local grid.
-void TF_Uploader::BitBtn_MarkierenClick() {}
-// Will unmark every row of the local grid.
-void TF_Uploader::BitBtn_DemarkierenClick() {}
-// Will toggle the mark of the current row.
-void TF_Uploader::StringGridLokalDblClick() {}
-// Will make the row under the pointer current on a right click.
-void TF_Uploader::StringGridLokalMouseDown(QMouseEvent * /*event*/) {}
-// Will delete the current row's file after asking.
-void TF_Uploader::Lokallschen1Click() {}
-// Will build the marking summary below the local grid.
-QString TF_Uploader::MarkierungZusammenfassen(qint32 /*anzahl*/,
-                                              qint32 /*bytes*/) const {
-  return {};
-}
-
 // --- Upload run
 // ----------------------------------------------------------------------------
 
