@@ -33,29 +33,6 @@ void TF_Uploader::IdFTP1Work(qint64 /*anzahl*/) {}
 // Will carry the finished bytes over and disarm the watchdog.
 void TF_Uploader::IdFTP1WorkEnd() {}
 
-// --- Server view
-// ---------------------------------------------------------------------------
-
-// Will enter the folder and list it in the server grid.
-void TF_Uploader::ServerVerzeichnisLesen(QObject * /*Sender*/,
-                                         const QString & /*ordner*/) {}
-// Will enter the folder of the double-clicked row.
-void TF_Uploader::StringGridServerDblClick() {}
-// Will select the cell under the pointer on a right click.
-void TF_Uploader::StringGridServerMouseDown(QMouseEvent * /*event*/) {}
-// Will go one server folder up.
-void TF_Uploader::BitBtnHoeherClick() {}
-// Will delete the selected server entries after asking.
-void TF_Uploader::BitBtnLoeschenClick() {}
-// Will rename the row's server entry.
-void TF_Uploader::DateiumbenennenClick() {}
-// Will create a server folder.
-void TF_Uploader::VerzeichnisNeuClick() {}
-// Will download the row's file into the local folder.
-void TF_Uploader::DateiherunterladenClick() {}
-// Will edit the row's rights with the rights dialog.
-void TF_Uploader::Rechte() {}
-
 // --- Auto run and program end
 // --------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include "app/serverlistemodell.h"
 #include "app/statusleiste.h"
+#include "app/tf_uploader_server.h"
 #include "config/einstellungen.h"
 #include "net/ftpsitzung.h"
 #include "net/internet.h"
@@ -26,6 +27,7 @@ FtpSitzung* TF_Uploader::SitzungErstellen() {
     sitzung->setObjectName(QStringLiteral("IdFTP1"));
     sitzung->setPassive(true);
     sitzung->setAutoLogin(true);
+    ServerGitterAnschliessen(this);
     return sitzung;
 }
 
