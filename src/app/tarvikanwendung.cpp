@@ -8,7 +8,8 @@ namespace tarvik {
 
 TarvikAnwendung::TarvikAnwendung(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Tarvik"));
-    setApplicationDisplayName(QStringLiteral("Tarvik"));
+    // No display name: the platform would append it to every window caption, and the main
+    // window's caption is fixed text. Message boxes fall back to the application name.
     setApplicationVersion(QStringLiteral("1.42"));
 }
 

@@ -33,7 +33,7 @@ void GitterKopfSetzen(QTableView* gitter, std::initializer_list<int> breiten,
     if (QAbstractItemModel* m = gitter->model()) {
         int spalte = 0;
         for (const char* t : texte)
-            m->setHeaderData(spalte++, Qt::Horizontal, QString::fromUtf8(t));
+            m->setHeaderData(spalte++, Qt::Horizontal, QString::fromUtf8(t), Qt::DisplayRole);
     }
     int spalte = 0;
     for (int b : breiten)
@@ -128,11 +128,14 @@ bool TF_Uploader::Pause(qint64 ms) {
     // Wakes the event wait below when the time is up, so waiting costs no processor time.
     QTimer wecker;
     wecker.setSingleShot(true);
-    wecker.start(int(qBound(qint64(0), ms, qint64(std::numeric_limits<int>::max()))));
+    wecker.setTimerType(Qt::PreciseTimer);
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (Abgebrochen || uhr.elapsed() >= ms)
+        const qint64 rest = ms - uhr.elapsed();
+        if (Abgebrochen || rest <= 0)
             break;
+        if (!wecker.isActive())
+            wecker.start(int(qMin(rest, qint64(std::numeric_limits<int>::max()))));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return !Abgebrochen;

@@ -69,6 +69,7 @@ QTableView* gitter(QWidget* eltern, const char* name, const QString& hinweis) {
     g->verticalHeader()->hide();
     g->verticalHeader()->setDefaultSectionSize(18);
     g->horizontalHeader()->setHighlightSections(false);
+    g->horizontalHeader()->setMinimumSectionSize(8);
     g->setWordWrap(false);
     g->setContextMenuPolicy(Qt::CustomContextMenu);
     return g;
@@ -78,6 +79,7 @@ QTableView* gitter(QWidget* eltern, const char* name, const QString& hinweis) {
 
 void TF_Uploader::SteuerelementeErstellen() {
     RessourcenEinbinden();
+    setWindowIcon(QIcon(QStringLiteral(":/bilder/tarvik.png")));
     Klientbereich = benannt(new QWidget(this), "Klientbereich");
     setCentralWidget(Klientbereich);
     QWidget* k = Klientbereich;

@@ -95,16 +95,18 @@ void TF_Uploader::FormularAnpassung() {
     Label4->setGeometry(6, gitterUnten + 2, gb, Beschriftungshoehe);
     Label9->setGeometry(serverLinks + gb - 160, gitterUnten + 2, 160, Beschriftungshoehe);
 
-    // Labels above the grids: caption, then its value 6 to the right.
-    auto paar = [](QLabel* titel, QLabel* wert, int links, int oben, int rechts) {
-        titel->setGeometry(links, oben, textBreite(titel), Beschriftungshoehe);
-        const int wertLinks = links + titel->width() + 6;
-        wert->setGeometry(wertLinks, oben, qMax(0, rechts - wertLinks), Beschriftungshoehe);
+    // Labels above the grids: two captions one above the other, both values 6 to the right of
+    // the upper caption.
+    auto seite = [=](QLabel* titel1, QLabel* wert1, QLabel* titel2, QLabel* wert2, int links) {
+        titel1->setGeometry(links, beschriftung1, textBreite(titel1), Beschriftungshoehe);
+        titel2->setGeometry(links, beschriftung2, textBreite(titel2), Beschriftungshoehe);
+        const int wertLinks = links + titel1->width() + 6;
+        const int wertBreite = qMax(0, links + gb - wertLinks);
+        wert1->setGeometry(wertLinks, beschriftung1, wertBreite, Beschriftungshoehe);
+        wert2->setGeometry(wertLinks, beschriftung2, wertBreite, Beschriftungshoehe);
     };
-    paar(Label1, Label2, 6, beschriftung1, 6 + gb);
-    paar(Label11, Label8, 6, beschriftung2, 6 + gb);
-    paar(Label3, Label10, serverLinks, beschriftung1, serverLinks + gb);
-    paar(Label12, Label7, serverLinks, beschriftung2, serverLinks + gb);
+    seite(Label1, Label2, Label11, Label8, 6);
+    seite(Label3, Label10, Label12, Label7, serverLinks);
     HoeherAnordnen();
 }
 

@@ -1,0 +1,93 @@
+// Only one instance of the program runs, unless the second one is started with "nolimit"
+// after "-" or "/"; a lock left behind by a killed instance is taken over.
+#include "support/testumgebung.h"
+
+#include "config/verzeichnisse.h"
+#include "platform/einzelinstanz.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+class TestEinzelInstanz : public QObject {
+    Q_OBJECT
+
+    // A long countdown keeps a started program waiting without doing anything else.
+    static void iniSchreiben() {
+        QDir().mkpath(tarvik::UserVerzeichnisErmitteln());
+        QFile f(tarvik::UserVerzeichnisErmitteln() + QStringLiteral("tarvik.ini"));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Einstellungen]\r\nAbbruch-Zeit=600\r\n");
+    }
+
+    static void starten(QProcess& p, const QStringList& argumente) {
+        p.setProgram(QStringLiteral(TARVIK_EXECUTABLE));
+        p.setArguments(argumente);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start();
+        QVERIFY(p.waitForStarted(10000));
+    }
+
+    static void beenden(QProcess& p) {
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished(10000);
+        }
+    }
+
+    const QString sperrDatei = tarvik::EinzelInstanzOrdner() + QStringLiteral("/tarvik.exe.lock");
+
+private slots:
+    void initTestCase() { iniSchreiben(); }
+
+    void zweiteInstanz_data() {
+        QTest::addColumn<QStringList>("argumente");
+        QTest::addColumn<bool>("zweiteLaeuft");
+        QTest::newRow("ohne Schalter") << QStringList{} << false;
+        QTest::newRow("-nolimit") << QStringList{QStringLiteral("-nolimit")} << true;
+        QTest::newRow("/NOLIMIT") << QStringList{QStringLiteral("/NOLIMIT")} << true;
+        QTest::newRow("-NoLimit nach anderem")
+            << QStringList{QStringLiteral("x"), QStringLiteral("-NoLimit")} << true;
+        QTest::newRow("ohne Einleitung") << QStringList{QStringLiteral("nolimit")} << false;
+        QTest::newRow("anderer Schalter") << QStringList{QStringLiteral("-nolimits")} << false;
+    }
+
+    void zweiteInstanz() {
+        QFETCH(QStringList, argumente);
+        QFETCH(bool, zweiteLaeuft);
+        QProcess erste;
+        QProcess zweite;
+        starten(erste, {});
+        // The first instance holds the lock once its window code runs.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sperrDatei), 15000);
+        QTest::qWait(300);
+        starten(zweite, argumente);
+        if (zweiteLaeuft) {
+            QVERIFY(!zweite.waitForFinished(2500));
+        } else {
+            QVERIFY(zweite.waitForFinished(15000));
+            QCOMPARE(zweite.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(zweite.exitCode(), 0);
+        }
+        QCOMPARE(erste.state(), QProcess::Running);
+        beenden(zweite);
+        beenden(erste);
+    }
+
+    void verwaisteSperreWirdUebernommen() {
+        QProcess erste;
+        starten(erste, {});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sperrDatei), 15000);
+        erste.kill(); // no chance to release the lock
+        QVERIFY(erste.waitForFinished(10000));
+        QVERIFY(QFile::exists(sperrDatei));
+
+        QProcess naechste;
+        starten(naechste, {});
+        QVERIFY(!naechste.waitForFinished(2500));
+        beenden(naechste);
+    }
+};
+
+TARVIK_TEST_MAIN(TestEinzelInstanz)
+#include "tst_einzelinstanz.moc"
