@@ -56,8 +56,8 @@ QVariant ServerListeModell::headerData(int section, Qt::Orientation orientation,
 
 bool ServerListeModell::setHeaderData(int section, Qt::Orientation orientation,
                                       const QVariant& value, int role) {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= m_kopf.size())
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) ||
+        section < 0 || section >= m_kopf.size())
         return false;
     m_kopf[section] = value.toString();
     emit headerDataChanged(orientation, section, section);

@@ -183,6 +183,11 @@ private slots:
                  int(Qt::AlignCenter));
         QCOMPARE(a.modell->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
                  int(Qt::AlignRight | Qt::AlignVCenter));
+        // Header texts may be set the way any model takes them.
+        QVERIFY(a.modell->setHeaderData(0, Qt::Horizontal, QStringLiteral(" Datei-Name"),
+                                        Qt::EditRole));
+        QCOMPARE(a.modell->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral(" Datei-Name"));
     }
 
     void betretenUndHoeher() {
