@@ -202,6 +202,22 @@ public:
   void IdFTP1WorkBegin(qint64 maximum);
   void IdFTP1Work(qint64 anzahl);
   void IdFTP1WorkEnd();
+  // The model behind StringGridLokal (rows from 0).
+  LokaleDateienModell *LokalModell() const;
+  // Blocks the menus, pop-ups, project box and server actions while a run is
+  // under way; nested calls lock once.
+  void LaufSperren(bool an);
+  // 64-bit positions behind the two gauges (a gauge's own range is int).
+  qint64 FortschrittMaximum = 0;  // left gauge: the run's marked total
+  qint64 FortschrittPosition = 0; // left gauge: bytes moved in this run
+  qint64 FortschrittErledigt = 0; // bytes of the files finished in this run
+  qint64 DateiMaximum = 0;        // right gauge: the file being moved
+  // The program is ending (closing steps done, or the watchdog fired): no new
+  // work starts.
+  bool ProgrammBeendet = false;
+  // The temporary copy being sent; the watchdog removes it before the program
+  // ends.
+  QString TempKopiePfad;
 
   // --- Status list and log file
   // ------------------------------------------------------------
@@ -242,6 +258,9 @@ protected:
   bool eventFilter(QObject *objekt, QEvent *event) override;
 
 private:
+  int m_laufSperre = 0;            // depth of LaufSperren
+  bool m_disconnectVorher = false; // states LaufSperren restores
+  bool m_hoeherVorher = true;
   FtpSitzung *SitzungErstellen(); // runs before the constructor's body
   void SteuerelementeErstellen(); // controls, captions, hints
   void MenuesErstellen();         // main menu and pop-up menus

@@ -1,0 +1,123 @@
+// The unattended job and the end of the program: after the start-up countdown every project
+// flagged as auto project is read and its new files are sent, in the order of the project
+// list; then the window can close itself. Closing runs the closing steps (connection, hang-up,
+// log file); the transfer watchdog ends a stalled program without them, keeping its record.
+#include "app/tf_uploader.h"
+
+#include "app/statusleiste.h"
+#include "config/einstellungen.h"
+#include "net/ftpsitzung.h"
+#include "net/internet.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace tarvik {
+
+void TF_Uploader::AutoProjekte_Ausfuehren(QObject* Sender) {
+    if (ProgrammBeendet)
+        return;
+    BitBtn_Abbrechen->hide();
+    BitBtn_Abbrechen->setText(QStringLiteral("Übertragung &abbrechen"));
+    StatusText(0, {});
+    BytesErledigt = 0;
+
+    LaufSperren(true);
+    {
+        auto entsperren = qScopeGuard([this] { LaufSperren(false); });
+        for (int i = 1;; ++i) {
+            if (ProjektLesen(i) == 0)
+                break; // the list is exhausted (or has a hole here)
+            TProjektDaten& p = ProjektDaten();
+            if (p.AutoProjekt) {
+                Aktion = QStringLiteral("AutoProjekt");
+                Label5->setText(QStringLiteral("Autoprojekt: ") + p.Name);
+                Label5->repaint();
+                try {
+                    // Hangs up the automatic dial-up connection when this project dials
+                    // another entry, then fills an empty entry with the system's first one.
+                    AutomatischeEinwahlTrennen(p);
+                } catch (const std::exception& fehler) {
+                    // An unattended run must not stop at a message box; the upload run's own
+                    // connection check decides.
+                    DetailStatus(QString::fromUtf8(fehler.what()));
+                }
+                Zuordnen(Sender);
+                if (AnzahlDateien > 0 && !Abgebrochen && !ProgrammBeendet) {
+                    if (IstVerbunden())
+                        ServerTrennen(Sender, QStringLiteral("AUTOPROJEKT"));
+                    NeueSenden(Sender);
+                }
+            }
+            if (Abgebrochen || ProgrammBeendet)
+                break;
+        }
+    }
+
+    Label5->clear();
+    Label5->repaint();
+    Aktion.clear();
+
+    // Also after an abort: an unattended start must end and leave its log.
+    if (ProgrammEinstellungen().AutomatischBeenden && !ProgrammBeendet)
+        close();
+}
+
+void TF_Uploader::BeendenClick() {
+    close();
+}
+
+bool TF_Uploader::FormClose() {
+    Timer_Abbruch->stop();
+    if (ProgrammBeendet)
+        return true;
+    // A transfer is running: the user must abort it first.
+    if (!BitBtn_Ende->isEnabled())
+        return false;
+
+    if (IstVerbunden())
+        ServerTrennen(this, QStringLiteral("CLOSE"));
+    try {
+        VerbindungBeimEndeTrennen([this](const QString& text) { DetailStatus(text); });
+    } catch (const std::exception& fehler) {
+        DetailStatus(QString::fromUtf8(fehler.what())); // the program still ends
+    }
+    StatusText(0, QStringLiteral("Einstellungen werden gespeichert..."));
+    if (ProgrammEinstellungen().LogdateiZeilen > 0)
+        LogdateiSichern();
+    StatusText(0, QStringLiteral("Programm wird beendet..."));
+
+    // Nothing may start after this point, also not a countdown that is still running: it ends
+    // at once, and the message loop ends with the window.
+    ProgrammBeendet = true;
+    Abgebrochen = true;
+    if (ProgrammEinstellungen().MinimiertStarten)
+        hide(); // the task-bar button goes last
+    return true;
+}
+
+void TF_Uploader::Timer_AbbruchTimer() {
+    if (ProgrammBeendet)
+        return;
+    ProgrammBeendet = true;
+    DetailStatus(QStringLiteral("Seit ") + QString::number(ProgrammEinstellungen().ZwangsAusstieg) +
+                 QStringLiteral(" Sekunden kein Übertragungsfortschritt - Programm wird beendet"));
+    // The stalled run leaves its record; none of the other closing steps runs.
+    if (ProgrammEinstellungen().LogdateiZeilen > 0)
+        LogdateiSichern();
+    if (!TempKopiePfad.isEmpty())
+        QFile::remove(TempKopiePfad);
+    // The FTP call that stalled still waits inside a local event loop, which a regular quit
+    // cannot end; the process ends here. The upload-state store is crash-safe and was not in
+    // a transaction (it is only used between calls), the single-instance lock counts as stale
+    // once this process is gone.
+    std::_Exit(EXIT_FAILURE);
+}
+
+} // namespace tarvik

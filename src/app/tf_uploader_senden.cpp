@@ -1,0 +1,367 @@
+// The upload run of the main window: sending every marked row of the local grid (or one row
+// from the grid's pop-up menu) into the server folders that mirror the local subfolders,
+// clearing each sent file's flag, the progress and speed display, the transfer watchdog and
+// the closing sound.
+#include "app/tf_uploader.h"
+
+#include "app/lokaledateienmodell.h"
+#include "app/sendeziel.h"
+#include "app/statusleiste.h"
+#include "config/einstellungen.h"
+#include "config/verzeichnisse.h"
+#include "net/ftpsitzung.h"
+#include "net/internet.h"
+#include "platform/sound.h"
+#include "platform/uploadstatus.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTableView>
+#include <QTimer>
+
+#include <limits>
+
+namespace tarvik {
+
+namespace {
+
+const QString MarkText = QStringLiteral(" + ");
+
+// A gauge keeps its position between 0 and its maximum; positions are 64-bit, so a maximum
+// beyond the widget's range is shown scaled.
+void BalkenSetzen(QProgressBar* balken, qint64 position, qint64 maximum) {
+    constexpr qint64 grenze = std::numeric_limits<int>::max();
+    maximum = std::max<qint64>(maximum, 1); // a maximum of 0 would show a busy indicator
+    position = std::clamp<qint64>(position, 0, maximum);
+    if (maximum > grenze) {
+        position = qint64(double(position) / double(maximum) * double(grenze));
+        maximum = grenze;
+    }
+    if (balken->maximum() != int(maximum) || balken->minimum() != 0)
+        balken->setRange(0, int(maximum));
+    balken->setValue(int(position));
+}
+
+void BalkenZuruecksetzen(QProgressBar* balken, bool textZeigen) {
+    balken->setRange(0, 1);
+    balken->setValue(0);
+    balken->setTextVisible(textZeigen);
+}
+
+} // namespace
+
+LokaleDateienModell* TF_Uploader::LokalModell() const {
+    return qobject_cast<LokaleDateienModell*>(StringGridLokal->model());
+}
+
+void TF_Uploader::LaufSperren(bool an) {
+    // Nested runs (the auto-project run around each upload run) lock once and unlock at the end.
+    m_laufSperre += an ? 1 : -1;
+    if ((an && m_laufSperre != 1) || (!an && m_laufSperre != 0))
+        return;
+    // Menus and pop-ups that would reload the selection or settings, open another window,
+    // change the project or act on the server while files are being sent. Help, the about box
+    // and the log view stay usable.
+    for (QAction* a :
+         {Datei->menuAction(), Verzeichnis->menuAction(), Einstellungen, Projekte, FTPClient,
+          Dateisenden, Lokallschen1, Dateiherunterladen, DateiVerzeichnisLoeschen,
+          DateiVerzeichnisUmbenennen, VerzeichnisNeu, Rechtebearbeiten})
+        a->setEnabled(!an);
+    CBProjekte->setEnabled(!an);
+    StringGridServer->setEnabled(!an);
+    if (an) {
+        m_disconnectVorher = BitBtn_Disconnect->isEnabled();
+        m_hoeherVorher = BitBtnHoeher->isEnabled();
+        BitBtn_Disconnect->setEnabled(false);
+        BitBtnHoeher->setEnabled(false);
+    } else {
+        BitBtn_Disconnect->setEnabled(m_disconnectVorher && IstVerbunden());
+        BitBtnHoeher->setEnabled(m_hoeherVorher);
+    }
+}
+
+void TF_Uploader::NeueSenden(QObject* Sender) {
+    Abgebrochen = false;
+    BytesErledigt = 0;
+    DateiNummer = 0;
+    FortschrittErledigt = 0;
+    FortschrittPosition = 0;
+    LokaleDateienModell* modell = LokalModell();
+    if (AnzahlMarkiert <= 0 || !modell || ProgrammBeendet)
+        return; // nothing is shown and nothing connects
+
+    const TProjektDaten& p = ProjektDaten();
+    if (!p.LanVerbindung) {
+        StatusText(0, QStringLiteral("Verbindung zum Internet herstellen"));
+        InternetVerbinden();
+        if (InternetStatus == 0) {
+            StatusText(0, QStringLiteral("Es konnte keine Internet-Verbindung aufgebaut werden"));
+            DetailStatus(QStringLiteral("Internet-Connect nicht möglich !!!"));
+            return;
+        }
+        StatusText(0, QStringLiteral("Internet-Verbindung wurde erfolgreich aufgebaut"));
+    }
+
+    LaufSperren(true);
+    auto entsperren = qScopeGuard([this] { LaufSperren(false); });
+
+    if (ProgrammEinstellungen().ConnectPause > 0)
+        Pause(ProgrammEinstellungen().ConnectPause);
+    if (ProgrammBeendet)
+        return;
+    if (!ConnectToServer(Sender)) {
+        BtnCtrl(true);
+        return;
+    }
+
+    Label2->setText(QString::number(AnzahlDateien) + QStringLiteral(" Dateien (") +
+                    QLocale().toString(qint64(BytesGesamt)) + QStringLiteral(" Byte)"));
+    Label4->setText(MarkierungZusammenfassen(AnzahlMarkiert, BytesMarkiert));
+    BalkenZuruecksetzen(ProgressBar, true);
+    BalkenZuruecksetzen(ProgressBarRechts, true);
+    if (modell->rowCount() > 0)
+        StringGridLokal->setCurrentIndex(modell->index(0, 0));
+
+    AnzahlGesendet = 0;
+    qint64 rest = AnzahlMarkiert;
+    qint64 restBytes = BytesMarkiert;
+    BtnCtrl(false);
+    // The buttons come back whatever happens below, also when the closing listing fails.
+    auto knoepfe = qScopeGuard([this] { BtnCtrl(true); });
+    StartZeit = QDateTime::currentDateTime();
+
+    try {
+        for (int zeile = 0; zeile < modell->rowCount() && !Abgebrochen && !ProgrammBeendet;
+             ++zeile) {
+            if (!modell->Markiert(zeile))
+                continue;
+            const qint64 groesse = modell->Groesse(zeile);
+            BytesDatei = decltype(BytesDatei)(groesse);
+            EineDateiSenden(Sender, zeile);
+            if (SendenErlaubt) {
+                rest -= 1;
+                restBytes -= groesse;
+            }
+            Label4->setText(MarkierungZusammenfassen(decltype(AnzahlMarkiert)(rest),
+                                                     decltype(BytesMarkiert)(restBytes)));
+            Label4->repaint();
+        }
+    } catch (const std::exception& e) {
+        DetailStatus(QString::fromUtf8(e.what()));
+    }
+
+    AnzahlMarkiert = decltype(AnzahlMarkiert)(rest);
+    BytesMarkiert = decltype(BytesMarkiert)(restBytes);
+    BalkenZuruecksetzen(ProgressBar, false);
+    BalkenZuruecksetzen(ProgressBarRechts, false);
+
+    if (AnzahlGesendet > 0 && p.SoundAbspielen)
+        KlangAbspielen(QStringLiteral("ok.wav"));
+    StatusText(1, {});
+
+    if (ProgrammBeendet)
+        return;
+    if (Abgebrochen) {
+        StatusText(0, QStringLiteral("Übertragung abgebrochen !"));
+        Zuordnen(Sender);
+    } else if (Sender != this) {
+        // Started by the user: show what the server holds now.
+        ServerVerzeichnisLesen(Sender, ProjektDaten().ServerVerzeichnis);
+    }
+    // The server connection stays open.
+}
+
+void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
+    LokaleDateienModell* modell = LokalModell();
+    SendenErlaubt = false;
+    if (!modell || zeile < 0 || zeile >= modell->rowCount())
+        return;
+    const TProjektDaten& p = ProjektDaten();
+    const TProgrammEinstellungen& e = ProgrammEinstellungen();
+    const QString name = modell->Name(zeile);
+    const QString ordner = modell->Verzeichnis(zeile);
+    const QString pfad = ordner + name;
+
+    LokaleBasis = LokaleBasisBilden(p.LokalesVerzeichnis);
+    ServerZiel = ServerZielBilden(p.ServerVerzeichnis, LokaleBasis, ordner);
+    if (ServerZiel != AktuellesServerVerzeichnis && !Abgebrochen)
+        Abgebrochen = !AufZielVerzeichnisWechseln(Sender, ServerZiel);
+
+    Label7->setText(AktuellesServerVerzeichnis);
+    Label7->repaint();
+    HoeherAnordnen();
+
+    if (!Abgebrochen) {
+        TransferModus(Sender, name);
+        StringGridLokal->setCurrentIndex(modell->index(zeile, 0));
+        StringGridLokal->repaint();
+        DateiNummer += 1;
+        StatusText(0, QStringLiteral("  ") + QString::number(DateiNummer) + QStringLiteral(" - ") +
+                          pfad + QStringLiteral(" - ") +
+                          modell->Text(zeile, LokaleDateienModell::SpalteBytes) +
+                          QStringLiteral(" Bytes"));
+    }
+
+    SendenErlaubt = true;
+    if (NichtSendenAnwenden(p.NichtSenden, p.NichtSendenNurAuto, Aktion))
+        SendenErlaubt = SendenErlaubtPruefen(p.NichtSenden, name, ordner);
+    if (Abgebrochen || !SendenErlaubt)
+        return; // no message, the row keeps its mark
+
+    const QByteArray pfadLokal = modell->VollerPfadLokal(zeile);
+    if (!QFileInfo(pfad).isFile()) {
+        DetailStatus(QStringLiteral("Datei ") + pfad + QStringLiteral(" existiert nicht"));
+        return;
+    }
+
+    // The file's values before it is copied or sent: they are stored after success, so a file
+    // that changes meanwhile stays new and goes out next time.
+    const std::optional<DateiWerte> werte = UploadStatus::Standard().ZustandLesen(pfadLokal);
+
+    bool erfolg = true;
+    TempKopie kopie;
+    if (e.KopieInTemp) {
+        if (kopie.anlegen(pfad, DokumenteVerzeichnis, name)) {
+            TempKopiePfad = kopie.pfad();
+        } else {
+            DetailStatus(QStringLiteral("Fehler beim Zugriff auf lokale Datei ") + pfad);
+            erfolg = false;
+        }
+    }
+    if (erfolg) {
+        try {
+            IdFTP1->Stor(e.KopieInTemp ? kopie.pfad() : pfad, name);
+        } catch (const std::exception& fehler) {
+            DetailStatus(QString::fromUtf8(fehler.what()));
+            DetailStatus(QStringLiteral("Fehler beim Senden von: ") + pfad);
+            erfolg = false;
+        }
+    }
+    kopie.entfernen();
+    TempKopiePfad.clear();
+
+    if (Abgebrochen) {
+        DetailStatus(QStringLiteral("Übertragung wurde abgebrochen"));
+    } else if (!erfolg) {
+        Abgebrochen = true; // the run stops after this row
+    } else {
+        DetailStatus(pfad + QStringLiteral(" erfolgreich gesendet"));
+        AnzahlGesendet += 1;
+        // An auto project may be set to leave its files new; every other project clears them.
+        if (!(p.AutoProjekt && !p.AttributSetzen) && werte)
+            UploadStatus::Standard().AlsGesendetMarkieren(pfadLokal, *werte);
+        modell->MarkierungSetzen(zeile, false);
+        StringGridLokal->viewport()->repaint();
+    }
+}
+
+void TF_Uploader::DateisendenClick() {
+    DateiNummer = 0;
+    LokaleDateienModell* modell = LokalModell();
+    const int zeile = StringGridLokal->currentIndex().row();
+    if (!modell || zeile < 0 || zeile >= modell->rowCount())
+        return;
+    const qint64 groesse = modell->Groesse(zeile);
+    BytesGesamt = decltype(BytesGesamt)(groesse);
+    BytesMarkiert = decltype(BytesMarkiert)(groesse);
+    BytesDatei = decltype(BytesDatei)(groesse);
+    BytesErledigt = 0;
+    FortschrittErledigt = 0;
+    FortschrittPosition = 0;
+    if (groesse <= 0)
+        return;
+
+    if (!ProjektDaten().LanVerbindung) {
+        StatusText(0, QStringLiteral("Verbindung zum Internet herstellen"));
+        InternetVerbinden();
+        StatusText(0, {});
+        if (InternetStatus == 0) {
+            StatusText(0, QStringLiteral("Internet-Connect nicht möglich !"));
+            DetailStatus(QStringLiteral("Internet-Connect nicht möglich !!!"));
+            return;
+        }
+    }
+    LaufSperren(true);
+    auto entsperren = qScopeGuard([this] { LaufSperren(false); });
+    if (!ConnectToServer(Dateisenden))
+        return;
+
+    StatusText(0, QStringLiteral("Upload von  \"") + modell->Name(zeile) + QLatin1Char('"'));
+    Abgebrochen = false;
+    BalkenZuruecksetzen(ProgressBar, true);
+    BalkenZuruecksetzen(ProgressBarRechts, true);
+    BtnCtrl(false);
+    auto knoepfe = qScopeGuard([this] { BtnCtrl(true); });
+    StartZeit = QDateTime::currentDateTime();
+
+    EineDateiSenden(Dateisenden, zeile);
+
+    BalkenZuruecksetzen(ProgressBar, false);
+    BalkenZuruecksetzen(ProgressBarRechts, false);
+    BytesGesamt = 0;
+    BytesMarkiert = 0;
+    BytesDatei = 0;
+    StatusText(0, Abgebrochen ? QStringLiteral("Übertragung abgebrochen !")
+                              : QStringLiteral("1 Datei gesendet"));
+    StatusText(1, {});
+    if (ProgrammBeendet)
+        return;
+    Zuordnen(Dateisenden);
+    if (!Abgebrochen)
+        ServerVerzeichnisLesen(Dateisenden, AktuellesServerVerzeichnis);
+}
+
+void TF_Uploader::UebertragungAbbrechen() {
+    try {
+        IdFTP1->Abor();
+        DetailStatus(QStringLiteral("Übertragung vom Anwender ABGEBROCHEN"));
+    } catch (...) {
+        DetailStatus(QStringLiteral("Fehler beim Versuch, die Übertragung abzubrechen"));
+    }
+}
+
+// --- Progress, speed and the watchdog ------------------------------------------------------
+
+void TF_Uploader::IdFTP1WorkBegin(qint64 maximum) {
+    // The left gauge shows the whole run (the marked total of its start), the right one the
+    // file being moved; the session knows its size in 64 bits.
+    FortschrittMaximum = BytesMarkiert;
+    DateiMaximum = maximum > 0 ? maximum : qint64(BytesDatei);
+    BalkenSetzen(ProgressBar, FortschrittPosition, FortschrittMaximum);
+    BalkenSetzen(ProgressBarRechts, 0, DateiMaximum);
+    ProgressBar->repaint();
+    ProgressBarRechts->repaint();
+    Timer_Abbruch->start();
+}
+
+void TF_Uploader::IdFTP1Work(qint64 anzahl) {
+    Timer_Abbruch->stop();
+    FortschrittPosition = std::clamp<qint64>(FortschrittErledigt + anzahl, 0,
+                                             std::max<qint64>(FortschrittMaximum, 0));
+    BalkenSetzen(ProgressBar, FortschrittPosition, FortschrittMaximum);
+    BalkenSetzen(ProgressBarRechts, anzahl, DateiMaximum);
+    ProgressBar->repaint();
+    ProgressBarRechts->repaint();
+    StatusText(1, {});
+    if (FortschrittMaximum > 0)
+        StatusText(1, GeschwindigkeitText(FortschrittPosition,
+                                          StartZeit.msecsTo(QDateTime::currentDateTime()),
+                                          DateiMaximum));
+    // Re-arming restarts the full interval. The events arrive through the session's event
+    // loop, so clicks (the abort button) are handled between them.
+    Timer_Abbruch->start();
+}
+
+void TF_Uploader::IdFTP1WorkEnd() {
+    FortschrittErledigt = FortschrittPosition;
+    BytesErledigt = decltype(BytesErledigt)(FortschrittPosition);
+    Timer_Abbruch->stop();
+}
+
+} // namespace tarvik

@@ -1,0 +1,227 @@
+// The unattended job end to end: the real program, started offscreen with a configuration of
+// its own whose countdown is 0 and which ends by itself, sends the new files of its auto
+// projects to a real FTP server, clears their flags, writes its log and exits. A stalled
+// transfer ends it through the watchdog, which leaves the log behind.
+#include "support/testumgebung.h"
+
+#include "platform/uploadstatus.h"
+#include "support/ftpfakeserver.h"
+#include "support/ftptestserver.h"
+#include "tst_senden_aufbau.h"
+
+#include <QProcess>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+using namespace tarvik;
+using namespace tarvik::test;
+
+namespace {
+
+// A private home, configuration and runtime folder for the program under test.
+struct Programm {
+    QTemporaryDir wurzel{QDir::tempPath() + QStringLiteral("/tarvik-e2e-XXXXXX")};
+    QString home() const { return wurzel.path() + QStringLiteral("/home"); }
+    QString benutzer() const { return wurzel.path() + QStringLiteral("/config/Tarvik/"); }
+    QString lokal(const QString& relativ) const {
+        return wurzel.path() + QStringLiteral("/lokal/") + relativ;
+    }
+
+    Programm() {
+        QDir().mkpath(home());
+        QDir().mkpath(benutzer());
+        QDir().mkpath(wurzel.path() + QStringLiteral("/run"));
+        QFile::setPermissions(wurzel.path() + QStringLiteral("/run"), QFileDevice::ReadOwner |
+                                                                          QFileDevice::WriteOwner |
+                                                                          QFileDevice::ExeOwner);
+    }
+
+    void konfigurieren(const QList<TestProjekt>& projekte, const Schluessel& einstellungen,
+                       const QByteArray& asc) {
+        DateiSchreiben(benutzer() + QStringLiteral("tarvik.ini"), IniText(projekte, einstellungen));
+        DateiSchreiben(benutzer() + QStringLiteral("tarvik.asc"), asc);
+    }
+
+    // Starts the program and waits until it has ended by itself; the exit code, or -1 when it
+    // had to be killed.
+    int laufen(int frist = 120000) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), home());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), wurzel.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), wurzel.path() + QStringLiteral("/run"));
+        env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(TARVIK_EXECUTABLE), {});
+        if (!p.waitForFinished(frist)) {
+            p.kill();
+            p.waitForFinished(5000);
+            return -1;
+        }
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    QString log() const {
+        QStringDecoder cp1252("windows-1252");
+        return cp1252(DateiLesen(benutzer() + QStringLiteral("tarvik.log")));
+    }
+    bool neu(const QString& relativ) const {
+        UploadStatus speicher(benutzer() + QStringLiteral("tarvik.db"));
+        return speicher.ArchivBitGesetzt(lokal(relativ));
+    }
+};
+
+void Leeren(const QString& ordner) {
+    QDir d(ordner);
+    for (const QString& n : d.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        QFileInfo i(d.filePath(n));
+        if (i.isDir())
+            QDir(i.filePath()).removeRecursively();
+        else
+            QFile::remove(i.filePath());
+    }
+}
+
+} // namespace
+
+class TestEnde2Ende : public QObject {
+    Q_OBJECT
+private slots:
+    void unbeaufsichtigterLauf() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Programm prog;
+
+        const QString umlaut = QStringLiteral("Größe und Übersicht.txt");
+        QByteArray binaer;
+        for (int i = 0; i < 256; ++i)
+            binaer.append(char(i));
+        binaer += "\r\n\n\r";
+        const QMap<QString, QByteArray> eins{
+            {QStringLiteral("index.htm"), "<p>a</p>\r\n<p>b</p>\r\n"},
+            {umlaut, "zeile eins\r\nzeile zwei\r\n"},
+            {QStringLiteral("leer.dat"), ""},
+            {QStringLiteral(".htaccess"), "Options -Indexes\r\n"},
+            {QStringLiteral("bilder/2006/tief/unten/bild.bin"), binaer},
+            {QStringLiteral("privat.htm"), "nicht senden"},
+            {QStringLiteral("bilder/privat/geheim.bin"), "nicht senden"},
+        };
+        for (auto it = eins.begin(); it != eins.end(); ++it)
+            QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("eins/") + it.key()), it.value()));
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("zwei/zwei.htm")), "zwei"));
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("drei/drei.htm")), "drei\r\n"));
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("drei/a/b/c/d.bin")), "d\r\n"));
+
+        auto projekt = [&](const QString& name, const QString& ordner, bool autoProjekt) {
+            TestProjekt p;
+            p.name = name;
+            p.port = server.port();
+            p.lokal = prog.lokal(ordner + u'/');
+            p.serverVerzeichnis = u'/' + ordner;
+            p.autoProjekt = autoProjekt;
+            return p;
+        };
+        TestProjekt p1 = projekt(QStringLiteral("Eins Ä"), QStringLiteral("eins"), true);
+        p1.nichtSenden = QStringLiteral("privat");
+        TestProjekt p3 = projekt(QStringLiteral("Drei"), QStringLiteral("drei"), true);
+        p3.serverVerzeichnis = QStringLiteral("/web/drei");
+        prog.konfigurieren({p1, projekt(QStringLiteral("Zwei"), QStringLiteral("zwei"), false), p3},
+                           {{QStringLiteral("Abbruch-Zeit"), "0"},
+                            {QStringLiteral("Automatisch beenden"), "1"},
+                            {QStringLiteral("Verbindung trennen"), "2"},
+                            {QStringLiteral("Kopie in Temp"), "1"}},
+                           "HTM\r\nTXT\r\n");
+
+        // First start: exactly the new files of the two auto projects, text files with their
+        // line ends converted by the server, binary files byte for byte.
+        QCOMPARE(prog.laufen(), 0);
+        const QStringList erwartet{QStringLiteral("eins/.htaccess"),
+                                   QStringLiteral("eins/bilder/2006/tief/unten/bild.bin"),
+                                   QStringLiteral("eins/index.htm"),
+                                   QStringLiteral("eins/leer.dat"),
+                                   QStringLiteral("eins/") + umlaut,
+                                   QStringLiteral("web/drei/a/b/c/d.bin"),
+                                   QStringLiteral("web/drei/drei.htm")};
+        QStringList sortiert = erwartet;
+        sortiert.sort();
+        QCOMPARE(DateienUnter(server.wurzel()), sortiert);
+        QCOMPARE(DateiLesen(server.pfad("eins/index.htm")), QByteArray("<p>a</p>\n<p>b</p>\n"));
+        QCOMPARE(DateiLesen(server.pfad("eins/" + umlaut)), QByteArray("zeile eins\nzeile zwei\n"));
+        QCOMPARE(DateiLesen(server.pfad("eins/.htaccess")), QByteArray("Options -Indexes\r\n"));
+        QCOMPARE(DateiLesen(server.pfad("eins/bilder/2006/tief/unten/bild.bin")), binaer);
+        QCOMPARE(DateiLesen(server.pfad("eins/leer.dat")), QByteArray());
+        QCOMPARE(DateiLesen(server.pfad("web/drei/a/b/c/d.bin")), QByteArray("d\r\n"));
+        QVERIFY(prog.neu(QStringLiteral("eins/privat.htm")));
+        QVERIFY(prog.neu(QStringLiteral("zwei/zwei.htm")));
+        QVERIFY(!prog.neu(QStringLiteral("eins/") + umlaut));
+
+        const QString log1 = prog.log();
+        QCOMPARE(log1.count(QStringLiteral(" erfolgreich gesendet\r\n")), 7);
+        QVERIFY(log1.contains(prog.lokal(QStringLiteral("eins/")) + umlaut +
+                              QStringLiteral(" erfolgreich gesendet\r\n")));
+        QVERIFY(log1.contains(QStringLiteral("Übertragungs-Modus: ASCII")));
+        QVERIFY(log1.contains(QStringLiteral("CLOSE: Server-Verbindung ordnungsgemäss getrennt")));
+        QVERIFY(log1.endsWith(QStringLiteral("Log-Datei gespeichert\r\n")));
+        QVERIFY(QDir(prog.home())
+                    .entryList({QStringLiteral("_temp*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+
+        // Second start: nothing is new, nothing is sent.
+        Leeren(server.wurzel());
+        QCOMPARE(prog.laufen(), 0);
+        QVERIFY(DateienUnter(server.wurzel()).isEmpty());
+        const QString log2 = prog.log();
+        QVERIFY(log2.startsWith(log1)); // the earlier runs stay in front
+        QCOMPARE(log2.count(QStringLiteral(" erfolgreich gesendet\r\n")), 7);
+
+        // Third start after one file changed: that file alone goes out.
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("eins/bilder/2006/tief/unten/bild.bin")),
+                               "neu"));
+        QCOMPARE(prog.laufen(), 0);
+        QCOMPARE(DateienUnter(server.wurzel()),
+                 QStringList{QStringLiteral("eins/bilder/2006/tief/unten/bild.bin")});
+        QCOMPARE(DateiLesen(server.pfad("eins/bilder/2006/tief/unten/bild.bin")),
+                 QByteArray("neu"));
+        QCOMPARE(prog.log().count(QStringLiteral(" erfolgreich gesendet\r\n")), 8);
+    }
+
+    void waechterBeendetHaengendenLauf() {
+        FtpFakeServer fake;
+        fake.anmeldung()
+            .antworte("CWD", "250 ok")
+            .antworte("PWD", "257 \"/\"")
+            .passiv()
+            .antworte("STOR", "150 go")
+            .warte(60000); // takes no data and never answers
+        Programm prog;
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("gross.dat")), QByteArray(64 << 20, 'g')));
+        TestProjekt p;
+        p.port = fake.port();
+        p.lokal = prog.lokal(QString());
+        p.autoProjekt = true;
+        prog.konfigurieren({p},
+                           {{QStringLiteral("Abbruch-Zeit"), "0"},
+                            {QStringLiteral("Automatisch beenden"), "1"},
+                            {QStringLiteral("ZwangsAusstieg"), "2"}},
+                           {});
+        QElapsedTimer uhr;
+        uhr.start();
+        QCOMPARE(prog.laufen(30000), 1);
+        QVERIFY(uhr.elapsed() < 25000);
+        const QString log = prog.log();
+        QVERIFY2(log.contains(QStringLiteral("Aktuelles Verzeichnis: /")), qPrintable(log));
+        QVERIFY(log.contains(QStringLiteral(
+            "Seit 2 Sekunden kein Übertragungsfortschritt - Programm wird beendet")));
+        QVERIFY(log.endsWith(QStringLiteral("Log-Datei gespeichert\r\n")));
+        QVERIFY(!log.contains(QStringLiteral("CLOSE: ")));
+        QVERIFY(prog.neu(QStringLiteral("gross.dat")));
+        QVERIFY(QDir(prog.home())
+                    .entryList({QStringLiteral("_temp*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+    }
+};
+
+TARVIK_TEST_MAIN(TestEnde2Ende)
+#include "tst_ende2ende.moc"
