@@ -1,3 +1,5 @@
 #include "app/programm.h"
 
-int main(int argc, char** argv) { return tarvik::ProgrammStarten(argc, argv); }
+int main(int argc, char** argv) {
+    return tarvik::ProgrammStarten(argc, argv);
+}

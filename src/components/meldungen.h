@@ -33,7 +33,6 @@ bool Frage(const QString& text, QWidget* parent = nullptr, const QString& titel 
 // Question with "&Ja" / "&Nein" / "Abbrechen".
 Antwort FrageMitAbbruch(const QString& text, QWidget* parent = nullptr, const QString& titel = {});
 // Input box; true when confirmed with OK, then wert holds the text.
-bool Eingabe(const QString& titel, const QString& prompt, QString& wert,
-             QWidget* parent = nullptr);
+bool Eingabe(const QString& titel, const QString& prompt, QString& wert, QWidget* parent = nullptr);
 
 } // namespace tarvik

@@ -29,7 +29,9 @@ QString UmgebungEinrichten() {
     return wurzelVerzeichnis->path();
 }
 
-QString TestWurzel() { return UmgebungEinrichten(); }
+QString TestWurzel() {
+    return UmgebungEinrichten();
+}
 
 MeldungsAttrappe::MeldungsAttrappe(tarvik::Antwort standard) : m_standard(standard) {
     m_vorher = tarvik::setzeBeantworter([this](const tarvik::Anfrage& a, QString* eingabe) {
@@ -47,7 +49,9 @@ MeldungsAttrappe::MeldungsAttrappe(tarvik::Antwort standard) : m_standard(standa
     });
 }
 
-MeldungsAttrappe::~MeldungsAttrappe() { tarvik::setzeBeantworter(std::move(m_vorher)); }
+MeldungsAttrappe::~MeldungsAttrappe() {
+    tarvik::setzeBeantworter(std::move(m_vorher));
+}
 
 void MeldungsAttrappe::antworte(tarvik::Antwort antwort, const QString& text) {
     m_queue.append({antwort, text});

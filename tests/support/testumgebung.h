@@ -4,9 +4,9 @@
 // TARVIK_TEST_MAIN(Klasse) gives each test run its own temporary HOME, XDG_CONFIG_HOME and
 // XDG_RUNTIME_DIR before the application object exists, so no test touches the user's real
 // folders, and runs the Qt Test class offscreen under the program's application object.
+#include <QApplication>
 #include <QList>
 #include <QString>
-#include <QApplication>
 #include <QtTest>
 
 #include "components/meldungen.h"
