@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -26,6 +27,7 @@
 #include <QTimer>
 
 #include <limits>
+#include <optional>
 
 namespace tarvik {
 
@@ -47,6 +49,66 @@ void BalkenSetzen(QProgressBar* balken, qint64 position, qint64 maximum) {
         balken->setRange(0, int(maximum));
     balken->setValue(int(position));
 }
+
+// While files go out, the window is painted in a steady rhythm instead of at every step: the
+// controls that each row and each progress event change (texts, gauges, grid, status list)
+// would otherwise be repainted several times per file, which costs far more than sending a
+// small file. Input is handled as always; only painting waits for the next beat.
+class AnzeigeTakt {
+public:
+    AnzeigeTakt(TF_Uploader& fenster, QWidget* bereich) : m_fenster(fenster), m_bereich(bereich) {
+        if (s_aktiv || !m_bereich || !m_bereich->updatesEnabled())
+            return; // already paced by an outer run
+        m_bereich->setUpdatesEnabled(false);
+        m_takt.setInterval(kTakt);
+        QObject::connect(&m_takt, &QTimer::timeout, &m_takt, [this] { zeichnen(); });
+        m_takt.start();
+        s_aktiv = this;
+    }
+    ~AnzeigeTakt() {
+        if (s_aktiv != this)
+            return;
+        s_aktiv = nullptr;
+        texteZeigen();
+        if (m_bereich)
+            m_bereich->setUpdatesEnabled(true); // paints the final state
+    }
+    AnzeigeTakt(const AnzeigeTakt&) = delete;
+    AnzeigeTakt& operator=(const AnzeigeTakt&) = delete;
+
+    // A status bar text that changes with every file waits for the next beat; without a
+    // paced run it is shown at once.
+    static void StatusText(TF_Uploader& fenster, int panel, const QString& text) {
+        if (s_aktiv)
+            s_aktiv->m_panel[panel & 1] = text;
+        else
+            fenster.StatusText(panel, text);
+    }
+
+    static constexpr int kTakt = 50; // ms: about 20 pictures a second
+
+private:
+    void texteZeigen() {
+        for (int i = 0; i < 2; ++i)
+            if (m_panel[i]) {
+                m_fenster.StatusText(i, *m_panel[i]);
+                m_panel[i].reset();
+            }
+    }
+    void zeichnen() {
+        if (!m_bereich)
+            return;
+        texteZeigen();
+        m_bereich->setUpdatesEnabled(true);
+        m_bereich->repaint();
+        m_bereich->setUpdatesEnabled(false);
+    }
+    static inline AnzeigeTakt* s_aktiv = nullptr;
+    TF_Uploader& m_fenster;
+    QPointer<QWidget> m_bereich;
+    QTimer m_takt;
+    std::optional<QString> m_panel[2];
+};
 
 void BalkenZuruecksetzen(QProgressBar* balken, bool textZeigen) {
     balken->setRange(0, 1);
@@ -136,6 +198,7 @@ void TF_Uploader::NeueSenden(QObject* Sender) {
     auto knoepfe = qScopeGuard([this] { BtnCtrl(true); });
     StartZeit = QDateTime::currentDateTime();
 
+    std::optional<AnzeigeTakt> takt(std::in_place, *this, Klientbereich);
     try {
         for (int zeile = 0; zeile < modell->rowCount() && !Abgebrochen && !ProgrammBeendet;
              ++zeile) {
@@ -156,6 +219,7 @@ void TF_Uploader::NeueSenden(QObject* Sender) {
         DetailStatus(QString::fromUtf8(e.what()));
     }
 
+    takt.reset();
     AnzahlMarkiert = decltype(AnzahlMarkiert)(rest);
     BytesMarkiert = decltype(BytesMarkiert)(restBytes);
     BalkenZuruecksetzen(ProgressBar, false);
@@ -202,10 +266,11 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
         StringGridLokal->setCurrentIndex(modell->index(zeile, 0));
         StringGridLokal->repaint();
         DateiNummer += 1;
-        StatusText(0, QStringLiteral("  ") + QString::number(DateiNummer) + QStringLiteral(" - ") +
-                          pfad + QStringLiteral(" - ") +
-                          modell->Text(zeile, LokaleDateienModell::SpalteBytes) +
-                          QStringLiteral(" Bytes"));
+        AnzeigeTakt::StatusText(*this, 0,
+                                QStringLiteral("  ") + QString::number(DateiNummer) +
+                                    QStringLiteral(" - ") + pfad + QStringLiteral(" - ") +
+                                    modell->Text(zeile, LokaleDateienModell::SpalteBytes) +
+                                    QStringLiteral(" Bytes"));
     }
 
     SendenErlaubt = true;
@@ -300,7 +365,10 @@ void TF_Uploader::DateisendenClick() {
     auto knoepfe = qScopeGuard([this] { BtnCtrl(true); });
     StartZeit = QDateTime::currentDateTime();
 
-    EineDateiSenden(Dateisenden, zeile);
+    {
+        AnzeigeTakt takt(*this, Klientbereich);
+        EineDateiSenden(Dateisenden, zeile);
+    }
 
     BalkenZuruecksetzen(ProgressBar, false);
     BalkenZuruecksetzen(ProgressBarRechts, false);
@@ -348,11 +416,12 @@ void TF_Uploader::IdFTP1Work(qint64 anzahl) {
     BalkenSetzen(ProgressBarRechts, anzahl, DateiMaximum);
     ProgressBar->repaint();
     ProgressBarRechts->repaint();
-    StatusText(1, {});
+    AnzeigeTakt::StatusText(*this, 1, {});
     if (FortschrittMaximum > 0)
-        StatusText(1, GeschwindigkeitText(FortschrittPosition,
-                                          StartZeit.msecsTo(QDateTime::currentDateTime()),
-                                          DateiMaximum));
+        AnzeigeTakt::StatusText(*this, 1,
+                                GeschwindigkeitText(FortschrittPosition,
+                                                    StartZeit.msecsTo(QDateTime::currentDateTime()),
+                                                    DateiMaximum));
     // Re-arming restarts the full interval. The events arrive through the session's event
     // loop, so clicks (the abort button) are handled between them.
     Timer_Abbruch->start();

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# One unattended run of the program (countdown 0, one auto project, automatic end) that sends
+# 2 000 files of 4 KiB in 20 folders, against `lftp -e "mirror -R"` of the same tree to the same
+# server in the same run; with "Kopie in Temp" on and off. Server, local tree, configuration
+# and upload-state store all live in /dev/shm. Prints the median of RUNDEN pairs per setting as
+# a time ratio (Tarvik / lftp; target <= 1.5).
+#   SERVER=vsftpd (default) or pyftpdlib; RUNDEN=3; ORDNER=20; DATEIEN=100 (per folder);
+#   BUILD=<build folder with the tarvik executable> (default build-bench, built if needed);
+#   PROFIL="perf record -g --" runs the program under a profiler; BEHALTEN=1 keeps the work folder
+set -euo pipefail
+hier=$(cd "$(dirname "$0")" && pwd)
+wurzel=$(dirname "$hier")
+build=${BUILD:-$wurzel/build-bench}
+server=${SERVER:-vsftpd}
+runden=${RUNDEN:-3}
+ordner=${ORDNER:-20}
+dateien=${DATEIEN:-100}
+
+if [ ! -x "$build/tarvik" ]; then
+    cmake -S "$wurzel" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$build" --target tarvik -j2 >/dev/null
+fi
+tarvik="$build/tarvik"
+
+arbeit=$(mktemp -d /dev/shm/tarvik-senden-XXXXXX)
+server_pid=""
+aufraeumen() {
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+    [ -n "${BEHALTEN:-}" ] && echo "kept: $arbeit" >&2 || rm -rf "$arbeit"
+}
+trap aufraeumen EXIT
+
+# The local tree: ORDNER folders of DATEIEN files of 4 KiB each.
+lokal="$arbeit/lokal"
+for o in $(seq -w 1 "$ordner"); do
+    mkdir -p "$lokal/ordner$o"
+    for d in $(seq -w 1 "$dateien"); do
+        head -c 4096 /dev/urandom >"$lokal/ordner$o/datei$d.bin"
+    done
+done
+anzahl=$((ordner * dateien))
+
+root="$arbeit/root"
+mkdir -p "$root/up"
+chmod 777 "$root/up"
+port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+
+case "$server" in
+vsftpd)
+    # Anonymous uploads, run as the launching user: no system account or chroot needed.
+    cat >"$arbeit/vsftpd.conf" <<KONF
+listen=YES
+listen_address=127.0.0.1
+listen_port=$port
+background=NO
+run_as_launching_user=YES
+seccomp_sandbox=NO
+anonymous_enable=YES
+local_enable=NO
+no_anon_password=YES
+anon_root=$root
+write_enable=YES
+anon_upload_enable=YES
+anon_mkdir_write_enable=YES
+anon_other_write_enable=YES
+anon_umask=022
+allow_writeable_chroot=YES
+pasv_enable=YES
+xferlog_enable=NO
+max_per_ip=0
+max_clients=0
+KONF
+    /usr/sbin/vsftpd "$arbeit/vsftpd.conf" &
+    server_pid=$!
+    benutzer=anonymous
+    passwort=bench@example.org
+    # Run as the launching user, vsftpd does not change its root: server paths are real paths.
+    ziel="$root/up"
+    ;;
+pyftpdlib)
+    /usr/bin/python3 "$wurzel/tests/support/ftptestserver.py" "$root" bench:bench gast:gast \
+        >"$arbeit/py.out" 2>"$arbeit/py.err" &
+    server_pid=$!
+    for _ in $(seq 50); do grep -q PORT "$arbeit/py.out" 2>/dev/null && break; sleep 0.1; done
+    port=$(sed -n 's/^PORT //p' "$arbeit/py.out")
+    benutzer=bench
+    passwort=bench
+    ziel=/up
+    ;;
+*)
+    echo "unknown SERVER=$server" >&2
+    exit 2
+    ;;
+esac
+for _ in $(seq 50); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+    sleep 0.1
+done
+
+# The program's own folders; the password in its stored form (the bench sets the key).
+export TARVIK_KENNWORT_SCHLUESSEL=BenchSchluesselAbc
+home="$arbeit/home"
+konfig="$arbeit/config"
+mkdir -p "$home" "$konfig/Tarvik" "$arbeit/run"
+chmod 700 "$arbeit/run"
+kennwort=$(/usr/bin/python3 -c '
+import os, sys
+k = os.environ["TARVIK_KENNWORT_SCHLUESSEL"].encode()
+t = sys.argv[1].encode("cp1252")
+print("".join("%02X" % ((b + k[i % len(k)]) % 256) for i, b in enumerate(t)))' "$passwort")
+
+ini_schreiben() { # $1: "Kopie in Temp" 0 or 1
+    printf '%s\r\n' "[Einstellungen]" "Aktuelles Projekt=1" "Abbruch-Zeit=0" \
+        "Automatisch beenden=1" "Verbindung trennen=2" "Kopie in Temp=$1" "" \
+        "[Projekte]" "1=Bench" "" "[Bench]" "Server=127.0.0.1" "Benutzer=$benutzer" \
+        "Kennwort=$kennwort" "Lokales Verzeichnis=$lokal/" "Server-Verzeichnis=$ziel/tarvik" \
+        "Passive Übertragung=1" "Connect via LAN=1" "Sound abspielen=0" "Autoprojekt=1" \
+        "Dateimaske=*.*" "Unterverzeichnisse=1" "Attribut=1" "Port=$port" |
+        iconv -f UTF-8 -t CP1252 >"$konfig/Tarvik/tarvik.ini"
+}
+
+jetzt() { date +%s.%N; }
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+zaehlen() { find "$1" -type f | wc -l; }
+
+printf 'server: %s on 127.0.0.1, %d files of 4 KiB in %d folders, all in /dev/shm, median of %d\n' \
+    "$server" "$anzahl" "$ordner" "$runden"
+for kopie in 1 0; do
+    ini_schreiben "$kopie"
+    tarvik_zeiten=()
+    lftp_zeiten=()
+    for i in $(seq "$runden"); do
+        rm -rf "$root/up/tarvik" "$root/up/lftp" "$konfig/Tarvik/tarvik.db"* "$konfig/Tarvik/tarvik.log"
+        t0=$(jetzt)
+        ${PROFIL:-} env QT_QPA_PLATFORM=offscreen HOME="$home" XDG_CONFIG_HOME="$konfig" \
+            XDG_RUNTIME_DIR="$arbeit/run" "$tarvik" 2>"$arbeit/tarvik.err" ||
+            { echo "tarvik run $i ended with $?:" >&2; tail -5 "$arbeit/tarvik.err" >&2; exit 1; }
+        t1=$(jetzt)
+        n=$(zaehlen "$root/up/tarvik")
+        [ "$n" -eq "$anzahl" ] || { echo "tarvik run $i: $n of $anzahl files on the server" >&2; exit 1; }
+        t2=$(jetzt)
+        lftp -u "$benutzer,$passwort" -p "$port" \
+            -e "set ftp:ssl-allow no; mirror -R --no-perms $lokal $ziel/lftp; quit" 127.0.0.1 >/dev/null
+        t3=$(jetzt)
+        n=$(zaehlen "$root/up/lftp")
+        [ "$n" -eq "$anzahl" ] || { echo "lftp run $i: $n of $anzahl files on the server" >&2; exit 1; }
+        tarvik_zeiten+=("$(echo "$t1 - $t0" | bc -l)")
+        lftp_zeiten+=("$(echo "$t3 - $t2" | bc -l)")
+        printf '  Kopie in Temp=%d, run %d: tarvik %.2f s, lftp %.2f s\n' "$kopie" "$i" \
+            "${tarvik_zeiten[-1]}" "${lftp_zeiten[-1]}"
+    done
+    mt=$(median "${tarvik_zeiten[@]}")
+    ml=$(median "${lftp_zeiten[@]}")
+    printf 'Kopie in Temp=%d: tarvik %.2f s, lftp mirror -R %.2f s, ratio (tarvik / lftp): %.2f (target <= 1.5)\n' \
+        "$kopie" "$mt" "$ml" "$(echo "$mt / $ml" | bc -l)"
+done
