@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -84,8 +85,17 @@ public:
         else
             fenster.StatusText(panel, text);
     }
+    // The same for a label (a new text costs a layout of it).
+    static void Text(QLabel* label, const QString& text) {
+        if (s_aktiv) {
+            s_aktiv->m_labels[label] = text;
+        } else {
+            label->setText(text);
+            label->repaint();
+        }
+    }
 
-    static constexpr int kTakt = 50; // ms: about 20 pictures a second
+    static constexpr int kTakt = 100; // ms: ten pictures a second are smooth enough
 
 private:
     void texteZeigen() {
@@ -94,6 +104,9 @@ private:
                 m_fenster.StatusText(i, *m_panel[i]);
                 m_panel[i].reset();
             }
+        for (auto it = m_labels.cbegin(); it != m_labels.cend(); ++it)
+            it.key()->setText(it.value());
+        m_labels.clear();
     }
     void zeichnen() {
         if (!m_bereich)
@@ -108,6 +121,7 @@ private:
     QPointer<QWidget> m_bereich;
     QTimer m_takt;
     std::optional<QString> m_panel[2];
+    QHash<QLabel*, QString> m_labels; // the window's labels outlive a run
 };
 
 void BalkenZuruecksetzen(QProgressBar* balken, bool textZeigen) {
@@ -211,9 +225,8 @@ void TF_Uploader::NeueSenden(QObject* Sender) {
                 rest -= 1;
                 restBytes -= groesse;
             }
-            Label4->setText(MarkierungZusammenfassen(decltype(AnzahlMarkiert)(rest),
-                                                     decltype(BytesMarkiert)(restBytes)));
-            Label4->repaint();
+            AnzeigeTakt::Text(Label4, MarkierungZusammenfassen(decltype(AnzahlMarkiert)(rest),
+                                                               decltype(BytesMarkiert)(restBytes)));
         }
     } catch (const std::exception& e) {
         DetailStatus(QString::fromUtf8(e.what()));
@@ -257,9 +270,11 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
     if (ServerZiel != AktuellesServerVerzeichnis && !Abgebrochen)
         Abgebrochen = !AufZielVerzeichnisWechseln(Sender, ServerZiel);
 
-    Label7->setText(AktuellesServerVerzeichnis);
-    Label7->repaint();
-    HoeherAnordnen();
+    if (Label7->text() != AktuellesServerVerzeichnis) {
+        Label7->setText(AktuellesServerVerzeichnis);
+        Label7->repaint();
+        HoeherAnordnen();
+    }
 
     if (!Abgebrochen) {
         TransferModus(Sender, name);
