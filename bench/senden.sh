@@ -25,8 +25,11 @@ tarvik="$build/tarvik"
 arbeit=$(mktemp -d /dev/shm/tarvik-senden-XXXXXX)
 server_pid=""
 aufraeumen() {
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-    [ -n "${BEHALTEN:-}" ] && echo "kept: $arbeit" >&2 || rm -rf "$arbeit"
+    if [ -n "$server_pid" ]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
+    fi
+    if [ -n "${BEHALTEN:-}" ]; then echo "kept: $arbeit" >&2; else rm -rf "$arbeit"; fi
 }
 trap aufraeumen EXIT
 
