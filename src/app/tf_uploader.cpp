@@ -7,6 +7,7 @@
 #include "config/einstellungen.h"
 #include "config/projekte.h"
 #include "config/verzeichnisse.h"
+#include "net/internet.h"
 #include "platform/shell.h"
 
 #include <QAbstractItemModel>
@@ -100,6 +101,7 @@ void TF_Uploader::FormActivate() {
         l->clear();
     FormularAnpassung();
 
+    // The dial-up entry found at activation is the one the automatic hang-up compares with.
     StartVerbindung = ProjektDaten().InternetVerbindung;
 
     BitBtn_Abbrechen->setText(QStringLiteral("Auto-Projekt &abbrechen"));

@@ -1,8 +1,7 @@
 #pragma once
-// The main window: project choice, local selection beside the server folder,
-// status list, and the buttons and menus that read, mark and send files. The
-// class is split over several tf_uploader_*.cpp files, one per concern; this
-// header declares all of them.
+// The main window: project choice, local selection beside the server folder, status list, and
+// the buttons and menus that read, mark and send files. The class is split over several
+// tf_uploader_*.cpp files, one per concern; this header declares all of them.
 #include <QDateTime>
 #include <QMainWindow>
 #include <QString>
@@ -27,250 +26,225 @@ class ServerListeModell;
 class LokaleDateienModell;
 
 class TF_Uploader : public QMainWindow {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit TF_Uploader(QWidget *parent = nullptr);
-  ~TF_Uploader() override;
+    explicit TF_Uploader(QWidget* parent = nullptr);
+    ~TF_Uploader() override;
 
-  // --- Controls (member name = objectName)
-  // -------------------------------------------------
-  QWidget *Klientbereich = nullptr; // client area; all controls below sit on it
-  QLabel *Image_Hintergrund =
-      nullptr; // background picture, stretched over the client area
-  QComboBox *CBProjekte = nullptr;
-  QPushButton *BitBtn_Disconnect = nullptr;
-  QLabel *Label5 = nullptr; // "Autoprojekt: " + name during the auto run
-  QPushButton *BitBtn_NeuLesen = nullptr;
-  QPushButton *BitBtn_Senden = nullptr;
-  QPushButton *BitBtn_Markieren = nullptr;
-  QPushButton *BitBtn_Demarkieren = nullptr;
-  QWidget *paLogo = nullptr;
-  QLabel *Image1 = nullptr;         // program logo inside paLogo
-  QLabel *Label6 = nullptr;         // heading above the maker's mark
-  QLabel *LabelCopyright = nullptr; // maker's mark, opens the home page
-  QPushButton *BitBtn_Projekte = nullptr;
-  QPushButton *BitBtn_FTP = nullptr;
-  QPushButton *BitBtn_Einstellungen = nullptr;
-  QPushButton *BitBtn_Ende = nullptr;
-  QPushButton *BitBtn_Abbrechen = nullptr;
-  QLabel *Label1 = nullptr;  // "Lokal: "
-  QLabel *Label2 = nullptr;  // count of local files
-  QLabel *Label11 = nullptr; // "Verz.:"
-  QLabel *Label8 = nullptr;  // local folder
-  QTableView *StringGridLokal = nullptr;
-  QLabel *Label4 = nullptr;  // marking summary below the local grid
-  QLabel *Label3 = nullptr;  // "Server:"
-  QLabel *Label10 = nullptr; // host
-  QLabel *Label12 = nullptr; // "Verz.:"
-  QLabel *Label7 = nullptr;  // server folder
-  QPushButton *BitBtnHoeher = nullptr;
-  QTableView *StringGridServer = nullptr;
-  QPushButton *BitBtn_ServerLesen = nullptr;
-  QLabel *Label9 = nullptr; // count of server entries, right-aligned
-  StatusListBox *ListBox = nullptr;
-  QProgressBar *ProgressBar = nullptr;
-  QProgressBar *ProgressBarRechts = nullptr;
-  TStatusLeiste *StatusBar =
-      nullptr; // panel 0: status text, panel 1: transfer speed
-  QTimer *Timer_Abbruch =
-      nullptr; // transfer watchdog, disabled, 90000 ms at first
+    // --- Controls (member name = objectName) -------------------------------------------------
+    QWidget* Klientbereich = nullptr;    // client area; all controls below sit on it
+    QLabel* Image_Hintergrund = nullptr; // background picture, stretched over the client area
+    QComboBox* CBProjekte = nullptr;
+    QPushButton* BitBtn_Disconnect = nullptr;
+    QLabel* Label5 = nullptr; // "Autoprojekt: " + name during the auto run
+    QPushButton* BitBtn_NeuLesen = nullptr;
+    QPushButton* BitBtn_Senden = nullptr;
+    QPushButton* BitBtn_Markieren = nullptr;
+    QPushButton* BitBtn_Demarkieren = nullptr;
+    QWidget* paLogo = nullptr;
+    QLabel* Image1 = nullptr;         // program logo inside paLogo
+    QLabel* Label6 = nullptr;         // heading above the maker's mark
+    QLabel* LabelCopyright = nullptr; // maker's mark, opens the home page
+    QPushButton* BitBtn_Projekte = nullptr;
+    QPushButton* BitBtn_FTP = nullptr;
+    QPushButton* BitBtn_Einstellungen = nullptr;
+    QPushButton* BitBtn_Ende = nullptr;
+    QPushButton* BitBtn_Abbrechen = nullptr;
+    QLabel* Label1 = nullptr;  // "Lokal: "
+    QLabel* Label2 = nullptr;  // count of local files
+    QLabel* Label11 = nullptr; // "Verz.:"
+    QLabel* Label8 = nullptr;  // local folder
+    QTableView* StringGridLokal = nullptr;
+    QLabel* Label4 = nullptr;  // marking summary below the local grid
+    QLabel* Label3 = nullptr;  // "Server:"
+    QLabel* Label10 = nullptr; // host
+    QLabel* Label12 = nullptr; // "Verz.:"
+    QLabel* Label7 = nullptr;  // server folder
+    QPushButton* BitBtnHoeher = nullptr;
+    QTableView* StringGridServer = nullptr;
+    QPushButton* BitBtn_ServerLesen = nullptr;
+    QLabel* Label9 = nullptr; // count of server entries, right-aligned
+    StatusListBox* ListBox = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QProgressBar* ProgressBarRechts = nullptr;
+    TStatusLeiste* StatusBar = nullptr; // panel 0: status text, panel 1: transfer speed
+    QTimer* Timer_Abbruch = nullptr;    // transfer watchdog, disabled, 90000 ms at first
 
-  // Main menu "Hauptmenu" (the window's menu bar).
-  QMenu *Datei = nullptr;
-  QAction *NeueDateienlesen = nullptr;
-  QAction *NeueDateiensenden = nullptr;
-  QAction *Logdateiansehen = nullptr;
-  QAction *Beenden = nullptr;
-  QMenu *Verzeichnis = nullptr;
-  QAction *Neulesen1 = nullptr;
-  QAction *Allemarkieren1 = nullptr;
-  QAction *Alledemarkieren1 = nullptr;
-  QAction *Einstellungen = nullptr;
-  QAction *Projekte = nullptr;
-  QAction *FTPClient = nullptr;
-  QMenu *Info = nullptr;
-  QAction *P1 = nullptr;
-  QAction *Ueber = nullptr;
+    // Main menu "Hauptmenu" (the window's menu bar).
+    QMenu* Datei = nullptr;
+    QAction* NeueDateienlesen = nullptr;
+    QAction* NeueDateiensenden = nullptr;
+    QAction* Logdateiansehen = nullptr;
+    QAction* Beenden = nullptr;
+    QMenu* Verzeichnis = nullptr;
+    QAction* Neulesen1 = nullptr;
+    QAction* Allemarkieren1 = nullptr;
+    QAction* Alledemarkieren1 = nullptr;
+    QAction* Einstellungen = nullptr;
+    QAction* Projekte = nullptr;
+    QAction* FTPClient = nullptr;
+    QMenu* Info = nullptr;
+    QAction* P1 = nullptr;
+    QAction* Ueber = nullptr;
 
-  // Pop-up menus of the grids (the status list brings its own).
-  QMenu *PopupMenuLokal = nullptr;
-  QAction *Dateisenden = nullptr;
-  QAction *Lokallschen1 = nullptr;
-  QMenu *PopupMenuServer = nullptr;
-  QAction *Dateiherunterladen = nullptr;
-  QAction *DateiVerzeichnisLoeschen = nullptr;
-  QAction *DateiVerzeichnisUmbenennen = nullptr;
-  QAction *VerzeichnisNeu = nullptr;
-  QAction *Rechtebearbeiten = nullptr;
+    // Pop-up menus of the grids (the status list brings its own).
+    QMenu* PopupMenuLokal = nullptr;
+    QAction* Dateisenden = nullptr;
+    QAction* Lokallschen1 = nullptr;
+    QMenu* PopupMenuServer = nullptr;
+    QAction* Dateiherunterladen = nullptr;
+    QAction* DateiVerzeichnisLoeschen = nullptr;
+    QAction* DateiVerzeichnisUmbenennen = nullptr;
+    QAction* VerzeichnisNeu = nullptr;
+    QAction* Rechtebearbeiten = nullptr;
 
-  // --- Run-time state
-  // ---------------------------------------------------------------------- The
-  // folders (ProgrammVerzeichnis, UserVerzeichnis, DokumenteVerzeichnis) are
-  // the program-wide values of config/verzeichnisse.h.
-  bool Abgebrochen =
-      false;      // abort requested; cleared by Pause and at run starts
-  QString Aktion; // "AutoProjekt" while the auto run is under way
-  QString HomepageAdresse; // opened by the maker's mark
-  // Internet connection state of this window.
-  bool VerbindungVorgefunden = true;
-  QString StartVerbindung;
-  // Counters of the local selection and the upload run (32-bit signed).
-  qint64 AnzahlDateien = 0;
-  qint64 AnzahlMarkiert = 0;
-  qint64 BytesGesamt = 0;
-  qint64 BytesMarkiert = 0;
-  qint64 BytesDatei = 0;
-  qint32 BytesErledigt = 0;
-  qint32 DateiNummer = 0;
-  qint32 AnzahlGesendet = 0;
-  QDateTime StartZeit;
-  bool SendenErlaubt = false;
-  QString ServerZiel;
-  QString LokaleBasis;
-  QString AktuellesServerVerzeichnis;
+    // --- Run-time state ----------------------------------------------------------------------
+    // The folders (ProgrammVerzeichnis, UserVerzeichnis, DokumenteVerzeichnis) are the
+    // program-wide values of config/verzeichnisse.h.
+    bool Abgebrochen = false; // abort requested; cleared by Pause and at run starts
+    QString Aktion;           // "AutoProjekt" while the auto run is under way
+    QString HomepageAdresse;  // opened by the maker's mark
+    // Counters of the local selection and the upload run; the selection's counters and sizes
+    // are 64-bit, so files of 2 GiB and more count correctly.
+    qint64 AnzahlDateien = 0;
+    qint64 AnzahlMarkiert = 0;
+    qint64 BytesGesamt = 0;
+    qint64 BytesMarkiert = 0;
+    qint64 BytesDatei = 0;
+    qint32 BytesErledigt = 0;
+    qint32 DateiNummer = 0;
+    qint32 AnzahlGesendet = 0;
+    QDateTime StartZeit;
+    bool SendenErlaubt = false;
+    QString ServerZiel;
+    QString LokaleBasis;
+    QString AktuellesServerVerzeichnis;
 
-  // --- Start-up and window (tf_uploader.cpp, tf_uploader_layout.cpp)
-  // -----------------------
-  void FormCreate();
-  // Runs once, when the window is first shown: layout, countdown, then auto run
-  // or selection.
-  void FormActivate();
-  // Waits ms milliseconds while processing events; false when an abort came in
-  // meanwhile.
-  bool Pause(qint64 ms);
-  // Enables the main buttons; shows the abort button exactly while they are
-  // disabled.
-  void BtnCtrl(bool on);
-  void FormularAnpassung();
-  // Column width of the button rows for the current client width.
-  static int Spaltenbreite(int klientBreite) { return (klientBreite - 12) / 5; }
-  void HelpHandler();
-  void P1Click();
-  void LabelCopyRightClick();
-  // Status bar panel text (panel 0 status, panel 1 speed), repainted at once.
-  void StatusText(int panel, const QString &text);
+    // --- Start-up and window (tf_uploader.cpp, tf_uploader_layout.cpp) -----------------------
+    void FormCreate();
+    // Runs once, when the window is first shown: layout, countdown, then auto run or selection.
+    void FormActivate();
+    // Waits ms milliseconds while processing events; false when an abort came in meanwhile.
+    bool Pause(qint64 ms);
+    // Enables the main buttons; shows the abort button exactly while they are disabled.
+    void BtnCtrl(bool on);
+    void FormularAnpassung();
+    // Column width of the button rows for the current client width.
+    static int Spaltenbreite(int klientBreite) { return (klientBreite - 12) / 5; }
+    void HelpHandler();
+    void P1Click();
+    void LabelCopyRightClick();
+    // Status bar panel text (panel 0 status, panel 1 speed), repainted at once.
+    void StatusText(int panel, const QString& text);
 
-  // --- Settings and projects (tf_uploader_ini.cpp)
-  // -----------------------------------------
-  void IniLesen(
-      int modus); // 0: settings, project list and project; 1: settings only
-  int ProjektLesen(
-      int nummer); // answers nummer when it names a project, else 0
-  void CBProjekteClick(int index);
-  void CBProjekteChange();
+    // --- Settings and projects (tf_uploader_ini.cpp) -----------------------------------------
+    void IniLesen(int modus);     // 0: settings, project list and project; 1: settings only
+    int ProjektLesen(int nummer); // answers nummer when it names a project, else 0
+    void CBProjekteClick(int index);
+    void CBProjekteChange();
 
-  // --- Dialogs and other windows (tf_uploader_anschluesse.cpp until built)
-  // ----------------
-  void ProjektVerwaltung();
-  void EinstellungClick();
-  void BitBtnFTPClick();
-  void UeberClick();
+    // --- Dialogs and other windows (tf_uploader_dialoge.cpp, _projekte.cpp, _ftpclient.cpp) ---
+    void ProjektVerwaltung();
+    void EinstellungClick();
+    void BitBtnFTPClick();
+    void UeberClick();
 
-  // --- Local selection
-  // ---------------------------------------------------------------------
-  void Zuordnen(QObject *Sender = nullptr);
-  void BitBtn_MarkierenClick();
-  void BitBtn_DemarkierenClick();
-  void StringGridLokalDblClick();
-  void StringGridLokalMouseDown(QMouseEvent *event);
-  void Lokallschen1Click();
-  QString MarkierungZusammenfassen(qint64 anzahl, qint64 bytes) const;
-  // Creates the local grid's model; it goes onto StringGridLokal as soon as the
-  // grid exists, together with the grid's right-button handling.
-  static LokaleDateienModell *LokaleAuswahlAnlegen(TF_Uploader *fenster);
-  LokaleDateienModell *m_lokalesModell = LokaleAuswahlAnlegen(this);
+    // --- Local selection ---------------------------------------------------------------------
+    void Zuordnen(QObject* Sender = nullptr);
+    void BitBtn_MarkierenClick();
+    void BitBtn_DemarkierenClick();
+    void StringGridLokalDblClick();
+    void StringGridLokalMouseDown(QMouseEvent* event);
+    void Lokallschen1Click();
+    QString MarkierungZusammenfassen(qint64 anzahl, qint64 bytes) const;
+    // Creates the local grid's model; it goes onto StringGridLokal as soon as the grid exists,
+    // together with the grid's right-button handling.
+    static LokaleDateienModell* LokaleAuswahlAnlegen(TF_Uploader* fenster);
+    LokaleDateienModell* m_lokalesModell = LokaleAuswahlAnlegen(this);
 
-  // --- Server connection
-  // -------------------------------------------------------------------
-  // The window's FTP session (passive by default, no proxy), a child of the window.
-  FtpSitzung *IdFTP1 = SitzungErstellen();
-  bool IstVerbunden();
-  bool ConnectToServer(QObject *Sender = nullptr);
-  void IOHandlerZuweisen();
-  void ServerTrennen(QObject *Sender, const QString &aktion);
-  void BitBtn_ServerLesenClick();
-  void BitBtn_DisconnectClick();
+    // --- Server connection -------------------------------------------------------------------
+    // The window's FTP session (passive by default, no proxy), a child of the window.
+    FtpSitzung* IdFTP1 = SitzungErstellen();
+    bool IstVerbunden();
+    bool ConnectToServer(QObject* Sender = nullptr);
+    void IOHandlerZuweisen();
+    void ServerTrennen(QObject* Sender, const QString& aktion);
+    void BitBtn_ServerLesenClick();
+    void BitBtn_DisconnectClick();
 
-  // --- Upload run
-  // ----------------------------------------------------------------------------
-  void NeueSenden(QObject *Sender = nullptr);
-  void EineDateiSenden(QObject *Sender, int zeile);
-  void DateisendenClick();
-  void BitBtn_AbbrechenClick();
-  // Tells the FTP session to abort the running transfer and reports it.
-  void UebertragungAbbrechen();
-  void IdFTP1WorkBegin(qint64 maximum);
-  void IdFTP1Work(qint64 anzahl);
-  void IdFTP1WorkEnd();
-  // The model behind StringGridLokal (rows from 0).
-  LokaleDateienModell *LokalModell() const;
-  // Blocks the menus, pop-ups, project box and server actions while a run is
-  // under way; nested calls lock once.
-  void LaufSperren(bool an);
-  // 64-bit positions behind the two gauges (a gauge's own range is int).
-  qint64 FortschrittMaximum = 0;  // left gauge: the run's marked total
-  qint64 FortschrittPosition = 0; // left gauge: bytes moved in this run
-  qint64 FortschrittErledigt = 0; // bytes of the files finished in this run
-  qint64 DateiMaximum = 0;        // right gauge: the file being moved
-  // The program is ending (closing steps done, or the watchdog fired): no new
-  // work starts.
-  bool ProgrammBeendet = false;
-  // The temporary copy being sent; the watchdog removes it before the program
-  // ends.
-  QString TempKopiePfad;
+    // --- Upload run ----------------------------------------------------------------------------
+    void NeueSenden(QObject* Sender = nullptr);
+    void EineDateiSenden(QObject* Sender, int zeile);
+    void DateisendenClick();
+    void BitBtn_AbbrechenClick();
+    // Tells the FTP session to abort the running transfer and reports it.
+    void UebertragungAbbrechen();
+    void IdFTP1WorkBegin(qint64 maximum);
+    void IdFTP1Work(qint64 anzahl);
+    void IdFTP1WorkEnd();
+    // The model behind StringGridLokal (rows from 0).
+    LokaleDateienModell* LokalModell() const;
+    // Blocks the menus, pop-ups, project box and server actions while a run is under way;
+    // nested calls lock once.
+    void LaufSperren(bool an);
+    // 64-bit positions behind the two gauges (a gauge's own range is int).
+    qint64 FortschrittMaximum = 0;  // left gauge: the run's marked total
+    qint64 FortschrittPosition = 0; // left gauge: bytes moved in this run
+    qint64 FortschrittErledigt = 0; // bytes of the files finished in this run
+    qint64 DateiMaximum = 0;        // right gauge: the file being moved
+    // The program is ending (closing steps done, or the watchdog fired): no new work starts.
+    bool ProgrammBeendet = false;
+    // The temporary copy being sent; the watchdog removes it before the program ends.
+    QString TempKopiePfad;
 
-  // --- Status list and log file
-  // ------------------------------------------------------------
-  void DetailStatus(const QString &meldung);
-  void IdFTP1Status(const QString &text);
-  void LogdateiansehenClick();
-  void LogdateiSichern();
+    // --- Status list and log file ------------------------------------------------------------
+    void DetailStatus(const QString& meldung);
+    void IdFTP1Status(const QString& text);
+    void LogdateiansehenClick();
+    void LogdateiSichern();
 
-  // --- Server view
-  // ---------------------------------------------------------------------------
-  void ServerVerzeichnisLesen(QObject *Sender, const QString &ordner);
-  void StringGridServerDblClick();
-  void StringGridServerMouseDown(QMouseEvent *event);
-  void BitBtnHoeherClick();
-  void BitBtnLoeschenClick();
-  void DateiumbenennenClick();
-  void VerzeichnisNeuClick();
-  void DateiherunterladenClick();
-  void Rechte();
+    // --- Server view ---------------------------------------------------------------------------
+    void ServerVerzeichnisLesen(QObject* Sender, const QString& ordner);
+    void StringGridServerDblClick();
+    void StringGridServerMouseDown(QMouseEvent* event);
+    void BitBtnHoeherClick();
+    void BitBtnLoeschenClick();
+    void DateiumbenennenClick();
+    void VerzeichnisNeuClick();
+    void DateiherunterladenClick();
+    void Rechte();
 
-  // --- Auto run and program end
-  // ------------------------------------------------------------
-  void AutoProjekte_Ausfuehren(QObject *Sender = nullptr);
-  void BeendenClick();
-  // Closing steps; answers false when the window must stay open.
-  bool FormClose();
-  void Timer_AbbruchTimer();
+    // --- Auto run and program end ------------------------------------------------------------
+    void AutoProjekte_Ausfuehren(QObject* Sender = nullptr);
+    void BeendenClick();
+    // Closing steps; answers false when the window must stay open.
+    bool FormClose();
+    void Timer_AbbruchTimer();
 
-  // --- Server folder change and transfer mode
-  // ----------------------------------------------
-  bool AufZielVerzeichnisWechseln(QObject *Sender, const QString &ziel);
-  void TransferModus(QObject *Sender, const QString &dateiname);
+    // --- Server folder change and transfer mode ----------------------------------------------
+    bool AufZielVerzeichnisWechseln(QObject* Sender, const QString& ziel);
+    void TransferModus(QObject* Sender, const QString& dateiname);
 
 protected:
-  void showEvent(QShowEvent *event) override;
-  void resizeEvent(QResizeEvent *event) override;
-  void closeEvent(QCloseEvent *event) override;
-  bool eventFilter(QObject *objekt, QEvent *event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* objekt, QEvent* event) override;
 
 private:
-  int m_laufSperre = 0;            // depth of LaufSperren
-  bool m_disconnectVorher = false; // states LaufSperren restores
-  bool m_hoeherVorher = true;
-  FtpSitzung *SitzungErstellen(); // runs before the constructor's body
-  void SteuerelementeErstellen(); // controls, captions, hints
-  void MenuesErstellen();         // main menu and pop-up menus
-  void SignaleVerbinden();
-  void HilfeOeffnen(const QString &datei);
+    int m_laufSperre = 0;            // depth of LaufSperren
+    bool m_disconnectVorher = false; // states LaufSperren restores
+    bool m_hoeherVorher = true;
+    FtpSitzung* SitzungErstellen(); // runs before the constructor's body
+    void SteuerelementeErstellen(); // controls, captions, hints
+    void MenuesErstellen();         // main menu and pop-up menus
+    void SignaleVerbinden();
+    void HilfeOeffnen(const QString& datei);
 
-  ServerListeModell *m_serverModell = nullptr;
-  bool m_aktiviert = false;  // FormActivate has run
-  bool m_handZeiger = false; // the maker's mark set the hand pointer
-  void HoeherAnordnen();     // BitBtnHoeher follows the end of Label7
+    ServerListeModell* m_serverModell = nullptr;
+    bool m_aktiviert = false;  // FormActivate has run
+    bool m_handZeiger = false; // the maker's mark set the hand pointer
+    void HoeherAnordnen();     // BitBtnHoeher follows the end of Label7
 };
 
 } // namespace tarvik

@@ -27,8 +27,6 @@ void TF_Uploader::AutoProjekte_Ausfuehren(QObject* Sender) {
     BitBtn_Abbrechen->setText(QStringLiteral("Übertragung &abbrechen"));
     StatusText(0, {});
     BytesErledigt = 0;
-    // The dial-up entry found at activation is the one the automatic hang-up compares with.
-    tarvik::StartVerbindung = StartVerbindung;
 
     LaufSperren(true);
     {

@@ -5,6 +5,7 @@
 
 #include "config/einstellungen.h"
 #include "config/projekte.h"
+#include "net/internet.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -34,7 +35,7 @@ void Vorderfarbe(QProgressBar* balken, const QColor& farbe) {
 void TF_Uploader::IniLesen(int modus) {
     BitBtn_Abbrechen->hide();
     BitBtnHoeher->hide();
-    VerbindungVorgefunden = true;
+    EinstellungenGeladen(); // the hang-up policy counts dialling from this load on
     AnzahlGesendet = 0;
     BytesMarkiert = 0;
     if (modus == 0 && IstVerbunden())
