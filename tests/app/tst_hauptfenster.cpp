@@ -8,6 +8,7 @@
 #include "app/tf_uploader.h"
 #include "config/einstellungen.h"
 #include "config/verzeichnisse.h"
+#include "net/internet.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -246,6 +247,22 @@ private slots:
         QCOMPARE(w.Label7->text(), QStringLiteral("/htdocs"));
         QCOMPARE(w.ProjektLesen(4), 0);
         QCOMPARE(tarvik::ProjektDaten().Server, QStringLiteral("gamma.example"));
+    }
+
+    // The window works on the shared Internet state that the hang-up routines read: a settings
+    // load resets "found a connection", the first activation records the start-up entry.
+    void internetZustandGeteilt() {
+        iniSchreiben(dreiProjekte +
+                     QStringLiteral("[Einstellungen]\nAbbruch-Zeit=60\nAktuelles Projekt=3\n"));
+        tarvik::VerbindungVorgefunden = false;
+        tarvik::StartVerbindung.clear();
+        TF_Uploader w;
+        QVERIFY(tarvik::VerbindungVorgefunden);
+        zeigenUndAbbrechen(w);
+        QCOMPARE(tarvik::StartVerbindung, QStringLiteral("Modem"));
+        tarvik::VerbindungVorgefunden = false;
+        w.IniLesen(1);
+        QVERIFY(tarvik::VerbindungVorgefunden);
     }
 
     void nurEinstellungenBehaeltProjekt() {
