@@ -175,9 +175,16 @@ void StatusListBox::zeileAnhaengen(const QString& markierung, const QString& tex
     if (obergrenze > 0) {
         m_modell->anhaengen(ZeileBilden(markierung, text), farbe, obergrenze);
         // The newest line comes into view and shows at once, also during a blocking operation.
+        // A burst of lines (three per file of an upload run) is painted at most 20 times a
+        // second; the lines in between show with the next paint.
         if (isVisible()) {
             scrollToBottom();
-            viewport()->repaint();
+            if (!m_letzteDarstellung.isValid() || m_letzteDarstellung.elapsed() >= 50) {
+                viewport()->repaint();
+                m_letzteDarstellung.start();
+            } else {
+                viewport()->update();
+            }
         }
     }
     clearSelection();

@@ -4,6 +4,7 @@
 // entries. The entries live in a ring buffer, so a new line at the cap costs constant time.
 #include <QAbstractListModel>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QListView>
 #include <QString>
 #include <QStringList>
@@ -79,6 +80,7 @@ private:
     StatusZeilenModell* m_modell;
     QMenu* m_popup;
     QAction* m_loeschen;
+    QElapsedTimer m_letzteDarstellung; // when the list was last painted at once
 };
 
 } // namespace tarvik
