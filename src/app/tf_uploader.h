@@ -171,6 +171,9 @@ public:
     void ServerTrennen(QObject* Sender, const QString& aktion);
     void BitBtn_ServerLesenClick();
     void BitBtn_DisconnectClick();
+    // The Internet step of a single action (server listing, single send): nothing for a LAN
+    // project, else make sure of a connection; false, with its texts, when there is none.
+    bool InternetFuerEinzelaktion();
 
     // --- Upload run ----------------------------------------------------------------------------
     void NeueSenden(QObject* Sender = nullptr);

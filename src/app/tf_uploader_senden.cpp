@@ -357,16 +357,8 @@ void TF_Uploader::DateisendenClick() {
     if (groesse <= 0)
         return;
 
-    if (!ProjektDaten().LanVerbindung) {
-        StatusText(0, QStringLiteral("Verbindung zum Internet herstellen"));
-        InternetVerbinden();
-        StatusText(0, {});
-        if (InternetStatus == 0) {
-            StatusText(0, QStringLiteral("Internet-Connect nicht möglich !"));
-            DetailStatus(QStringLiteral("Internet-Connect nicht möglich !!!"));
-            return;
-        }
-    }
+    if (!InternetFuerEinzelaktion())
+        return;
     LaufSperren(true);
     auto entsperren = qScopeGuard([this] { LaufSperren(false); });
     if (!ConnectToServer(Dateisenden))

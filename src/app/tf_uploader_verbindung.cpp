@@ -121,17 +121,22 @@ void TF_Uploader::ServerTrennen(QObject* /*Sender*/, const QString& aktion) {
     }
 }
 
+bool TF_Uploader::InternetFuerEinzelaktion() {
+    if (ProjektDaten().LanVerbindung)
+        return true;
+    StatusText(0, QStringLiteral("Verbindung zum Internet herstellen"));
+    InternetVerbinden();
+    StatusText(0, {});
+    if (InternetStatus != 0)
+        return true;
+    StatusText(0, QStringLiteral("Internet-Connect nicht möglich !"));
+    DetailStatus(QStringLiteral("Internet-Connect nicht möglich !!!"));
+    return false;
+}
+
 void TF_Uploader::BitBtn_ServerLesenClick() {
-    if (!ProjektDaten().LanVerbindung) {
-        StatusText(0, QStringLiteral("Verbindung zum Internet herstellen"));
-        InternetVerbinden();
-        StatusText(0, {});
-        if (InternetStatus == 0) {
-            StatusText(0, QStringLiteral("Internet-Connect nicht möglich !"));
-            DetailStatus(QStringLiteral("Internet-Connect nicht möglich !!!"));
-            return;
-        }
-    }
+    if (!InternetFuerEinzelaktion())
+        return;
     if (ConnectToServer(this) && !Abgebrochen)
         ServerVerzeichnisLesen(this, ProjektDaten().ServerVerzeichnis);
     ProgressBar->setValue(0);
