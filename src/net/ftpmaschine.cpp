@@ -694,10 +694,10 @@ QByteArray FtpMaschine::listeHolen(const QString& zeile, bool fehlerMelden) {
     return daten;
 }
 
-QList<FtpListenEintrag> FtpMaschine::list(const QString& spezifikation) {
+QList<FtpListenEintrag> FtpMaschine::list(const QString& angabe) {
     verbindungNoetig();
-    pruefeText(spezifikation, QStringLiteral("Die Listenangabe"));
-    const QString spez = spezifikation.trimmed();
+    pruefeText(angabe, QStringLiteral("Die Listenangabe"));
+    const QString spez = angabe.trimmed();
     // Options ("-a") and patterns ("*") are not understood everywhere; if the server refuses
     // them, the folder is listed plainly and a pattern is applied here.
     QStringList teile = spez.split(u' ', Qt::SkipEmptyParts);

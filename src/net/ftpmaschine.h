@@ -71,7 +71,7 @@ public:
     void site(const QString& parameter);
     FtpTransferType transferType() const { return m_typ; }
     void setTransferType(FtpTransferType typ);
-    QList<FtpListenEintrag> list(const QString& spezifikation);
+    QList<FtpListenEintrag> list(const QString& angabe);
     void stor(const QString& lokal, const QString& entfernt);
     void retr(const QString& entfernt, const QString& lokal, bool ueberschreiben);
 

@@ -201,12 +201,12 @@ void FtpSitzung::Site(const QString& parameter) {
     Ausfuehren([&](FtpMaschine& m) { m.site(parameter); });
 }
 
-void FtpSitzung::List(const QString& spezifikation) {
+void FtpSitzung::List(const QString& angabe) {
     if (m_beschaeftigt) // refused before the old listing is touched
         Ausfuehren([](FtpMaschine&) {});
     m_liste.clear();
     QList<FtpListenEintrag> liste;
-    Ausfuehren([&](FtpMaschine& m) { liste = m.list(spezifikation); });
+    Ausfuehren([&](FtpMaschine& m) { liste = m.list(angabe); });
     m_liste = std::move(liste);
     emit RetrievedDir();
 }

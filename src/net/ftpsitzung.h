@@ -63,8 +63,8 @@ public:
     void Dele(const QString& name);
     void Umbenennen(const QString& alt, const QString& neu); // RNFR / RNTO
     void Site(const QString& parameter);                     // e.g. "CHMOD 644 datei"
-    // LIST with details; spezifikation may be empty, "-a", "*" or a folder.
-    void List(const QString& spezifikation = {});
+    // LIST with details; angabe may be empty, "-a", "*" or a folder.
+    void List(const QString& angabe = {});
     const QList<FtpListenEintrag>& Liste() const { return m_liste; }
     // Stores the whole local file as `entfernt` in the current server folder.
     void Stor(const QString& lokal, const QString& entfernt);

@@ -205,7 +205,7 @@ private slots:
     }
 
     void listeDesServers_data() {
-        QTest::addColumn<QString>("spezifikation");
+        QTest::addColumn<QString>("angabe");
         QTest::addColumn<bool>("passiv");
         QTest::newRow("ohne") << QString() << true;
         QTest::newRow("-a") << QStringLiteral("-a") << true;
@@ -214,7 +214,7 @@ private slots:
         QTest::newRow("-a Ordner") << QStringLiteral("-a liste") << true;
     }
     void listeDesServers() {
-        QFETCH(QString, spezifikation);
+        QFETCH(QString, angabe);
         QFETCH(bool, passiv);
         const QString basis = server->pfad(QStringLiteral("liste/"));
         QDir(basis).removeRecursively();
@@ -234,9 +234,9 @@ private slots:
         Protokoll p(ftp);
         ftp.setPassive(passiv);
         verbinden(ftp);
-        if (!spezifikation.endsWith(QLatin1String("liste")))
+        if (!angabe.endsWith(QLatin1String("liste")))
             ftp.Cwd(QStringLiteral("liste"));
-        ftp.List(spezifikation);
+        ftp.List(angabe);
         QCOMPARE(p.listeErstellt, 1);
         QCOMPARE(p.listeGelesen, 1);
         QMap<QString, tarvik::FtpListenEintrag> nachName;
