@@ -18,7 +18,11 @@ bench="$build/bench/ftp_upload_bench"
 arbeit=$(mktemp -d /dev/shm/tarvik-bench-XXXXXX)
 server_pid=""
 aufraeumen() {
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+    # A killed server makes `wait` fail; under `set -e` that must not skip the removal below.
+    if [ -n "$server_pid" ]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
+    fi
     rm -rf "$arbeit"
 }
 trap aufraeumen EXIT
