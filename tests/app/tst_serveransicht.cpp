@@ -2,6 +2,8 @@
 // between folders, deleting, renaming, new folders, downloading and rights.
 #include "support/testumgebung.h"
 
+#include "detailzeilen.h"
+
 #include "app/serveransicht.h"
 #include "app/serverlistemodell.h"
 #include "app/statusleiste.h"
@@ -30,13 +32,7 @@ using tarvik::test::MeldungsAttrappe;
 
 namespace {
 
-QStringList Details(const tarvik::TF_Uploader& w) {
-    QStringList texte;
-    for (const QString& e : w.ListBox->Eintraege())
-        if (e.startsWith(QStringLiteral("<<- ")))
-            texte << e.section(QStringLiteral("   "), 1);
-    return texte;
-}
+using tarvik::test::Details;
 
 void Schreiben(const QString& pfad, const QByteArray& inhalt) {
     QDir().mkpath(QFileInfo(pfad).path());

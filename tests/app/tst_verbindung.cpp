@@ -3,6 +3,8 @@
 // connection, and the event wiring.
 #include "support/testumgebung.h"
 
+#include "detailzeilen.h"
+
 #include "app/serverlistemodell.h"
 #include "app/statusleiste.h"
 #include "app/statuslistbox.h"
@@ -36,14 +38,7 @@ void ProjektAufServer(const FtpTestServer& server, const QString& kennwort = {})
     p.LanVerbindung = true;
 }
 
-// The window's own lines ("<<- " + time stamp + three blanks + text), text only.
-QStringList Details(const tarvik::TF_Uploader& w) {
-    QStringList texte;
-    for (const QString& e : w.ListBox->Eintraege())
-        if (e.startsWith(QStringLiteral("<<- ")))
-            texte << e.section(QStringLiteral("   "), 1);
-    return texte;
-}
+using tarvik::test::Details;
 
 QStringList FtpZeilen(const tarvik::TF_Uploader& w) {
     QStringList texte;

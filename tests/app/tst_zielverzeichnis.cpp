@@ -3,6 +3,8 @@
 // supplies the replies that real servers rarely give.
 #include "support/testumgebung.h"
 
+#include "detailzeilen.h"
+
 #include "app/statuslistbox.h"
 #include "app/tarvikanwendung.h"
 #include "app/tf_uploader.h"
@@ -20,13 +22,7 @@ using tarvik::test::FtpTestServer;
 
 namespace {
 
-QStringList Details(const tarvik::TF_Uploader& w) {
-    QStringList texte;
-    for (const QString& e : w.ListBox->Eintraege())
-        if (e.startsWith(QStringLiteral("<<- ")))
-            texte << e.section(QStringLiteral("   "), 1);
-    return texte;
-}
+using tarvik::test::Details;
 
 void Projekt(const QString& host, quint16 port, bool leser = false) {
     tarvik::TProjektDaten& p = tarvik::ProjektDaten();
