@@ -163,12 +163,15 @@ QList<FtpListenEintrag> FtpListeLesen(const QByteArray& daten, const QDateTime& 
             continue;
         auto utf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString zeile = utf8.decode(roh);
-        if (utf8.hasError())
+        const bool achtBit = utf8.hasError();
+        if (achtBit)
             zeile = QString::fromLatin1(roh);
         auto e = FtpListenZeileLesen(zeile, jetzt);
         if (!e || e->name.isEmpty() || e->name == QLatin1String(".") ||
             e->name == QLatin1String(".."))
             continue;
+        // Latin-1 gives every byte a character of its own, so the name's bytes come back.
+        e->nameRoh = achtBit ? e->name.toLatin1() : e->name.toUtf8();
         eintraege.append(std::move(*e));
     }
     return eintraege;

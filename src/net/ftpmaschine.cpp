@@ -7,22 +7,41 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+#include <QUrl>
 
 #include <algorithm>
+#include <thread>
+
+#include <netdb.h>
+#include <sys/socket.h>
 
 namespace tarvik {
 
 namespace {
 
-QString Dekodieren(const QByteArray& roh) {
+QString Dekodieren(const QByteArray& roh, bool* achtBit = nullptr) {
     auto utf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(roh);
+    if (achtBit)
+        *achtBit = utf8.hasError();
     return utf8.hasError() ? QString::fromLatin1(roh) : text;
+}
+
+// Commands whose argument is a name or path that may have come from a listing.
+bool HatNamen(QStringView befehl) {
+    static const char* const befehle[] = {"CWD",  "MKD",  "RMD",  "DELE", "RNFR",
+                                          "RNTO", "STOR", "RETR", "LIST", "SIZE"};
+    for (const char* b : befehle)
+        if (befehl.compare(QLatin1String(b), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 // What a command looks like in messages: the password never appears.
@@ -96,6 +115,81 @@ private:
     QElapsedTimer m_uhr;
 };
 
+namespace {
+
+QMutex g_aufloesungSperre;
+FtpMaschine::Namensaufloesung g_aufloesung;
+
+QList<QHostAddress> SystemAufloesung(const QString& host) {
+    QList<QHostAddress> adressen;
+    addrinfo hinweis{};
+    hinweis.ai_family = AF_UNSPEC;
+    hinweis.ai_socktype = SOCK_STREAM;
+    addrinfo* liste = nullptr;
+    if (getaddrinfo(QUrl::toAce(host).constData(), nullptr, &hinweis, &liste) != 0)
+        return adressen;
+    for (const addrinfo* a = liste; a; a = a->ai_next) {
+        const QHostAddress adresse(a->ai_addr);
+        if (!adresse.isNull() && !adressen.contains(adresse))
+            adressen.append(adresse);
+    }
+    freeaddrinfo(liste);
+    return adressen;
+}
+
+// One lookup on a thread of its own. Whoever stops waiting leaves it behind: the thread ends
+// by itself when the resolver returns and touches nothing but this shared state.
+struct Aufloesung {
+    QMutex sperre;
+    bool fertig = false;
+    QList<QHostAddress> adressen;
+};
+
+} // namespace
+
+void FtpMaschine::setNamensaufloesung(Namensaufloesung aufloesung) {
+    QMutexLocker sperre(&g_aufloesungSperre);
+    g_aufloesung = std::move(aufloesung);
+}
+
+// Resolves `host` on a detached thread and waits in short steps, so abort, the end of the
+// session and the timeout are never held up by a lookup that hangs.
+QList<QHostAddress> FtpMaschine::aufloesen(const QString& host, const QElapsedTimer& uhr) {
+    QHostAddress literal;
+    if (literal.setAddress(host))
+        return {literal};
+    Namensaufloesung aufloesung;
+    {
+        QMutexLocker sperre(&g_aufloesungSperre);
+        aufloesung = g_aufloesung;
+    }
+    if (!aufloesung)
+        aufloesung = SystemAufloesung;
+    auto zustand = std::make_shared<Aufloesung>();
+    std::thread([zustand, aufloesung, host] {
+        QList<QHostAddress> adressen = aufloesung(host);
+        QMutexLocker sperre(&zustand->sperre);
+        zustand->adressen = std::move(adressen);
+        zustand->fertig = true;
+    }).detach();
+    for (;;) {
+        {
+            QMutexLocker sperre(&zustand->sperre);
+            if (zustand->fertig) {
+                if (zustand->adressen.isEmpty())
+                    throw FtpFehler(QStringLiteral("Der Host %1 wurde nicht gefunden.").arg(host));
+                return zustand->adressen;
+            }
+        }
+        if (m_abbruch)
+            throw FtpFehler(QStringLiteral("Verbindungsaufbau abgebrochen."));
+        if (uhr.elapsed() > m_timeout)
+            throw FtpFehler(
+                QStringLiteral("Zeitüberschreitung bei der Suche nach dem Host %1.").arg(host));
+        QThread::msleep(20);
+    }
+}
+
 FtpMaschine::FtpMaschine(Rueckmeldungen rueckmeldungen) : m_rueck(std::move(rueckmeldungen)) {}
 
 FtpMaschine::~FtpMaschine() {
@@ -134,47 +228,54 @@ void FtpMaschine::verbinden(const QString& host, quint16 port) {
     m_begruessung.clear();
     m_system.clear();
     m_features.clear();
+    m_achtBitNamen.clear();
     m_ohneEpsv = m_ohneEprt = false;
     status(FtpStatus::Aufloesen, QStringLiteral("Suche Host %1 ...").arg(host));
-    m_steuer = std::make_unique<QTcpSocket>();
-    m_steuer->connectToHost(host, port);
+    // One timeout bounds the whole connect: the lookup and every address tried.
     QElapsedTimer uhr;
     uhr.start();
-    bool verbindeGemeldet = false;
-    while (m_steuer->state() != QAbstractSocket::ConnectedState) {
-        if (!verbindeGemeldet && m_steuer->state() == QAbstractSocket::ConnectingState) {
-            status(FtpStatus::Verbinden,
-                   QStringLiteral("Verbinde mit %1:%2 ...").arg(host).arg(port));
-            verbindeGemeldet = true;
+    const QList<QHostAddress> adressen = aufloesen(host, uhr);
+    status(FtpStatus::Verbinden, QStringLiteral("Verbinde mit %1:%2 ...").arg(host).arg(port));
+    QString fehler;
+    for (const QHostAddress& adresse : adressen) {
+        m_steuer = std::make_unique<QTcpSocket>();
+        m_steuer->connectToHost(adresse, port);
+        while (m_steuer->state() != QAbstractSocket::ConnectedState) {
+            if (m_steuer->state() == QAbstractSocket::UnconnectedState) {
+                fehler = QStringLiteral("Verbindung zu %1:%2 fehlgeschlagen: %3")
+                             .arg(host)
+                             .arg(port)
+                             .arg(m_steuer->errorString());
+                break;
+            }
+            QString ende;
+            if (m_abbruch)
+                ende = QStringLiteral("Verbindungsaufbau abgebrochen.");
+            else if (uhr.elapsed() > m_timeout)
+                ende = QStringLiteral("Zeitüberschreitung beim Verbindungsaufbau zu %1:%2.")
+                           .arg(host)
+                           .arg(port);
+            if (!ende.isEmpty()) {
+                m_steuer->abort();
+                m_steuer.reset();
+                throw FtpFehler(ende);
+            }
+            m_steuer->waitForConnected(kKurzeWarteZeit);
         }
-        QString fehler;
-        if (m_steuer->state() == QAbstractSocket::UnconnectedState)
-            fehler = QStringLiteral("Verbindung zu %1:%2 fehlgeschlagen: %3")
-                         .arg(host)
-                         .arg(port)
-                         .arg(m_steuer->errorString());
-        else if (m_abbruch)
-            fehler = QStringLiteral("Verbindungsaufbau abgebrochen.");
-        else if (uhr.elapsed() > m_timeout)
-            fehler = QStringLiteral("Zeitüberschreitung beim Verbindungsaufbau zu %1:%2.")
-                         .arg(host)
-                         .arg(port);
-        if (!fehler.isEmpty()) {
-            m_steuer->abort();
-            m_steuer.reset();
-            throw FtpFehler(fehler);
-        }
-        m_steuer->waitForConnected(kKurzeWarteZeit);
+        if (m_steuer->state() == QAbstractSocket::ConnectedState)
+            break;
+        m_steuer->abort();
+        m_steuer.reset(); // the next address, if any
     }
-    if (!verbindeGemeldet)
-        status(FtpStatus::Verbinden, QStringLiteral("Verbinde mit %1:%2 ...").arg(host).arg(port));
+    if (!m_steuer)
+        throw FtpFehler(fehler);
     m_steuer->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_verbunden = true;
     status(FtpStatus::Verbunden, QStringLiteral("Verbunden mit %1.").arg(host));
 
-    FtpAntwort gruss = antwortLesen(true);
+    FtpAntwort gruss = antwortLesen();
     while (gruss.code == 120) // "service ready in n minutes": the real greeting follows
-        gruss = antwortLesen(true);
+        gruss = antwortLesen();
     if (gruss.code != 220) {
         status(FtpStatus::Serverfehler, gruss.text);
         schliessen();
@@ -249,7 +350,7 @@ void FtpMaschine::trennen() {
         m_timeout = std::min(vorher, 5000); // a server that ignores QUIT must not hold us
         try {
             senden(QStringLiteral("QUIT"));
-            antwortLesen(true);
+            antwortLesen();
         } catch (const FtpFehler&) {
         }
         m_timeout = vorher;
@@ -285,7 +386,7 @@ void FtpMaschine::senden(const QString& zeile) {
         const FtpAntwort alt = antwortLesen();
         Q_UNUSED(alt);
     }
-    const QByteArray roh = zeile.toUtf8() + "\r\n";
+    const QByteArray roh = kodieren(zeile) + "\r\n";
     if (m_steuer->write(roh) != roh.size())
         verbindungAufgeben(QStringLiteral("Senden an den Server fehlgeschlagen: ") +
                            m_steuer->errorString());
@@ -302,9 +403,56 @@ void FtpMaschine::senden(const QString& zeile) {
     }
 }
 
-QByteArray FtpMaschine::zeileLesen(bool abbrechbar) {
-    QElapsedTimer uhr;
-    uhr.start();
+// The bytes of a command line: UTF-8, except that a name the server sent in its own 8-bit
+// encoding (alone or as a part of a path) goes back as the bytes it came in.
+QByteArray FtpMaschine::kodieren(const QString& zeile) const {
+    if (m_achtBitNamen.isEmpty())
+        return zeile.toUtf8();
+    const qsizetype leer = zeile.indexOf(u' ');
+    if (leer <= 0)
+        return zeile.toUtf8();
+    qsizetype anfang = leer + 1;
+    const QStringView befehl = QStringView(zeile).left(leer);
+    if (befehl.compare(QLatin1String("SITE"), Qt::CaseInsensitive) == 0) {
+        static const QRegularExpression chmod(QStringLiteral("^SITE CHMOD [0-7]+ "),
+                                              QRegularExpression::CaseInsensitiveOption);
+        const auto m = chmod.match(zeile);
+        if (!m.hasMatch())
+            return zeile.toUtf8();
+        anfang = m.capturedEnd();
+    } else if (!HatNamen(befehl)) {
+        return zeile.toUtf8();
+    }
+    return zeile.left(anfang).toUtf8() + pfadKodieren(zeile.mid(anfang));
+}
+
+QByteArray FtpMaschine::pfadKodieren(const QString& pfad) const {
+    const auto ganz = m_achtBitNamen.constFind(pfad);
+    if (ganz != m_achtBitNamen.constEnd())
+        return ganz.value();
+    QByteArray roh;
+    const QStringList teile = pfad.split(u'/');
+    for (qsizetype i = 0; i < teile.size(); ++i) {
+        if (i > 0)
+            roh += '/';
+        const auto t = m_achtBitNamen.constFind(teile[i]);
+        roh += t != m_achtBitNamen.constEnd() ? t.value() : teile[i].toUtf8();
+    }
+    return roh;
+}
+
+void FtpMaschine::achtBitNamenMerken(const QList<FtpListenEintrag>& eintraege) {
+    for (const FtpListenEintrag& e : eintraege) {
+        if (e.nameRoh.isEmpty() || e.nameRoh == e.name.toUtf8())
+            m_achtBitNamen.remove(e.name); // this server sends this name as UTF-8
+        else
+            m_achtBitNamen.insert(e.name, e.nameRoh);
+    }
+}
+
+// One line of a reply; `uhr` runs since the reply's first line was awaited, so the timeout
+// bounds the whole reply however slowly its lines arrive.
+QByteArray FtpMaschine::zeileLesen(bool abbrechbar, const QElapsedTimer& uhr) {
     for (;;) {
         if (m_steuer->canReadLine()) {
             QByteArray zeile = m_steuer->readLine();
@@ -318,6 +466,8 @@ QByteArray FtpMaschine::zeileLesen(bool abbrechbar) {
             verbindungAufgeben(QStringLiteral("Der Server sendet eine zu lange Antwortzeile."));
         if (m_steuer->state() != QAbstractSocket::ConnectedState)
             verbindungAufgeben(QStringLiteral("Die Verbindung wurde vom Server getrennt."));
+        // The reply may still come later; the connection is given up rather than left with a
+        // reply that would be taken for the answer to the next command.
         if (m_beenden || (abbrechbar && m_abbruch)) {
             schliessen();
             throw FtpFehler(QStringLiteral("Abgebrochen."));
@@ -329,9 +479,12 @@ QByteArray FtpMaschine::zeileLesen(bool abbrechbar) {
 }
 
 // Reads one reply, multi-line ones included ("123-" ... "123 "; lines in between may start
-// with anything, even other codes). A 421 closes the connection.
+// with anything, even other codes). A 421 closes the connection. Abort ends the wait unless
+// the reply belongs to the abort itself (abbrechbar false).
 FtpAntwort FtpMaschine::antwortLesen(bool abbrechbar) {
-    const QByteArray erste = zeileLesen(abbrechbar);
+    QElapsedTimer uhr;
+    uhr.start();
+    const QByteArray erste = zeileLesen(abbrechbar, uhr);
     const auto ziffer = [&](int i) {
         return erste.size() > i && erste[i] >= '0' && erste[i] <= '9';
     };
@@ -347,13 +500,13 @@ FtpAntwort FtpMaschine::antwortLesen(bool abbrechbar) {
         for (int n = 1;; ++n) {
             if (n >= kMaxZeilen)
                 verbindungAufgeben(QStringLiteral("Die Antwort des Servers ist zu lang."));
-            const QByteArray zeile = zeileLesen(abbrechbar);
+            const QByteArray zeile = zeileLesen(abbrechbar, uhr);
             text += '\n' + zeile;
             if (zeile.startsWith(ende) || zeile == erste.left(3))
                 break;
         }
     }
-    antwort.text = Dekodieren(text);
+    antwort.text = Dekodieren(text, &antwort.achtBit);
     if (antwort.code == 421)
         verbindungAufgeben(antwort.text);
     return antwort;
@@ -404,6 +557,12 @@ QString FtpMaschine::pwd() {
             break;
         }
         pfad += erste[i];
+    }
+    if (a.achtBit) { // the folder's names in the server's 8-bit encoding
+        const QStringList teile = pfad.split(u'/', Qt::SkipEmptyParts);
+        for (const QString& t : teile)
+            if (t.toLatin1() != t.toUtf8())
+                m_achtBitNamen.insert(t, t.toLatin1());
     }
     return pfad;
 }
@@ -548,18 +707,32 @@ FtpAntwort FtpMaschine::datenStarten(const QString& zeile, Datenkanal& kanal, bo
         serverFehler(a, fehlerMelden);
     }
     if (kanal.lauscher) {
+        // Only the server may connect: a connection from any other address is closed at once
+        // and the wait goes on.
+        const QHostAddress server = m_steuer->peerAddress();
         QElapsedTimer uhr;
         uhr.start();
-        while (!kanal.lauscher->hasPendingConnections()) {
+        while (!kanal.socket) {
             if (m_abbruch || m_beenden)
                 abbruchAblauf(kanal, QStringLiteral("Übertragung abgebrochen."));
             if (uhr.elapsed() > m_timeout)
                 abbruchAblauf(kanal, QStringLiteral("Zeitüberschreitung: Der Server baut die "
                                                     "Datenverbindung nicht auf."));
-            kanal.lauscher->waitForNewConnection(kKurzeWarteZeit);
+            if (!kanal.lauscher->hasPendingConnections()) {
+                kanal.lauscher->waitForNewConnection(kKurzeWarteZeit);
+                continue;
+            }
+            std::unique_ptr<QTcpSocket> neu(kanal.lauscher->nextPendingConnection());
+            neu->setParent(nullptr);
+            if (neu->peerAddress().isEqual(server, QHostAddress::TolerantConversion)) {
+                kanal.socket = std::move(neu);
+            } else {
+                status(FtpStatus::Serverfehler,
+                       QStringLiteral("Datenverbindung von fremder Adresse %1 abgewiesen.")
+                           .arg(neu->peerAddress().toString()));
+                neu->abort();
+            }
         }
-        kanal.socket.reset(kanal.lauscher->nextPendingConnection());
-        kanal.socket->setParent(nullptr);
         kanal.lauscher.reset();
     }
     return a;
@@ -577,7 +750,7 @@ void FtpMaschine::abbruchAblauf(Datenkanal& kanal, const QString& grund) {
     senden(QStringLiteral("ABOR"));
     senden(QStringLiteral("NOOP"));
     for (int i = 0; i < 10; ++i)
-        if (antwortLesen().code == 200)
+        if (antwortLesen(false).code == 200)
             throw FtpFehler(grund);
     verbindungAufgeben(QStringLiteral("Der Server beendet den Abbruch nicht."));
 }
@@ -728,6 +901,7 @@ QList<FtpListenEintrag> FtpMaschine::list(const QString& angabe) {
     if (m_rueck.listeErstellt)
         m_rueck.listeErstellt();
     QList<FtpListenEintrag> eintraege = FtpListeLesen(daten);
+    achtBitNamenMerken(eintraege);
     if (!muster.isEmpty()) {
         const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(
             muster, QRegularExpression::UnanchoredWildcardConversion));

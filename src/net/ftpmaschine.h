@@ -5,6 +5,8 @@
 // events leave through the callbacks in Rueckmeldungen, called on the engine's thread.
 #include "net/ftptypen.h"
 
+#include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QStringList>
 
@@ -12,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class QElapsedTimer;
 class QTcpSocket;
 class QTcpServer;
 class QIODevice;
@@ -22,6 +25,7 @@ namespace tarvik {
 struct FtpAntwort {
     int code = 0;
     QString text;
+    bool achtBit = false; // the reply was no UTF-8 and was read as Latin-1
 };
 
 class FtpMaschine {
@@ -34,6 +38,12 @@ public:
         std::function<void()> getrennt;
         std::function<void()> listeErstellt;
     };
+
+    // Turns a host name into addresses; blocks for as long as the lookup takes.
+    using Namensaufloesung = std::function<QList<QHostAddress>(const QString& host)>;
+    // Replaces the system's resolver (empty: the system's again); for tests of a lookup that
+    // never ends.
+    static void setNamensaufloesung(Namensaufloesung aufloesung);
 
     explicit FtpMaschine(Rueckmeldungen rueckmeldungen = {});
     ~FtpMaschine();
@@ -90,10 +100,14 @@ private:
     class Fortschritt;
 
     void status(FtpStatus s, const QString& text);
+    QList<QHostAddress> aufloesen(const QString& host, const QElapsedTimer& uhr);
     void pruefeText(const QString& text, const QString& was) const;
     void senden(const QString& zeile);
-    QByteArray zeileLesen(bool abbrechbar);
-    FtpAntwort antwortLesen(bool abbrechbar = false);
+    QByteArray kodieren(const QString& zeile) const;
+    QByteArray pfadKodieren(const QString& pfad) const;
+    void achtBitNamenMerken(const QList<FtpListenEintrag>& eintraege);
+    QByteArray zeileLesen(bool abbrechbar, const QElapsedTimer& uhr);
+    FtpAntwort antwortLesen(bool abbrechbar = true);
     FtpAntwort ausfuehren(const QString& zeile);
     FtpAntwort erwarte(const QString& zeile, int klasse = 2);
     [[noreturn]] void serverFehler(const FtpAntwort& antwort, bool melden = true);
@@ -125,6 +139,9 @@ private:
     QString m_begruessung;
     QString m_system;
     QStringList m_features;
+    // Names the server sent in its own 8-bit encoding, with their bytes: a command about such
+    // a name sends these bytes back instead of UTF-8.
+    QHash<QString, QByteArray> m_achtBitNamen;
 };
 
 } // namespace tarvik

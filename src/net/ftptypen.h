@@ -1,6 +1,7 @@
 #pragma once
 // Shared types of the FTP session: the error type, status and progress kinds, transfer modes
 // and one entry of a server listing.
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -46,6 +47,7 @@ enum class FtpTransferType { Ascii, Binaer };
 // One entry of a server listing.
 struct FtpListenEintrag {
     QString name;
+    QByteArray nameRoh; // the name's bytes as the server sent them (UTF-8 or its own 8-bit set)
     qint64 groesse = 0;
     QDateTime zeit; // local time
     bool ordner = false;

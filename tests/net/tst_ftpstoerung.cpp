@@ -4,9 +4,16 @@
 
 #include "net/ftpsitzung.h"
 
+#include "net/ftpmaschine.h"
+
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QSemaphore>
+
+#include <memory>
 
 using tarvik::FtpFehler;
+using tarvik::FtpMaschine;
 using tarvik::FtpSitzung;
 using tarvik::FtpStatus;
 using tarvik::FtpTransferType;
@@ -315,6 +322,189 @@ private slots:
         QVERIFY(Fehler([&] { ftp.List(); }).contains(QStringLiteral("Datenverbindung")));
         QVERIFY(uhr.elapsed() < kTimeout + 2000);
         QCOMPARE(ftp.Pwd(), QStringLiteral("/"));
+    }
+
+    // A reply that trickles in line by line must not hold a command longer than one timeout.
+    void zeitlimitGiltFuerDieGanzeAntwort() {
+        FtpFakeServer fake;
+        fake.anmeldung().erwarte("PWD").sende("257-Anfang\r\n");
+        for (int i = 0; i < 15; ++i)
+            fake.warte(150).sende(" noch eine Zeile\r\n");
+        fake.sende("257 \"/\"\r\n");
+        FtpSitzung ftp;
+        einstellen(ftp, fake);
+        ftp.Verbinden();
+        QElapsedTimer uhr;
+        uhr.start();
+        const QString text = Fehler([&] { ftp.Pwd(); });
+        QVERIFY2(text.contains(QStringLiteral("Zeitüberschreitung")), qPrintable(text));
+        QVERIFY2(uhr.elapsed() < kTimeout + 1500, qPrintable(QString::number(uhr.elapsed())));
+    }
+
+    // Abort ends every wait for a reply, not only the greeting's.
+    void abbruchBeendetDasWartenAufEineAntwort_data() {
+        QTest::addColumn<QString>("befehl");
+        QTest::newRow("PWD") << QStringLiteral("PWD");
+        QTest::newRow("LIST") << QStringLiteral("LIST");
+        QTest::newRow("DELE") << QStringLiteral("DELE");
+    }
+    void abbruchBeendetDasWartenAufEineAntwort() {
+        QFETCH(QString, befehl);
+        FtpFakeServer fake;
+        fake.anmeldung();
+        if (befehl == QLatin1String("LIST"))
+            fake.passiv();
+        fake.erwarte(befehl.toLatin1()); // never answered
+        FtpSitzung ftp;
+        einstellen(ftp, fake);
+        ftp.setTimeout(20000);
+        ftp.Verbinden();
+        QTimer::singleShot(300, &ftp, [&] { ftp.Abor(); });
+        QElapsedTimer uhr;
+        uhr.start();
+        const QString text = Fehler([&] {
+            if (befehl == QLatin1String("PWD"))
+                ftp.Pwd();
+            else if (befehl == QLatin1String("LIST"))
+                ftp.List();
+            else
+                ftp.Dele(QStringLiteral("x.txt"));
+        });
+        QVERIFY2(text.contains(QStringLiteral("abgebrochen"), Qt::CaseInsensitive),
+                 qPrintable(text));
+        QVERIFY2(uhr.elapsed() < 5000, qPrintable(QString::number(uhr.elapsed())));
+        // The reply may still come: the connection is given up rather than left out of step.
+        QVERIFY(!ftp.Verbunden());
+    }
+
+    // In active mode only the server may open the data connection; anyone else is turned away.
+    void aktivNurVomServerAngenommen() {
+        FtpFakeServer fake;
+        fake.anmeldung()
+            .aktiv()
+            .antworte("LIST", "150 Liste folgt.")
+            .eindringling("-rw-r--r-- 1 a b 3 Jan  1  2020 boese.txt\r\n")
+            .daten("-rw-r--r-- 1 a b 3 Jan  1  2020 gut.txt\r\n")
+            .sende("226 Fertig.\r\n");
+        FtpSitzung ftp;
+        ftp.setPassive(false);
+        einstellen(ftp, fake);
+        ftp.setTimeout(5000);
+        ftp.Verbinden();
+        ftp.List();
+        QCOMPARE(ftp.Liste().size(), 1);
+        QCOMPARE(ftp.Liste().first().name, QStringLiteral("gut.txt"));
+        QVERIFY(fake.eindringlingAbgewiesen());
+        QVERIFY(ftp.Verbunden());
+    }
+
+    // A host-name lookup that never ends: abort, the timeout and the end of the session each
+    // end the connect at once and leave the lookup behind.
+    void haengendeNamensaufloesung_data() {
+        QTest::addColumn<QString>("ende");
+        QTest::newRow("Abbruch") << QStringLiteral("Abbruch");
+        QTest::newRow("Zeitlimit") << QStringLiteral("Zeitlimit");
+        QTest::newRow("Sitzungsende") << QStringLiteral("Sitzungsende");
+    }
+    void haengendeNamensaufloesung() {
+        QFETCH(QString, ende);
+        struct Zustand {
+            QSemaphore frei;
+            std::atomic<int> gefragt{0};
+        };
+        auto zustand = std::make_shared<Zustand>();
+        FtpMaschine::setNamensaufloesung([zustand](const QString&) {
+            ++zustand->gefragt;
+            zustand->frei.acquire();
+            return QList<QHostAddress>{QHostAddress::LocalHost};
+        });
+        auto ftp = std::make_unique<FtpSitzung>();
+        ftp->setHost(QStringLiteral("haengt.example"));
+        ftp->setPort(21);
+        ftp->setTimeout(ende == QLatin1String("Zeitlimit") ? kTimeout : 60000);
+        if (ende == QLatin1String("Abbruch"))
+            QTimer::singleShot(300, ftp.get(), [&] { ftp->Abor(); });
+        else if (ende == QLatin1String("Sitzungsende"))
+            QTimer::singleShot(300, this, [&] { ftp.reset(); });
+        QElapsedTimer uhr;
+        uhr.start();
+        const QString text = Fehler([&] { ftp->Verbinden(); });
+        const qint64 dauer = uhr.elapsed();
+        zustand->frei.release(10);
+        FtpMaschine::setNamensaufloesung({});
+        QCOMPARE(zustand->gefragt.load(), 1);
+        QVERIFY2(dauer < 3000, qPrintable(QString::number(dauer)));
+        if (ende == QLatin1String("Abbruch"))
+            QVERIFY2(text.contains(QStringLiteral("abgebrochen")), qPrintable(text));
+        else if (ende == QLatin1String("Zeitlimit"))
+            QVERIFY2(text.contains(QStringLiteral("Zeitüberschreitung")), qPrintable(text));
+        else
+            QVERIFY(!ftp);
+    }
+
+    // The system's resolver: "localhost" may name ::1 first; the connect tries each address.
+    void hostnameWirdAufgeloest() {
+        FtpFakeServer fake;
+        fake.anmeldung().antworte("PWD", "257 \"/\"");
+        FtpSitzung ftp;
+        einstellen(ftp, fake);
+        ftp.setHost(QStringLiteral("localhost"));
+        ftp.setTimeout(5000);
+        ftp.Verbinden();
+        QCOMPARE(ftp.Pwd(), QStringLiteral("/"));
+    }
+
+    // Names that came in the server's own 8-bit encoding go back as the same bytes.
+    void achtBitNamenGehenUnveraendertZurueck() {
+        FtpFakeServer fake;
+        fake.anmeldung()
+            .passiv()
+            .antworte("LIST", "150 Liste folgt.")
+            .daten("-rw-r--r-- 1 a b 3 Jan  1  2020 M\xfcller.jpg\r\n"
+                   "drwxr-xr-x 2 a b 0 Jan  1  2020 Gr\xfc\xdf"
+                   "e\r\n"
+                   "-rw-r--r-- 1 a b 3 Jan  1  2020 Gr\xc3\xbc\xc3\x9f.txt\r\n")
+            .sende("226 Fertig.\r\n")
+            .antworte("DELE", "250 ok")
+            .antworte("RNFR", "350 ok")
+            .antworte("RNTO", "250 ok")
+            .antworte("SITE", "200 ok")
+            .antworte("CWD", "250 ok")
+            .antworte("PWD", "257 \"/www/Gr\xfc\xdf"
+                             "e\"")
+            .antworte("CWD", "250 ok")
+            .antworte("DELE", "250 ok");
+        FtpSitzung ftp;
+        einstellen(ftp, fake);
+        ftp.Verbinden();
+        ftp.List();
+        QStringList namen;
+        for (const auto& e : ftp.Liste())
+            namen.append(e.name);
+        QCOMPARE(namen, QStringList({QString::fromUtf8("Müller.jpg"), QString::fromUtf8("Grüße"),
+                                     QString::fromUtf8("Grüß.txt")}));
+        ftp.Dele(QString::fromUtf8("Müller.jpg"));
+        ftp.Umbenennen(QString::fromUtf8("Müller.jpg"), QString::fromUtf8("Müller2.jpg"));
+        ftp.Site(QString::fromUtf8("CHMOD 0644 Müller.jpg"));
+        ftp.Cwd(QString::fromUtf8("/www/Grüße"));
+        const QString hier = ftp.Pwd();
+        QCOMPARE(hier, QString::fromUtf8("/www/Grüße"));
+        ftp.Cwd(hier);
+        ftp.Dele(QString::fromUtf8("Grüß.txt"));
+        const QList<QByteArray> roh = fake.roheBefehle();
+        const QList<QByteArray> nachListe = roh.mid(roh.indexOf(QByteArray("LIST")) + 1);
+        QCOMPARE(nachListe, QList<QByteArray>({
+                                "DELE M\xfcller.jpg",
+                                "RNFR M\xfcller.jpg",
+                                "RNTO M\xc3\xbcller2.jpg", // a new name goes out as UTF-8
+                                "SITE CHMOD 0644 M\xfcller.jpg",
+                                "CWD /www/Gr\xfc\xdf"
+                                "e",
+                                "PWD",
+                                "CWD /www/Gr\xfc\xdf"
+                                "e",
+                                "DELE Gr\xc3\xbc\xc3\x9f.txt",
+                            }));
     }
 
     void sitzungEndetWaehrendEinesAufrufs() {

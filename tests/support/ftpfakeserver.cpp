@@ -52,6 +52,14 @@ FtpFakeServer& FtpFakeServer::passiv(bool nurPasv) {
     return dazu({Art::Passiv, {}, {}, nurPasv ? 1 : 0});
 }
 
+FtpFakeServer& FtpFakeServer::aktiv() {
+    return dazu({Art::Aktiv, {}, {}});
+}
+
+FtpFakeServer& FtpFakeServer::eindringling(const QByteArray& inhalt) {
+    return dazu({Art::Eindringling, inhalt, {}});
+}
+
 FtpFakeServer& FtpFakeServer::daten(const QByteArray& inhalt, bool abbrechen) {
     return dazu({Art::Daten, inhalt, {}, abbrechen ? 1 : 0});
 }
@@ -73,6 +81,11 @@ QStringList FtpFakeServer::befehle() const {
     return m_befehle;
 }
 
+QList<QByteArray> FtpFakeServer::roheBefehle() const {
+    QMutexLocker sperre(&m_mutex);
+    return m_roheBefehle;
+}
+
 QByteArray FtpFakeServer::empfangeneDaten() const {
     QMutexLocker sperre(&m_mutex);
     return m_daten;
@@ -91,14 +104,21 @@ void FtpFakeServer::run() {
     steuer->setParent(nullptr);
     QTcpServer datenLauscher;
     std::unique_ptr<QTcpSocket> daten;
+    QHostAddress aktivAdresse; // the client's data port in active mode
+    quint16 aktivPort = 0;
+
+    const auto merken = [&](const QByteArray& z) {
+        QMutexLocker sperre(&m_mutex);
+        m_befehle.append(QString::fromUtf8(z));
+        m_roheBefehle.append(z);
+    };
 
     // Next command line, or an empty array when stopped or the client is gone.
     const auto zeile = [&]() -> QByteArray {
         while (!m_stopp) {
             if (steuer->canReadLine()) {
                 QByteArray z = steuer->readLine().trimmed();
-                QMutexLocker sperre(&m_mutex);
-                m_befehle.append(QString::fromUtf8(z));
+                merken(z);
                 return z;
             }
             if (steuer->state() != QAbstractSocket::ConnectedState)
@@ -119,6 +139,14 @@ void FtpFakeServer::run() {
         }
     };
     const auto annehmen = [&] {
+        if (aktivPort) {
+            daten = std::make_unique<QTcpSocket>();
+            daten->connectToHost(aktivAdresse, aktivPort);
+            if (daten->waitForConnected(5000))
+                return true;
+            daten.reset();
+            return false;
+        }
         QElapsedTimer uhr;
         uhr.start();
         while (!m_stopp && !datenLauscher.hasPendingConnections() && uhr.elapsed() < 10000)
@@ -171,6 +199,37 @@ void FtpFakeServer::run() {
             }
             steuer->waitForBytesWritten(1000);
             break;
+        case Art::Aktiv: {
+            if (!warteAuf("EPRT"))
+                break;
+            // "EPRT |1|127.0.0.1|40000|"
+            const QList<QByteArray> teile = m_roheBefehle.last().split('|');
+            if (teile.size() >= 4) {
+                aktivAdresse = QHostAddress(QString::fromLatin1(teile[2]));
+                aktivPort = quint16(teile[3].toUInt());
+            }
+            steuer->write("200 EPRT ok.\r\n");
+            steuer->waitForBytesWritten(1000);
+            break;
+        }
+        case Art::Eindringling: {
+            QTcpSocket fremd;
+            fremd.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0);
+            fremd.connectToHost(aktivAdresse, aktivPort);
+            if (!fremd.waitForConnected(5000))
+                break;
+            fremd.write(s.a);
+            fremd.waitForBytesWritten(1000);
+            QElapsedTimer uhr;
+            uhr.start();
+            while (!m_stopp && fremd.state() == QAbstractSocket::ConnectedState &&
+                   uhr.elapsed() < 3000)
+                if (fremd.waitForReadyRead(20))
+                    fremd.readAll();
+            m_abgewiesen = fremd.state() != QAbstractSocket::ConnectedState;
+            fremd.abort();
+            break;
+        }
         case Art::Daten:
             if (annehmen()) {
                 daten->write(s.a);
@@ -208,9 +267,7 @@ void FtpFakeServer::run() {
             while (!m_stopp && (s.zahl < 0 || uhr.elapsed() < s.zahl)) {
                 // keeps recording what arrives, answers nothing
                 if (steuer->canReadLine()) {
-                    const QByteArray z = steuer->readLine().trimmed();
-                    QMutexLocker sperre(&m_mutex);
-                    m_befehle.append(QString::fromUtf8(z));
+                    merken(steuer->readLine().trimmed());
                     continue;
                 }
                 if (steuer->state() == QAbstractSocket::ConnectedState)

@@ -39,6 +39,12 @@ public:
     // Opens a data port and answers the next EPSV with it. nurPasv: refuses EPSV with 500 and
     // answers the PASV that follows with the port and a foreign address (10.9.8.7).
     FtpFakeServer& passiv(bool nurPasv = false);
+    // Active mode: answers the next EPRT with 200; the data steps that follow connect to the
+    // address it names instead of accepting.
+    FtpFakeServer& aktiv();
+    // Active mode: connects to the client's data port from another address (127.0.0.2), sends
+    // `inhalt` and waits up to 3 s for the client to close; eindringlingAbgewiesen() tells.
+    FtpFakeServer& eindringling(const QByteArray& inhalt);
     // Accepts the data connection, sends `inhalt`, then closes it (abbrechen: reset instead).
     FtpFakeServer& daten(const QByteArray& inhalt, bool abbrechen = false);
     // Accepts the data connection and reads until the client closes it.
@@ -49,14 +55,29 @@ public:
 
     // Every command line received so far, without line end.
     QStringList befehle() const;
+    // The same as received, bytes unchanged.
+    QList<QByteArray> roheBefehle() const;
     // Bytes received on data connections.
     QByteArray empfangeneDaten() const;
+    // Whether the client closed the intruder's connection at once.
+    bool eindringlingAbgewiesen() const { return m_abgewiesen; }
 
 protected:
     void run() override;
 
 private:
-    enum class Art { Senden, Antworten, Erwarten, Passiv, Daten, DatenLesen, Warten, Schliessen };
+    enum class Art {
+        Senden,
+        Antworten,
+        Erwarten,
+        Passiv,
+        Aktiv,
+        Eindringling,
+        Daten,
+        DatenLesen,
+        Warten,
+        Schliessen
+    };
     struct Schritt {
         Art art;
         QByteArray a;
@@ -68,10 +89,12 @@ private:
     mutable QMutex m_mutex;
     QList<Schritt> m_schritte;
     QStringList m_befehle;
+    QList<QByteArray> m_roheBefehle;
     QByteArray m_daten;
     QSemaphore m_bereit;
     std::atomic<quint16> m_port{0};
     std::atomic<bool> m_stopp{false};
+    std::atomic<bool> m_abgewiesen{false};
 };
 
 } // namespace tarvik::test
