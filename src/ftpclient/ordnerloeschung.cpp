@@ -1,0 +1,43 @@
+#include "ftpclient/ordnerloeschung.h"
+
+#include <QAbstractItemModel>
+#include <QPersistentModelIndex>
+
+namespace tarvik {
+
+bool OrdnerLoeschen(const QAbstractItemModel& baum, const QModelIndex& start,
+                    const TOrdnerLoeschSchritte& s) {
+    const QPersistentModelIndex anfang(start);
+    QPersistentModelIndex n(start);
+    if (!n.isValid() || !s.Wechseln(s.Pfad(n)))
+        return false;
+    for (;;) {
+        if (!n.isValid() || s.Abgebrochen())
+            return false;
+        if (baum.rowCount(n) > 0) {
+            const QModelIndex erstes = baum.index(0, 0, n);
+            if (s.IstPlatzhalter(erstes)) {
+                s.Aufklappen(n);
+                // A listing that did not happen (the window was busy) would loop for ever.
+                if (baum.rowCount(n) > 0 && s.IstPlatzhalter(baum.index(0, 0, n)))
+                    return false;
+                continue;
+            }
+            n = erstes;
+            if (!s.Wechseln(s.Pfad(n)))
+                return false;
+            continue;
+        }
+        s.DateienLoeschen();
+        if (!s.OrdnerEntfernen(s.Pfad(n)))
+            return false;
+        const bool warAnfang = n == anfang;
+        const QModelIndex eltern = baum.parent(n);
+        s.KnotenEntfernen(n);
+        if (warAnfang)
+            return true;
+        n = s.ZumEltern(eltern);
+    }
+}
+
+} // namespace tarvik

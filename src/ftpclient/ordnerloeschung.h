@@ -1,0 +1,33 @@
+#pragma once
+// The walk that deletes a server folder with everything in it: depth first along first
+// children, each folder's files first, every folder removed as soon as it has no subfolders
+// left, from the deepest up to the start folder. The tree is the server tree's model; the steps
+// that talk to the server or change the tree are the window's.
+#include <QModelIndex>
+#include <QString>
+
+#include <functional>
+
+class QAbstractItemModel;
+
+namespace tarvik {
+
+struct TOrdnerLoeschSchritte {
+    std::function<bool()> Abgebrochen;                        // the abort button was pressed
+    std::function<bool(const QModelIndex&)> IstPlatzhalter;   // a not-yet-listed marker
+    std::function<void(const QModelIndex&)> Aufklappen;       // lists the node's subfolders
+    std::function<QString(const QModelIndex&)> Pfad;          // the node's server path
+    std::function<bool(const QString&)> Wechseln;             // makes it the current folder
+    std::function<void()> DateienLoeschen;                    // the current folder's files
+    std::function<bool(const QString&)> OrdnerEntfernen;      // RMD; true when removed
+    std::function<void(const QModelIndex&)> KnotenEntfernen;  // takes the node off the tree
+    std::function<QModelIndex(const QModelIndex&)> ZumEltern; // the parent's node, entered
+};
+
+// Deletes the folder of `start` and everything below it. Stops at the first folder that cannot
+// be entered, listed or removed, and between steps when aborted; what was deleted stays
+// deleted. Answers whether the start folder is gone.
+bool OrdnerLoeschen(const QAbstractItemModel& baum, const QModelIndex& start,
+                    const TOrdnerLoeschSchritte& schritte);
+
+} // namespace tarvik
