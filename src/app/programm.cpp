@@ -1,5 +1,6 @@
 #include "app/programm.h"
 
+#include "app/ohnefenster.h"
 #include "app/tarvikanwendung.h"
 #include "app/tf_uploader.h"
 #include "platform/einzelinstanz.h"
@@ -10,15 +11,21 @@ int ProgrammStarten(int argc, char** argv) {
     QStringList argumente;
     for (int i = 1; i < argc; ++i)
         argumente << QString::fromLocal8Bit(argv[i]);
-    // A second instance ends silently, before any window exists, unless "nolimit" is given.
+    // A second instance ends silently, before any window exists, unless "nolimit" is given;
+    // its exit status 2 tells a scheduler that it did nothing.
     EinzelInstanz sperre;
     if (!sperre.istErste() && !NolimitSchalter(argumente))
-        return 0;
+        return 2;
+    // Without a desktop (a cron job, a server) the program runs on the offscreen platform
+    // and never waits for a click.
+    if (OhneFensterSchalter(argumente) || KeinBildschirm())
+        OhneFensterSetzen(true);
 
     TarvikAnwendung app(argc, argv);
     TF_Uploader F_Uploader;
     F_Uploader.show();
-    return app.exec();
+    const int ergebnis = app.exec();
+    return ergebnis != 0 ? ergebnis : F_Uploader.Beendigungsstatus();
 }
 
 } // namespace tarvik

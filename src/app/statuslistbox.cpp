@@ -1,6 +1,7 @@
 #include "app/statuslistbox.h"
 
 #include "app/logdatei.h"
+#include "app/ohnefenster.h"
 #include "components/meldungen.h"
 #include "config/einstellungen.h"
 #include "config/verzeichnisse.h"
@@ -172,8 +173,11 @@ void StatusListBox::IdFTP1Status(const QString& text) {
 void StatusListBox::zeileAnhaengen(const QString& markierung, const QString& text,
                                    const QColor& farbe) {
     const int obergrenze = ProgrammEinstellungen().LogfensterZeilen;
+    const QString zeile = ZeileBilden(markierung, text);
+    // Without a desktop the line also goes to standard output, whatever the list keeps.
+    OhneFensterZeile(zeile);
     if (obergrenze > 0) {
-        m_modell->anhaengen(ZeileBilden(markierung, text), farbe, obergrenze);
+        m_modell->anhaengen(zeile, farbe, obergrenze);
         // The newest line comes into view and shows at once, also during a blocking operation.
         // A burst of lines (three per file of an upload run) is painted at most 20 times a
         // second; the lines in between show with the next paint.

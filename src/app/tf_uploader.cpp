@@ -13,6 +13,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -66,6 +67,9 @@ void TF_Uploader::FormCreate() {
     // directory, documents folder.
     VerzeichnisseEinrichten();
     IniLesen(0);
+    if (!UserVerzeichnisVorhanden)
+        DetailStatus(QStringLiteral("Das Benutzerverzeichnis ") + UserVerzeichnis +
+                     QStringLiteral(" kann nicht angelegt werden"));
     // Starting minimised: the window stays all but invisible until it is activated.
     if (ProgrammEinstellungen().MinimiertStarten)
         setWindowOpacity(1.0 / 255.0);
@@ -110,6 +114,12 @@ void TF_Uploader::FormActivate() {
     BitBtn_Disconnect->setEnabled(false);
     StatusText(0, {});
     Abgebrochen = false;
+
+    // A first start: the status list tells how to begin.
+    if (CBProjekte->count() == 0)
+        DetailStatus(QStringLiteral("Noch kein Projekt vorhanden - legen Sie mit \"Projekte "
+                                    "bearbeiten\" ein Projekt an (Server, Benutzer, Kennwort, "
+                                    "lokales Verzeichnis und Server-Verzeichnis)"));
 
     // The countdown is the only chance to skip the auto-project run.
     if (Pause(qint64(e.AbbruchZeit) * 1000)) {

@@ -218,6 +218,13 @@ public:
     void Rechte();
 
     // --- Auto run and program end ------------------------------------------------------------
+    // A connection, a server folder or a file of the last upload run failed, or it was aborted.
+    bool LaufFehler = false;
+    // Some auto project of the unattended run failed, or the run was aborted.
+    bool AutoLaufFehlgeschlagen = false;
+    // The program's exit status once the window has closed: 2 when the user folder could not
+    // be created, 1 when the unattended run failed, else 0.
+    int Beendigungsstatus() const;
     void AutoProjekte_Ausfuehren(QObject* Sender = nullptr);
     void BeendenClick();
     // Closing steps; answers false when the window must stay open.

@@ -4,8 +4,10 @@
 // log file); the transfer watchdog ends a stalled program without them, keeping its record.
 #include "app/tf_uploader.h"
 
+#include "app/ohnefenster.h"
 #include "app/statusleiste.h"
 #include "config/einstellungen.h"
+#include "config/verzeichnisse.h"
 #include "net/ftpsitzung.h"
 #include "net/internet.h"
 
@@ -27,6 +29,7 @@ void TF_Uploader::AutoProjekte_Ausfuehren(QObject* Sender) {
     BitBtn_Abbrechen->setText(QStringLiteral("Übertragung &abbrechen"));
     StatusText(0, {});
     BytesErledigt = 0;
+    AutoLaufFehlgeschlagen = false;
 
     LaufSperren(true);
     {
@@ -53,10 +56,14 @@ void TF_Uploader::AutoProjekte_Ausfuehren(QObject* Sender) {
                     if (IstVerbunden())
                         ServerTrennen(Sender, QStringLiteral("AUTOPROJEKT"));
                     NeueSenden(Sender);
+                    if (LaufFehler)
+                        AutoLaufFehlgeschlagen = true;
                 }
             }
-            if (Abgebrochen || ProgrammBeendet)
+            if (Abgebrochen || ProgrammBeendet) {
+                AutoLaufFehlgeschlagen = true; // the later auto projects were not processed
                 break;
+            }
         }
     }
 
@@ -64,9 +71,16 @@ void TF_Uploader::AutoProjekte_Ausfuehren(QObject* Sender) {
     Label5->repaint();
     Aktion.clear();
 
-    // Also after an abort: an unattended start must end and leave its log.
-    if (ProgrammEinstellungen().AutomatischBeenden && !ProgrammBeendet)
+    // Also after an abort: an unattended start must end and leave its log. Without a desktop
+    // nobody could end the program, so it ends as well.
+    if ((ProgrammEinstellungen().AutomatischBeenden || OhneFenster()) && !ProgrammBeendet)
         close();
+}
+
+int TF_Uploader::Beendigungsstatus() const {
+    if (!UserVerzeichnisVorhanden)
+        return 2; // no settings, no projects, no log: nothing could be done
+    return AutoLaufFehlgeschlagen ? 1 : 0;
 }
 
 void TF_Uploader::BeendenClick() {

@@ -164,6 +164,7 @@ void TF_Uploader::LaufSperren(bool an) {
 
 void TF_Uploader::NeueSenden(QObject* Sender) {
     Abgebrochen = false;
+    LaufFehler = false;
     BytesErledigt = 0;
     DateiNummer = 0;
     FortschrittErledigt = 0;
@@ -179,6 +180,7 @@ void TF_Uploader::NeueSenden(QObject* Sender) {
         if (InternetStatus == 0) {
             StatusText(0, QStringLiteral("Es konnte keine Internet-Verbindung aufgebaut werden"));
             DetailStatus(QStringLiteral("Internet-Connect nicht möglich !!!"));
+            LaufFehler = true;
             return;
         }
         StatusText(0, QStringLiteral("Internet-Verbindung wurde erfolgreich aufgebaut"));
@@ -192,6 +194,7 @@ void TF_Uploader::NeueSenden(QObject* Sender) {
     if (ProgrammBeendet)
         return;
     if (!ConnectToServer(Sender)) {
+        LaufFehler = true;
         BtnCtrl(true);
         return;
     }
@@ -230,7 +233,11 @@ void TF_Uploader::NeueSenden(QObject* Sender) {
         }
     } catch (const std::exception& e) {
         DetailStatus(QString::fromUtf8(e.what()));
+        LaufFehler = true;
     }
+    // A server folder or a file that failed stops the run, as does the user's abort.
+    if (Abgebrochen)
+        LaufFehler = true;
 
     takt.reset();
     AnzahlMarkiert = decltype(AnzahlMarkiert)(rest);
@@ -297,6 +304,7 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
     const QByteArray pfadLokal = modell->VollerPfadLokal(zeile);
     if (!QFileInfo(pfad).isFile()) {
         DetailStatus(QStringLiteral("Datei ") + pfad + QStringLiteral(" existiert nicht"));
+        LaufFehler = true;
         return;
     }
 

@@ -67,7 +67,7 @@ private slots:
         } else {
             QVERIFY(zweite.waitForFinished(15000));
             QCOMPARE(zweite.exitStatus(), QProcess::NormalExit);
-            QCOMPARE(zweite.exitCode(), 0);
+            QCOMPARE(zweite.exitCode(), 2); // it did nothing
         }
         QCOMPARE(erste.state(), QProcess::Running);
         beenden(zweite);

@@ -42,24 +42,41 @@ struct Programm {
         DateiSchreiben(benutzer() + QStringLiteral("tarvik.asc"), asc);
     }
 
+    QString konfiguration = wurzel.path() + QStringLiteral("/config");
+    // Standard output and standard error of the last run.
+    QString ausgabe;
+    QString fehlerausgabe;
+
     // Starts the program and waits until it has ended by itself; the exit code, or -1 when it
-    // had to be killed.
-    int laufen(int frist = 120000) {
+    // had to be killed. `umgebung` changes the environment (an empty value removes the name).
+    int laufen(int frist = 120000, const QStringList& argumente = {},
+               const QMap<QString, QString>& umgebung = {}) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("HOME"), home());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), wurzel.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), konfiguration);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), wurzel.path() + QStringLiteral("/run"));
         env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
+        for (auto it = umgebung.begin(); it != umgebung.end(); ++it) {
+            if (it.value().isEmpty())
+                env.remove(it.key());
+            else
+                env.insert(it.key(), it.value());
+        }
         p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QStringLiteral(TARVIK_EXECUTABLE), {});
-        if (!p.waitForFinished(frist)) {
+        p.start(QStringLiteral(TARVIK_EXECUTABLE), argumente);
+        const bool geendet = p.waitForFinished(frist);
+        if (!geendet) {
             p.kill();
             p.waitForFinished(5000);
-            return -1;
         }
+        ausgabe = QString::fromLocal8Bit(p.readAllStandardOutput());
+        fehlerausgabe = QString::fromLocal8Bit(p.readAllStandardError());
+        if (!fehlerausgabe.isEmpty())
+            qDebug().noquote() << fehlerausgabe;
+        if (!geendet)
+            return -1;
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
 
@@ -185,6 +202,115 @@ private slots:
         QCOMPARE(DateiLesen(server.pfad("eins/bilder/2006/tief/unten/bild.bin")),
                  QByteArray("neu"));
         QCOMPARE(prog.log().count(QStringLiteral(" erfolgreich gesendet\r\n")), 8);
+    }
+
+    // A wrong password fails its project only: the other auto project still goes out, and
+    // the exit status tells the scheduler that something failed.
+    void fehlgeschlagenesProjektGibtStatusEins() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Programm prog;
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("a/a.htm")), "a"));
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("b/b.htm")), "b"));
+        auto projekt = [&](const QString& ordner, const QString& kennwort) {
+            TestProjekt p;
+            p.name = ordner;
+            p.port = server.port();
+            p.kennwort = kennwort;
+            p.lokal = prog.lokal(ordner + u'/');
+            p.serverVerzeichnis = u'/' + ordner;
+            p.autoProjekt = true;
+            return p;
+        };
+        prog.konfigurieren(
+            {projekt(QStringLiteral("a"), QStringLiteral("falsch")),
+             projekt(QStringLiteral("b"), QStringLiteral("geheim"))},
+            {{QStringLiteral("Abbruch-Zeit"), "0"}, {QStringLiteral("Automatisch beenden"), "1"}},
+            {});
+        QCOMPARE(prog.laufen(), 1);
+        QCOMPARE(DateienUnter(server.wurzel()), QStringList{QStringLiteral("b/b.htm")});
+        QVERIFY(prog.neu(QStringLiteral("a/a.htm")));
+        QVERIFY(!prog.neu(QStringLiteral("b/b.htm")));
+        QVERIFY(
+            prog.log().contains(QStringLiteral("Verbindung mit Server 127.0.0.1 nicht möglich")));
+
+        // Once the password is right, everything goes through.
+        prog.konfigurieren(
+            {projekt(QStringLiteral("a"), QStringLiteral("geheim")),
+             projekt(QStringLiteral("b"), QStringLiteral("geheim"))},
+            {{QStringLiteral("Abbruch-Zeit"), "0"}, {QStringLiteral("Automatisch beenden"), "1"}},
+            {});
+        QCOMPARE(prog.laufen(), 0);
+        QVERIFY(QFile::exists(server.pfad("a/a.htm")));
+    }
+
+    // A user folder that can't be created leaves nothing to do: exit status 2.
+    void benutzerverzeichnisFehltGibtStatusZwei() {
+        Programm prog;
+        const QString datei = prog.wurzel.path() + QStringLiteral("/keinordner");
+        QVERIFY(DateiSchreiben(datei, "eine Datei, kein Ordner"));
+        prog.konfiguration = datei; // the user folder would have to go below a plain file
+        QCOMPARE(prog.laufen(60000, {QStringLiteral("-ohnefenster")}), 2);
+        QVERIFY2(prog.ausgabe.contains(QStringLiteral("Das Benutzerverzeichnis ") + datei +
+                                       QStringLiteral("/Tarvik/ kann nicht angelegt werden")),
+                 qPrintable(prog.ausgabe));
+    }
+
+    // Without a display, or with "-ohnefenster", the program needs no desktop: it runs
+    // offscreen, writes its status lines to standard output and ends after the unattended run,
+    // even when the settings don't say so.
+    void ohneFenster_data() {
+        QTest::addColumn<QStringList>("argumente");
+        QTest::addColumn<QString>("display");
+        QTest::newRow("kein DISPLAY") << QStringList{} << QString();
+        // A display that does not exist: a program that tried to use it would fail to start.
+        QTest::newRow("-ohnefenster")
+            << QStringList{QStringLiteral("-ohnefenster")} << QStringLiteral(":97531");
+        QTest::newRow("/OhneFenster")
+            << QStringList{QStringLiteral("/OhneFenster")} << QStringLiteral(":97531");
+    }
+    void ohneFenster() {
+        QFETCH(QStringList, argumente);
+        QFETCH(QString, display);
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Programm prog;
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("seite.htm")), "seite"));
+        TestProjekt p;
+        p.port = server.port();
+        p.lokal = prog.lokal(QString());
+        p.autoProjekt = true;
+        prog.konfigurieren(
+            {p},
+            {{QStringLiteral("Abbruch-Zeit"), "0"}, {QStringLiteral("Automatisch beenden"), "0"}},
+            {});
+        const QMap<QString, QString> umgebung{{QStringLiteral("QT_QPA_PLATFORM"), QString()},
+                                              {QStringLiteral("DISPLAY"), display},
+                                              {QStringLiteral("WAYLAND_DISPLAY"), QString()}};
+        QCOMPARE(prog.laufen(60000, argumente, umgebung), 0);
+        QVERIFY(QFile::exists(server.pfad("seite.htm")));
+        const QStringList zeilen = prog.ausgabe.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(zeilen.size() > 3, qPrintable(prog.ausgabe));
+        for (const QString& z : zeilen)
+            QVERIFY2(z.startsWith(QStringLiteral("<<- ")) || z.startsWith(QStringLiteral("->> ")),
+                     qPrintable(z));
+        QVERIFY(prog.ausgabe.contains(prog.lokal(QStringLiteral("seite.htm")) +
+                                      QStringLiteral(" erfolgreich gesendet\n")));
+        // The same lines as the log file, which also holds its own closing lines.
+        const QString log = prog.log();
+        for (const QString& z : zeilen)
+            QVERIFY2(log.contains(z + QStringLiteral("\r\n")), qPrintable(z));
+    }
+
+    // A first start without any project says how to create one, then ends by itself.
+    void ersterStartOhneProjekt() {
+        Programm prog;
+        prog.konfigurieren({}, {{QStringLiteral("Abbruch-Zeit"), "0"}}, {});
+        QCOMPARE(prog.laufen(60000, {QStringLiteral("-ohnefenster")}), 0);
+        QVERIFY2(prog.ausgabe.contains(QStringLiteral(
+                     "Noch kein Projekt vorhanden - legen Sie mit \"Projekte bearbeiten\" ein "
+                     "Projekt an")),
+                 qPrintable(prog.ausgabe));
     }
 
     void waechterBeendetHaengendenLauf() {

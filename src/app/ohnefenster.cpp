@@ -1,0 +1,128 @@
+#include "app/ohnefenster.h"
+
+#include <QStringView>
+#include <QtGlobal>
+#include <cstdio>
+
+namespace tarvik {
+
+namespace {
+
+bool s_ohneFenster = false;
+
+void ausgeben(std::FILE* ziel, const QString& text) {
+    const QByteArray zeile = text.toLocal8Bit() + '\n';
+    std::fwrite(zeile.constData(), 1, size_t(zeile.size()), ziel);
+    // Each line goes out at once: a cron mail or a pipe shows it even if the program stalls.
+    std::fflush(ziel);
+}
+
+QtMessageHandler s_vorherigeAusgabe = nullptr;
+
+// The offscreen platform complains once per window that it can't pass size hints on; that is
+// noise on standard error, where a scheduled run shows only what needs attention.
+void qtMeldung(QtMsgType typ, const QMessageLogContext& kontext, const QString& text) {
+    if (text.contains(QLatin1String("does not support propagateSizeHints")))
+        return;
+    if (s_vorherigeAusgabe)
+        s_vorherigeAusgabe(typ, kontext, text);
+    else
+        ausgeben(stderr, qFormatLogMessage(typ, kontext, text));
+}
+
+QString artText(MeldungsArt art) {
+    switch (art) {
+    case MeldungsArt::Information:
+        return QStringLiteral("Meldung");
+    case MeldungsArt::Warnung:
+        return QStringLiteral("Warnung");
+    case MeldungsArt::Fehler:
+        return QStringLiteral("Fehler");
+    case MeldungsArt::Frage:
+    case MeldungsArt::FrageMitAbbruch:
+        return QStringLiteral("Frage");
+    case MeldungsArt::Eingabe:
+        return QStringLiteral("Eingabe");
+    }
+    return {};
+}
+
+} // namespace
+
+bool OhneFensterSchalter(const QStringList& argumente) {
+    for (const QString& arg : argumente) {
+        if (arg.size() > 1 &&
+            (arg.front() == QLatin1Char('-') || arg.front() == QLatin1Char('/')) &&
+            QStringView(arg).mid(1).compare(QLatin1String("ohnefenster"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool KeinBildschirm() {
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+bool OhneFenster() {
+    return s_ohneFenster;
+}
+
+void OhneFensterSetzen(bool an) {
+    s_ohneFenster = an;
+    if (!an) {
+        setzeBeantworter({});
+        return;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static const bool umgeleitet = [] {
+        s_vorherigeAusgabe = qInstallMessageHandler(qtMeldung);
+        return true;
+    }();
+    Q_UNUSED(umgeleitet);
+    setzeBeantworter(OhneFensterBeantworter([](const QString& text) { ausgeben(stderr, text); }));
+}
+
+Beantworter OhneFensterBeantworter(std::function<void(const QString&)> schreiben) {
+    return [schreiben = std::move(schreiben)](const Anfrage& a, QString*) {
+        // Nobody is there to answer: information is acknowledged, every question gets the
+        // answer that changes nothing, an input box is cancelled.
+        Antwort antwort = Antwort::Ok;
+        QString antwortText = QStringLiteral("OK");
+        switch (a.art) {
+        case MeldungsArt::Information:
+        case MeldungsArt::Warnung:
+        case MeldungsArt::Fehler:
+            break;
+        case MeldungsArt::Frage:
+            antwort = Antwort::Nein;
+            antwortText = QStringLiteral("Nein");
+            break;
+        case MeldungsArt::FrageMitAbbruch:
+        case MeldungsArt::Eingabe:
+            antwort = Antwort::Abbrechen;
+            antwortText = QStringLiteral("Abbrechen");
+            break;
+        }
+        // Texts from Windows break lines with a lone CR; a log reader wants one line per box.
+        QString text = a.text;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+            .replace(QLatin1Char('\r'), QLatin1Char(' '))
+            .replace(QLatin1Char('\n'), QLatin1Char(' '));
+        QString zeile = QStringLiteral("Tarvik ") + artText(a.art);
+        if (!a.titel.isEmpty())
+            zeile += QStringLiteral(" (") + a.titel + QLatin1Char(')');
+        zeile += QStringLiteral(": ") + text;
+        if (a.art == MeldungsArt::Frage || a.art == MeldungsArt::FrageMitAbbruch ||
+            a.art == MeldungsArt::Eingabe)
+            zeile += QStringLiteral(" -> ") + antwortText;
+        schreiben(zeile);
+        return antwort;
+    };
+}
+
+void OhneFensterZeile(const QString& zeile) {
+    if (s_ohneFenster)
+        ausgeben(stdout, zeile);
+}
+
+} // namespace tarvik
