@@ -30,3 +30,15 @@ convert -size 64x64 xc:none -fill '#1d3b6e' -draw "roundrectangle 2,2 62,62 10,1
   -fill '#3a8ee6' -draw "ellipse 24,40 14,10 0 360" -draw "ellipse 38,34 16,13 0 360" \
   -draw "rectangle 14,40 52,50" -fill '#ffd23f' \
   -draw "polygon 32,10 44,26 36,26 36,50 28,50 28,26 20,26" tarvik.png
+# Program icon for the desktop's menus: the window icon's picture drawn at 256 x 256 and scaled
+# down into the usual hicolor sizes (../icons/hicolor/NxN/apps/tarvik.png).
+convert -size 256x256 xc:none -fill '#1d3b6e' -draw "roundrectangle 8,8 248,248 40,40" \
+  -fill '#3a8ee6' -draw "ellipse 96,160 56,40 0 360" -draw "ellipse 152,136 64,52 0 360" \
+  -draw "rectangle 56,160 208,200" -fill '#ffd23f' \
+  -draw "polygon 128,40 176,104 144,104 144,200 112,200 112,104 80,104" /tmp/tarvik-icon-256.png
+for n in 16 22 24 32 48 64 128 256; do
+  mkdir -p ../icons/hicolor/${n}x${n}/apps
+  convert /tmp/tarvik-icon-256.png -filter Lanczos -resize ${n}x${n} \
+    -define png:exclude-chunks=date,time ../icons/hicolor/${n}x${n}/apps/tarvik.png
+done
+rm -f /tmp/tarvik-icon-256.png

@@ -11,6 +11,8 @@ TarvikAnwendung::TarvikAnwendung(int& argc, char** argv) : QApplication(argc, ar
     // No display name: the platform would append it to every window caption, and the main
     // window's caption is fixed text. Message boxes fall back to the application name.
     setApplicationVersion(QStringLiteral("1.42"));
+    // Ties the windows to the desktop entry "tarvik.desktop" (its icon in task bars).
+    setDesktopFileName(QStringLiteral("tarvik"));
 }
 
 bool TarvikAnwendung::notify(QObject* receiver, QEvent* event) {

@@ -1,5 +1,7 @@
 #include "platform/sound.h"
 
+#include "platform/datendateien.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
@@ -18,6 +20,13 @@ QUrl KlangQuelle(const QString& datei) {
     const QFileInfo info(datei);
     if (info.isFile())
         return QUrl::fromLocalFile(info.absoluteFilePath());
+    // Installed, the program's folder (the current directory since start) holds no sounds;
+    // they lie in its data folders.
+    if (info.isRelative()) {
+        const QString gefunden = DatenDateiFinden(datei);
+        if (!gefunden.isEmpty())
+            return QUrl::fromLocalFile(gefunden);
+    }
     KlangRessourcenEinbinden();
     const QString eingebaut = QStringLiteral(":/klang/") + info.fileName();
     if (QFileInfo(eingebaut).isFile())

@@ -7,8 +7,8 @@
 namespace tarvik {
 
 // Where a sound named `datei` is found: the file itself (relative names are looked up in the
-// current directory), else the program's built-in sound of that name; an empty URL when
-// neither exists.
+// current directory), else a relative name in the program's data folders (DatenDateiFinden),
+// else the program's built-in sound of that name; an empty URL when none exists.
 QUrl KlangQuelle(const QString& datei);
 
 // Starts playing and returns at once.
