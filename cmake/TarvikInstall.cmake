@@ -3,7 +3,7 @@
 # XDG data folders; the build copies them beside the executable, so it finds them there too.
 include(GNUInstallDirs)
 
-set(TARVIK_DATEN ${CMAKE_SOURCE_DIR}/resources/ok.wav)
+set(TARVIK_DATEN ${CMAKE_SOURCE_DIR}/resources/ok.wav ${CMAKE_SOURCE_DIR}/resources/hilfe/Tarvik.html)
 
 set(tarvik_kopien)
 foreach(datei IN LISTS TARVIK_DATEN)

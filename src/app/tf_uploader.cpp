@@ -4,10 +4,12 @@
 
 #include "app/statusleiste.h"
 #include "app/statuslistbox.h"
+#include "components/meldungen.h"
 #include "config/einstellungen.h"
 #include "config/projekte.h"
 #include "config/verzeichnisse.h"
 #include "net/internet.h"
+#include "platform/datendateien.h"
 #include "platform/shell.h"
 
 #include <QAbstractItemModel>
@@ -28,7 +30,7 @@ namespace tarvik {
 
 namespace {
 const QString Fenstertitel = QStringLiteral("Tarvik V1.42  -   Nicht verbunden");
-const QString Hilfedatei = QStringLiteral("Tarvik.chm");
+const QString Hilfedatei = QStringLiteral("Tarvik.html");
 
 void GitterKopfSetzen(QTableView* gitter, std::initializer_list<int> breiten,
                       std::initializer_list<const char*> texte) {
@@ -117,9 +119,8 @@ void TF_Uploader::FormActivate() {
 
     // A first start: the status list tells how to begin.
     if (CBProjekte->count() == 0)
-        DetailStatus(QStringLiteral("Noch kein Projekt vorhanden - legen Sie mit \"Projekte "
-                                    "bearbeiten\" ein Projekt an (Server, Benutzer, Kennwort, "
-                                    "lokales Verzeichnis und Server-Verzeichnis)"));
+        DetailStatus(QStringLiteral(
+            "Noch kein Projekt vorhanden - bitte mit \"Projekte bearbeiten\" eines anlegen"));
 
     // The countdown is the only chance to skip the auto-project run.
     if (Pause(qint64(e.AbbruchZeit) * 1000)) {
@@ -178,17 +179,28 @@ void TF_Uploader::StatusText(int panel, const QString& text) {
 // --- Help and the maker's mark -----------------------------------------------------------------
 
 void TF_Uploader::HilfeOeffnen(const QString& datei) {
-    // The desktop's answer is ignored, as a missing help file is no error of the program.
-    ShellOeffnen(datei);
+    // A help request that does nothing leaves the user guessing: a missing handbook, or a
+    // desktop without a browser for it, is said in a message.
+    if (datei.isEmpty()) {
+        Meldung(QStringLiteral("Die Hilfedatei ") + Hilfedatei +
+                    QStringLiteral(" wurde nicht gefunden.\rGesucht in: ") +
+                    DatenOrdner().join(QStringLiteral(", ")),
+                this);
+        return;
+    }
+    if (!ShellOeffnen(datei))
+        Meldung(QStringLiteral("Die Hilfedatei ") + datei +
+                    QStringLiteral(" konnte nicht im Browser geöffnet werden."),
+                this);
 }
 
 void TF_Uploader::P1Click() {
-    HilfeOeffnen(QDir(ProgrammVerzeichnis).filePath(Hilfedatei));
+    // The handbook lies beside the program (build folder) or in its data folders (installed).
+    HilfeOeffnen(DatenDateiFinden(Hilfedatei));
 }
 
 void TF_Uploader::HelpHandler() {
-    // The bare file name, looked up in the current directory (the program folder since start).
-    HilfeOeffnen(QDir::current().absoluteFilePath(Hilfedatei));
+    HilfeOeffnen(DatenDateiFinden(Hilfedatei));
 }
 
 void TF_Uploader::LabelCopyRightClick() {

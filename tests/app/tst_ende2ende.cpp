@@ -308,8 +308,8 @@ private slots:
         prog.konfigurieren({}, {{QStringLiteral("Abbruch-Zeit"), "0"}}, {});
         QCOMPARE(prog.laufen(60000, {QStringLiteral("-ohnefenster")}), 0);
         QVERIFY2(prog.ausgabe.contains(QStringLiteral(
-                     "Noch kein Projekt vorhanden - legen Sie mit \"Projekte bearbeiten\" ein "
-                     "Projekt an")),
+                     "Noch kein Projekt vorhanden - bitte mit \"Projekte bearbeiten\" eines "
+                     "anlegen")),
                  qPrintable(prog.ausgabe));
     }
 

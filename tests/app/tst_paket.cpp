@@ -98,7 +98,7 @@ private slots:
         const QDir d(praefix.path());
         for (const char* datei :
              {"bin/tarvik", "share/applications/tarvik.desktop", "share/tarvik/ok.wav",
-              "share/icons/hicolor/16x16/apps/tarvik.png",
+              "share/tarvik/Tarvik.html", "share/icons/hicolor/16x16/apps/tarvik.png",
               "share/icons/hicolor/48x48/apps/tarvik.png",
               "share/icons/hicolor/256x256/apps/tarvik.png"})
             QVERIFY2(QFileInfo(d.filePath(QString::fromLatin1(datei))).isFile(), datei);
@@ -116,7 +116,8 @@ private slots:
     // with apt-get, run, removed.
     void debianPaket() {
         if (::geteuid() != 0)
-            QSKIP("skipped: installing the Debian package with apt-get needs root (CI runs as root)");
+            QSKIP(
+                "skipped: installing the Debian package with apt-get needs root (CI runs as root)");
         if (Ausfuehren(
                 QStringLiteral("dpkg-query"),
                 {QStringLiteral("-W"), QStringLiteral("-f=${Status}"), QStringLiteral("tarvik")},
