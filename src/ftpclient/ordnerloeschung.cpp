@@ -28,6 +28,10 @@ bool OrdnerLoeschen(const QAbstractItemModel& baum, const QModelIndex& start,
                 return false;
             continue;
         }
+        // The files go in the current folder: it must be this one, also after a listing that
+        // failed to enter it, or another folder's files would be deleted.
+        if (!s.Wechseln(s.Pfad(n)))
+            return false;
         s.DateienLoeschen();
         if (!s.OrdnerEntfernen(s.Pfad(n)))
             return false;

@@ -134,29 +134,35 @@ private slots:
     // schritte: what the walk did; ergebnis: whether /a is gone.
     void ordnerLoeschen_data() {
         QTest::addColumn<QStringList>("nichtLoeschbar");
+        QTest::addColumn<QStringList>("nichtBetretbar");
         QTest::addColumn<int>("abbruchNach"); // abort after that many RMDs; -1 never
         QTest::addColumn<QString>("schritte");
         QTest::addColumn<bool>("ergebnis");
         QTest::addColumn<QString>("restBaum");
         QTest::newRow("alles")
-            << QStringList() << -1
-            << "CWD /a|LIST /a|CWD /a/b|LIST /a/b|CWD /a/b/c|LIST /a/b/c|DELE /a/b/c|RMD /a/b/c|"
-               "UP /a/b|DELE /a/b|RMD /a/b|UP /a|CWD /a/d|LIST /a/d|DELE /a/d|RMD /a/d|UP /a|"
-               "DELE /a|RMD /a"
+            << QStringList() << QStringList() << -1
+            << "CWD /a|LIST /a|CWD /a/b|LIST /a/b|CWD /a/b/c|LIST /a/b/c|CWD /a/b/c|DELE /a/b/c|"
+               "RMD /a/b/c|UP /a/b|CWD /a/b|DELE /a/b|RMD /a/b|UP /a|CWD /a/d|LIST /a/d|CWD /a/d|"
+               "DELE /a/d|RMD /a/d|UP /a|CWD /a|DELE /a|RMD /a"
             << true << "";
         QTest::newRow("Datei in /a/b bleibt")
-            << QStringList{"/a/b"} << -1
-            << "CWD /a|LIST /a|CWD /a/b|LIST /a/b|CWD /a/b/c|LIST /a/b/c|DELE /a/b/c|RMD /a/b/c|"
-               "UP /a/b|DELE /a/b|RMD /a/b"
+            << QStringList{"/a/b"} << QStringList() << -1
+            << "CWD /a|LIST /a|CWD /a/b|LIST /a/b|CWD /a/b/c|LIST /a/b/c|CWD /a/b/c|DELE /a/b/c|"
+               "RMD /a/b/c|UP /a/b|CWD /a/b|DELE /a/b|RMD /a/b"
             << false << "/a(/a/b,/a/d(Dummy))";
         QTest::newRow("abgebrochen")
-            << QStringList() << 1
-            << "CWD /a|LIST /a|CWD /a/b|LIST /a/b|CWD /a/b/c|LIST /a/b/c|DELE /a/b/c|RMD /a/b/c|"
-               "UP /a/b"
+            << QStringList() << QStringList() << 1
+            << "CWD /a|LIST /a|CWD /a/b|LIST /a/b|CWD /a/b/c|LIST /a/b/c|CWD /a/b/c|DELE /a/b/c|"
+               "RMD /a/b/c|UP /a/b"
             << false << "/a(/a/b,/a/d(Dummy))";
+        // The folder cannot be entered: nothing is deleted in the folder the server is in.
+        QTest::newRow("Ordner nicht betretbar") << QStringList() << QStringList{"/a/b/c"} << -1
+                                                << "CWD /a|LIST /a|CWD /a/b|LIST /a/b|CWD /a/b/c"
+                                                << false << "/a(/a/b(/a/b/c(Dummy)),/a/d(Dummy))";
     }
     void ordnerLoeschen() {
         QFETCH(QStringList, nichtLoeschbar);
+        QFETCH(QStringList, nichtBetretbar);
         QFETCH(int, abbruchNach);
         QFETCH(QString, schritte);
         QFETCH(bool, ergebnis);
@@ -189,6 +195,8 @@ private slots:
         };
         s.Wechseln = [&](const QString& p) {
             server.protokoll << "CWD " + p;
+            if (nichtBetretbar.contains(p))
+                return false;
             server.aktuell = p;
             return server.unterordner.contains(p);
         };
