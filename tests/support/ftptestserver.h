@@ -10,7 +10,8 @@
 //   QFile f(server.pfad("datei.txt"));       // files of the server, seen on disk
 //
 // Accounts: kBenutzer / kPasswort may do everything; kLeser / kLeserPasswort may only list
-// and download (STOR, DELE, MKD ... are refused with 550).
+// and download (STOR, DELE, MKD ... are refused with 550). Files whose name starts with
+// "gesperrt" cannot be deleted by anyone (DELE answers 550).
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>

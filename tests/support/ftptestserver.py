@@ -3,9 +3,11 @@
 
 Prints "PORT <n>" on stdout once it listens, then serves until terminated.
 Arguments: ROOT USER:PASSWORD READER:PASSWORD [BYTES_PER_SECOND]
-USER may do everything, READER may only list and download. BYTES_PER_SECOND > 0 throttles
+USER may do everything, READER may only list and download; files named "gesperrt..." cannot be
+deleted. BYTES_PER_SECOND > 0 throttles
 every data transfer (for tests that must catch a transfer while it runs).
 """
+import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -23,7 +25,13 @@ authorizer.add_user(name, password, root, perm="elr")
 
 
 class Handler(FTPHandler):
-    pass
+    def ftp_DELE(self, path):
+        # Files whose name starts with "gesperrt" cannot be deleted: tests of a refused deletion
+        # (file modes do not stop the root user the tests may run as).
+        if os.path.basename(path).startswith("gesperrt"):
+            self.respond("550 Datei ist gesperrt.")
+            return
+        return FTPHandler.ftp_DELE(self, path)
 
 
 Handler.authorizer = authorizer
