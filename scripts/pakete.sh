@@ -2,7 +2,7 @@
 # Installs the Debian packages that Tarvik needs to build, run and test, when missing.
 set -euo pipefail
 pakete=(build-essential cmake ccache qt6-base-dev qt6-multimedia-dev libsqlite3-dev
-        python3-pyftpdlib fonts-dejavu-core xvfb xauth dpkg-dev file)
+        python3-pyftpdlib fonts-dejavu-core xvfb xauth dpkg-dev file desktop-file-utils)
 fehlend=()
 for p in "${pakete[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || fehlend+=("$p")

@@ -19,11 +19,14 @@ void ausgeben(std::FILE* ziel, const QString& text) {
 
 QtMessageHandler s_vorherigeAusgabe = nullptr;
 
-// The offscreen platform complains once per window that it can't pass size hints on; that is
-// noise on standard error, where a scheduled run shows only what needs attention.
+// What Qt says about a machine without a desktop is no news there: no size hints on the
+// offscreen platform, no runtime folder under cron, no sound device on a server. It would
+// only be noise on standard error, where a scheduled run shows what needs attention.
 void qtMeldung(QtMsgType typ, const QMessageLogContext& kontext, const QString& text) {
-    if (text.contains(QLatin1String("does not support propagateSizeHints")))
-        return;
+    for (const char* bekannt : {"does not support propagateSizeHints", "XDG_RUNTIME_DIR not set",
+                                "pa_context_connect() failed", "No audio device detected"})
+        if (typ == QtWarningMsg && text.contains(QLatin1String(bekannt)))
+            return;
     if (s_vorherigeAusgabe)
         s_vorherigeAusgabe(typ, kontext, text);
     else

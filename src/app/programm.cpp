@@ -11,15 +11,15 @@ int ProgrammStarten(int argc, char** argv) {
     QStringList argumente;
     for (int i = 1; i < argc; ++i)
         argumente << QString::fromLocal8Bit(argv[i]);
+    // Without a desktop (a cron job, a server) the program runs on the offscreen platform
+    // and never waits for a click.
+    if (OhneFensterSchalter(argumente) || KeinBildschirm())
+        OhneFensterSetzen(true);
     // A second instance ends silently, before any window exists, unless "nolimit" is given;
     // its exit status 2 tells a scheduler that it did nothing.
     EinzelInstanz sperre;
     if (!sperre.istErste() && !NolimitSchalter(argumente))
         return 2;
-    // Without a desktop (a cron job, a server) the program runs on the offscreen platform
-    // and never waits for a click.
-    if (OhneFensterSchalter(argumente) || KeinBildschirm())
-        OhneFensterSetzen(true);
 
     TarvikAnwendung app(argc, argv);
     TF_Uploader F_Uploader;

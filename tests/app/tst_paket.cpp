@@ -8,6 +8,7 @@
 #include "support/ftptestserver.h"
 #include "tst_senden_aufbau.h"
 
+#include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -107,6 +108,11 @@ private slots:
         for (const char* zeile : {"Exec=tarvik\n", "Icon=tarvik\n",
                                   "Categories=Network;FileTransfer;\n", "StartupWMClass=Tarvik\n"})
             QVERIFY2(eintrag.contains(zeile), zeile);
+        const Ergebnis pruefung =
+            Ausfuehren(QStringLiteral("desktop-file-validate"),
+                       {d.filePath(QStringLiteral("share/applications/tarvik.desktop"))}, 30000);
+        QVERIFY2(pruefung.status == 0 && pruefung.ausgabe.isEmpty(),
+                 qPrintable(pruefung.ausgabe + pruefung.fehler));
         InstalliertesProgrammPruefen(d.filePath(QStringLiteral("bin/tarvik")),
                                      QDir::cleanPath(d.filePath(QStringLiteral("share/tarvik"))) +
                                          QStringLiteral("/ok.wav"));
@@ -118,10 +124,14 @@ private slots:
         if (::geteuid() != 0)
             QSKIP(
                 "skipped: installing the Debian package with apt-get needs root (CI runs as root)");
-        if (Ausfuehren(
-                QStringLiteral("dpkg-query"),
-                {QStringLiteral("-W"), QStringLiteral("-f=${Status}"), QStringLiteral("tarvik")},
-                30000)
+        // Test runs of other build folders on the same machine install the same package: one
+        // at a time.
+        QLockFile maschinenSperre(QStringLiteral("/tmp/tarvik-pakettest.lock"));
+        maschinenSperre.setStaleLockTime(0);
+        QVERIFY2(maschinenSperre.tryLock(500000), "another package test holds the machine's lock");
+        const QStringList status{QStringLiteral("-W"), QStringLiteral("-f=${Status}"),
+                                 QStringLiteral("tarvik")};
+        if (Ausfuehren(QStringLiteral("dpkg-query"), status, 30000)
                 .ausgabe.contains(QStringLiteral("installed")))
             QSKIP("a package tarvik is installed on this machine already; it is left alone");
 
@@ -145,24 +155,24 @@ private slots:
                                  "Maintainer: ", "Description: ", "libqt6widgets6", "libsqlite3-0"})
             QVERIFY2(felder.contains(QLatin1String(feld)), qPrintable(felder));
 
-        QProcessEnvironment apt = QProcessEnvironment::systemEnvironment();
-        apt.insert(QStringLiteral("DEBIAN_FRONTEND"), QStringLiteral("noninteractive"));
-        auto entfernen = qScopeGuard([&apt] {
-            Ausfuehren(QStringLiteral("apt-get"),
-                       {QStringLiteral("purge"), QStringLiteral("-y"), QStringLiteral("-q"),
-                        QStringLiteral("tarvik")},
-                       300000, apt);
-        });
-        // Every dependency is there already (the build needs them), so nothing is downloaded.
+        // apt-get waits for the package manager's lock (someone else installing) instead of
+        // failing; every dependency is there already (the build needs them), so nothing is
+        // downloaded.
+        auto apt = [](QStringList argumente) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("DEBIAN_FRONTEND"), QStringLiteral("noninteractive"));
+            argumente << QStringLiteral("-y") << QStringLiteral("-q")
+                      << QStringLiteral("-oDPkg::Lock::Timeout=300");
+            return Ausfuehren(QStringLiteral("apt-get"), argumente, 400000, env);
+        };
+        const QStringList entfernen{QStringLiteral("purge"), QStringLiteral("tarvik")};
+        auto aufraeumen = qScopeGuard([&] { apt(entfernen); });
         const Ergebnis install =
-            Ausfuehren(QStringLiteral("apt-get"),
-                       {QStringLiteral("install"), QStringLiteral("-y"), QStringLiteral("-q"),
-                        QStringLiteral("--no-install-recommends"), paket},
-                       300000, apt);
+            apt({QStringLiteral("install"), QStringLiteral("--no-install-recommends"), paket});
         QVERIFY2(install.status == 0, qPrintable(install.ausgabe + install.fehler));
-        for (const char* datei :
-             {"/usr/bin/tarvik", "/usr/share/applications/tarvik.desktop",
-              "/usr/share/icons/hicolor/48x48/apps/tarvik.png", "/usr/share/tarvik/ok.wav"})
+        for (const char* datei : {"/usr/bin/tarvik", "/usr/share/applications/tarvik.desktop",
+                                  "/usr/share/icons/hicolor/48x48/apps/tarvik.png",
+                                  "/usr/share/tarvik/ok.wav", "/usr/share/tarvik/Tarvik.html"})
             QVERIFY2(QFileInfo(QString::fromLatin1(datei)).isFile(), datei);
 
         InstalliertesProgrammPruefen(QStringLiteral("/usr/bin/tarvik"),
@@ -170,11 +180,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        entfernen.dismiss();
-        const Ergebnis weg = Ausfuehren(QStringLiteral("apt-get"),
-                                        {QStringLiteral("purge"), QStringLiteral("-y"),
-                                         QStringLiteral("-q"), QStringLiteral("tarvik")},
-                                        300000, apt);
+        aufraeumen.dismiss();
+        const Ergebnis weg = apt(entfernen);
         QVERIFY2(weg.status == 0, qPrintable(weg.ausgabe + weg.fehler));
         QVERIFY(!QFileInfo::exists(QStringLiteral("/usr/bin/tarvik")));
     }
