@@ -41,12 +41,13 @@ bool wildcard(const QChar* m, const QChar* mEnde, const QChar* n, const QChar* n
     const QChar* sternM = nullptr;
     const QChar* sternN = nullptr;
     while (n != nEnde) {
-        if (m != mEnde && (*m == u'?' || *m == *n)) {
-            ++m;
-            ++n;
-        } else if (m != mEnde && *m == u'*') {
+        // A "*" of the mask is a wildcard even where the name holds a "*" itself.
+        if (m != mEnde && *m == u'*') {
             sternM = ++m;
             sternN = n;
+        } else if (m != mEnde && (*m == u'?' || *m == *n)) {
+            ++m;
+            ++n;
         } else if (sternM) {
             m = sternM;
             n = ++sternN;

@@ -71,6 +71,7 @@ void ServerListeModell::leeren() {
 void ServerListeModell::setzeZeilen(QList<QStringList> zeilen) {
     beginResetModel();
     m_zeilen = std::move(zeilen);
+    m_ordner.clear();
     if (m_zeilen.isEmpty())
         m_zeilen.append(QStringList(4));
     endResetModel();
@@ -79,13 +80,17 @@ void ServerListeModell::setzeZeilen(QList<QStringList> zeilen) {
 void ServerListeModell::setzeEintraege(const QList<FtpListenEintrag>& eintraege,
                                        const QLocale& gebiet) {
     QList<QStringList> zeilen;
+    QList<bool> ordner;
     zeilen.reserve(eintraege.size());
+    ordner.reserve(eintraege.size());
     for (const FtpListenEintrag& e : eintraege) {
         const QString datum =
             e.zeit.isValid() ? gebiet.toString(e.zeit.date(), QLocale::ShortFormat) : QString();
         zeilen.append({e.name, QString::number(e.groesse), datum, e.rechte});
+        ordner.append(e.ordner);
     }
     setzeZeilen(std::move(zeilen));
+    m_ordner = std::move(ordner);
 }
 
 QString ServerListeModell::zelle(int zeile, int spalte) const {
@@ -96,7 +101,11 @@ QString ServerListeModell::zelle(int zeile, int spalte) const {
 }
 
 bool ServerListeModell::istOrdner(int zeile) const {
-    return zelle(zeile, Attribute).contains(QLatin1Char('d'));
+    return m_ordner.value(zeile) || zelle(zeile, Attribute).contains(QLatin1Char('d'));
+}
+
+bool ServerListeModell::istOrdnerZumLoeschen(int zeile) const {
+    return m_ordner.value(zeile) || zelle(zeile, Attribute).startsWith(QLatin1Char('d'));
 }
 
 } // namespace tarvik

@@ -1,8 +1,8 @@
 #pragma once
 // Rows of the server grid: name, size, date and rights of each entry of the listed folder, in
 // the order of the server's listing. Like the grid it stands for, it never has fewer than one
-// row: an empty folder shows one empty row under the header. Folder rows (a "d" in the rights
-// column) are painted silver; the size column is right-aligned and the date column centred.
+// row: an empty folder shows one empty row under the header. Folder rows are painted silver; the
+// size column is right-aligned and the date column centred.
 #include <QAbstractTableModel>
 #include <QList>
 #include <QLocale>
@@ -35,12 +35,16 @@ public:
                         const QLocale& gebiet = QLocale::system());
 
     QString zelle(int zeile, int spalte) const;
-    // A row stands for a folder when its mode text holds a "d".
+    // A row stands for a folder when the listing marked its entry as one (entries of MS-DOS
+    // style listings have no mode text) or when its mode text holds a "d".
     bool istOrdner(int zeile) const;
+    // The stricter test of deleting: the listing's mark, or a mode text that begins with "d".
+    bool istOrdnerZumLoeschen(int zeile) const;
 
 private:
     QStringList m_kopf;
     QList<QStringList> m_zeilen;
+    QList<bool> m_ordner; // the listing's folder mark per row; empty for rows set as text
 };
 
 } // namespace tarvik

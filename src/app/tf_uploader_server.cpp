@@ -179,8 +179,7 @@ void TF_Uploader::BitBtnLoeschenClick() {
         const QString name = m_serverModell->zelle(zeile, ServerListeModell::Name);
         if (name.isEmpty()) // the empty row of an empty folder
             continue;
-        if (m_serverModell->zelle(zeile, ServerListeModell::Attribute)
-                .startsWith(QLatin1Char('d'))) {
+        if (m_serverModell->istOrdnerZumLoeschen(zeile)) {
             try {
                 IdFTP1->Rmd(name);
                 DetailStatus(QStringLiteral("Verzeichnis ") + name +

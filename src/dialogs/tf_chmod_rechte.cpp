@@ -5,9 +5,11 @@ namespace tarvik {
 TRechte RechteLesen(const QString& modusText) {
     TRechte r;
     QString text = modusText;
-    // A listing shows rights only after the type letter; other letters in front of them would
-    // shift every position, so any type letter is dropped, not just those of files and folders.
-    if (!text.isEmpty() && QStringLiteral("-dlbcps").contains(text.at(0)))
+    // A listing shows rights only after the type letter; a letter in front of them would shift
+    // every position, so any type letter is dropped, whatever it is and in either case: a text
+    // of ten or more characters always has one, a shorter one when it starts with a known one.
+    if (text.size() >= 10 ||
+        (!text.isEmpty() && QStringLiteral("-dlbcpsD").contains(text.at(0), Qt::CaseInsensitive)))
         text.remove(0, 1);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const int faktor = i < 3 ? 100 : i < 6 ? 10 : 1;

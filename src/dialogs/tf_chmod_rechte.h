@@ -16,7 +16,8 @@ struct TRechte {
 };
 
 // Reads a mode text. A leading type letter ("-", "d", a link's "l", a device's "b" or "c", a
-// pipe's "p", a socket's "s") is dropped; of the rest, positions 1-3 count for the owner, 4-6
+// pipe's "p", a socket's "s", in either case; in a text of ten or more characters any first
+// character) is dropped; of the rest, positions 1-3 count for the owner, 4-6
 // for the group, 7 and later for the others, "r" 4, "w" 2, "x" 1, every other letter nothing.
 // A short or empty text gives only the rights it shows.
 TRechte RechteLesen(const QString& modusText);

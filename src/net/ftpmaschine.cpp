@@ -900,7 +900,10 @@ QList<FtpListenEintrag> FtpMaschine::list(const QString& angabe) {
     }
     if (m_rueck.listeErstellt)
         m_rueck.listeErstellt();
-    QList<FtpListenEintrag> eintraege = FtpListeLesen(daten);
+    QList<FtpListenEintrag> eintraege =
+        FtpListeLesen(daten, QDateTime::currentDateTime(), &m_abbruch);
+    if (m_abbruch)
+        throw FtpFehler(QStringLiteral("Übertragung abgebrochen."));
     achtBitNamenMerken(eintraege);
     if (!muster.isEmpty()) {
         const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(

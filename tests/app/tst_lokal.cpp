@@ -97,6 +97,35 @@ private slots:
         QCOMPARE(m.BytesMarkiert(), summe);
     }
 
+    // A "*" of the mask keeps its meaning where the name holds a "*" itself.
+    void maskeMitSternImNamen_data() {
+        QTest::addColumn<QString>("maske");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("passt");
+        QTest::newRow("a* / a*b") << "a*"
+                                  << "a*b" << true;
+        QTest::newRow("*.txt / *abc.txt") << "*.txt"
+                                          << "*abc.txt" << true;
+        QTest::newRow("*b / **b") << "*b"
+                                  << "**b" << true;
+        QTest::newRow("a*c / a*bc") << "a*c"
+                                    << "a*bc" << true;
+        QTest::newRow("? / *") << "?"
+                               << "*" << true;
+        QTest::newRow("*.txt / *.doc") << "*.txt"
+                                       << "*.doc" << false;
+        QTest::newRow("a*x / a*b") << "a*x"
+                                   << "a*b" << false;
+        QTest::newRow("Gross/Klein") << "*.TXT"
+                                     << "*x.txt" << true;
+    }
+    void maskeMitSternImNamen() {
+        QFETCH(QString, maske);
+        QFETCH(QString, name);
+        QFETCH(bool, passt);
+        QCOMPARE(tarvik::DateiMaske(maske).passt(QFile::encodeName(name)), passt);
+    }
+
     void spaltenTexte() {
         UploadStatus speicher(QStringLiteral(":memory:"));
         LokaleDateienModell m;

@@ -15,6 +15,7 @@
 #include "net/ftpsitzung.h"
 #include "support/ftptestserver.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -225,17 +226,57 @@ private slots:
     void punktUndZweiPunkte() {
         QFETCH(QString, name);
         QFETCH(QString, ziel);
-        FtpTestServer server;
+        // A server that lists "." and "..": both become rows and count in Label9.
+        FtpTestServer server(FtpTestServer::Optionen{{}, 0, QStringLiteral("punkte")});
         QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
         QVERIFY(QDir().mkpath(server.pfad(QStringLiteral("wetter/tief"))));
+        Schreiben(server.pfad(QStringLiteral("wetter/tief/a.txt")), "abc");
         Aufbau a(server);
         QVERIFY(a.lesen(QStringLiteral("/wetter/tief")));
-        // Servers that list "." and ".." show them as folders.
-        a.modell->setzeZeilen({{".", "0", "", "drwxr-xr-x"}, {"..", "0", "", "drwxr-xr-x"}});
+        QCOMPARE(a.modell->rowCount(), 3);
+        QCOMPARE(a.modell->zelle(0, ServerListeModell::Name), QStringLiteral("."));
+        QCOMPARE(a.modell->zelle(1, ServerListeModell::Name), QStringLiteral(".."));
+        QVERIFY(a.modell->zelle(0, ServerListeModell::Attribute).startsWith(u'd'));
+        QVERIFY(a.modell->zelle(1, ServerListeModell::Attribute).startsWith(u'd'));
+        QCOMPARE(a.w.Label9->text(), QStringLiteral("3 Dateien/Verz."));
         a.waehlen({name});
         a.w.StringGridServerDblClick();
         QCOMPARE(a.w.Label7->text(), ziel);
         QCOMPARE(a.w.AktuellesServerVerzeichnis, ziel);
+    }
+
+    // MS-DOS/IIS listings carry no mode text: folders are known by the listing's folder mark,
+    // entered by double click, painted silver and removed as folders.
+    void dosOrdner() {
+        FtpTestServer server(FtpTestServer::Optionen{{}, 0, QStringLiteral("dos")});
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Schreiben(server.pfad(QStringLiteral("Bilder/b.jpg")), "jpg");
+        Schreiben(server.pfad(QStringLiteral("a.txt")), "abc");
+        QVERIFY(QDir().mkpath(server.pfad(QStringLiteral("leer"))));
+        Aufbau a(server);
+        QVERIFY(a.lesen());
+        QCOMPARE(a.namen(), (QStringList{"Bilder", "a.txt", "leer"}));
+        QCOMPARE(a.w.Label9->text(), QStringLiteral("3 Dateien/Verz."));
+        const int bilder = a.zeile(QStringLiteral("Bilder"));
+        QVERIFY(a.modell->zelle(bilder, ServerListeModell::Attribute).isEmpty());
+        QCOMPARE(a.modell->data(a.modell->index(bilder, 0), Qt::BackgroundRole),
+                 QVariant(QColor(192, 192, 192)));
+        QVERIFY(
+            !a.modell
+                 ->data(a.modell->index(a.zeile(QStringLiteral("a.txt")), 0), Qt::BackgroundRole)
+                 .isValid());
+
+        a.waehlen({QStringLiteral("leer")});
+        MeldungsAttrappe meldungen;
+        meldungen.antworte(Antwort::Ja);
+        a.w.BitBtnLoeschenClick();
+        QVERIFY(Details(a.w).contains(QStringLiteral("Verzeichnis leer wurde entfernt")));
+        QVERIFY(!QFileInfo::exists(server.pfad(QStringLiteral("leer"))));
+
+        a.waehlen({QStringLiteral("Bilder")});
+        a.w.StringGridServerDblClick();
+        QCOMPARE(a.w.Label7->text(), QStringLiteral("/Bilder"));
+        QCOMPARE(a.namen(), QStringList{QStringLiteral("b.jpg")});
     }
 
     void loeschen_data() {

@@ -84,6 +84,15 @@ private slots:
         QTest::newRow("ACL-Zeichen") << "-rw-r--r--+"
                                      << "644"
                                      << "rw-r--r--";
+        QTest::newRow("Ordner mit großem D") << "Drwxr-x---"
+                                             << "750"
+                                             << "rwxr-x---";
+        QTest::newRow("unbekannter Typ") << "?rw-r--r--"
+                                         << "644"
+                                         << "rw-r--r--";
+        QTest::newRow("ohne Typ, neun Zeichen") << "rwxr-xr-x"
+                                                << "755"
+                                                << "rwxr-xr-x";
     }
     void modusText() {
         QFETCH(QString, modus);

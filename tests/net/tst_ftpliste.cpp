@@ -3,6 +3,10 @@
 #include "net/ftpliste.h"
 #include "net/ftpzeilenenden.h"
 
+#include <QElapsedTimer>
+
+#include <atomic>
+
 using tarvik::FtpListenEintrag;
 
 class TestFtpListe : public QObject {
@@ -67,6 +71,30 @@ private slots:
             << "drwxrwxrwt 10 root root 4096 Oct 31  2022 tmp"
             << "tmp" << qint64(4096) << t(2022, 10, 31) << true << "drwxrwxrwt"
             << "";
+        QTest::newRow("Besitzer wie ein Monat")
+            << "drwxr-xr-x    2 jan      20           4096 Mar  4 12:00 Bilder"
+            << "Bilder" << qint64(4096) << t(2024, 3, 4, 12, 0) << true << "drwxr-xr-x"
+            << "";
+        QTest::newRow("Besitzer wie ein Monat, ohne Gruppe")
+            << "-rw-r--r-- 1 dec 2021 Mar  4  2020 x 1 Jan 2 2000.txt"
+            << "x 1 Jan 2 2000.txt" << qint64(2021) << t(2020, 3, 4) << false << "-rw-r--r--"
+            << "";
+        QTest::newRow("Datum im Namen")
+            << "-rw-r--r-- 1 a b 7 Mar  1 10:00 Bericht 5 Jan 3 2020"
+            << "Bericht 5 Jan 3 2020" << qint64(7) << t(2024, 3, 1, 10, 0) << false << "-rw-r--r--"
+            << "";
+        QTest::newRow("ohne Linkzahl und Gruppe")
+            << "-rw-r--r-- ftp 12 Mar  1 10:00 k.txt"
+            << "k.txt" << qint64(12) << t(2024, 3, 1, 10, 0) << false << "-rw-r--r--"
+            << "";
+        QTest::newRow("großes D") << "Drwxrwxrwx 1 a b 0 Mar  1 10:00 X"
+                                  << "X" << qint64(0) << t(2024, 3, 1, 10, 0) << true
+                                  << "Drwxrwxrwx"
+                                  << "";
+        QTest::newRow("Sekunden in der Uhrzeit")
+            << "-rw-r--r-- 1 a b 1 Mar  1 10:05:59 s.txt"
+            << "s.txt" << qint64(1) << t(2024, 3, 1, 10, 5) << false << "-rw-r--r--"
+            << "";
         QTest::newRow("Umlaut") << QString::fromUtf8(
                                        "-rw-r--r-- 1 a b 7 Mar 15 11:00 Übersicht.txt")
                                 << QString::fromUtf8("Übersicht.txt") << qint64(7)
@@ -123,6 +151,24 @@ private slots:
         QTest::newRow("Unsinn") << "-rw-r--r-- x y z Foo 99 99:99 name";
         QTest::newRow("13. Monat DOS") << "13-40-21  03:04PM       <DIR>          x";
         QTest::newRow("Text") << "Willkommen auf dem Server";
+        QTest::newRow("Größe über 63 Bit")
+            << "-rw-r--r-- 1 a b 99999999999999999999 Mar  1 10:00 x";
+        QTest::newRow("Größe in anderen Ziffern")
+            << QString::fromUtf8("-rw-r--r-- 1 a b １２３ Mar  1 10:00 x");
+        QTest::newRow("Tag in anderen Ziffern")
+            << QString::fromUtf8("-rw-r--r-- 1 a b 3 Mar ٣ 10:00 x");
+        QTest::newRow("Uhrzeit 1x:30") << "-rw-r--r-- 1 a b 3 Mar  1 1x:30 x";
+        QTest::newRow("Uhrzeit 10:3") << "-rw-r--r-- 1 a b 3 Mar  1 10:3 x";
+        QTest::newRow("Uhrzeit 25:00") << "-rw-r--r-- 1 a b 3 Mar  1 25:00 x";
+        QTest::newRow("Jahr mit Zeichen") << "-rw-r--r-- 1 a b 3 Mar  1 2O20 x";
+        QTest::newRow("DOS Größe über 63 Bit") << "01-15-21  03:04PM  99999999999999999999 x";
+        QTest::newRow("DOS Größe in anderen Ziffern")
+            << QString::fromUtf8("01-15-21  03:04PM  １２ x");
+        QTest::newRow("DOS Uhrzeit 1x:30") << "01-15-21  1x:30PM  12 x";
+        QTest::newRow("DOS 13 Uhr PM") << "01-15-21  13:30PM  12 x";
+        QTest::newRow("DOS ohne Namen") << "01-15-21  03:04PM  12 ";
+        QTest::newRow("DOS Monat in anderen Ziffern")
+            << QString::fromUtf8("０1-15-21  03:04PM  12 x");
     }
     void unlesbareZeilen() {
         QFETCH(QString, zeile);
@@ -138,11 +184,64 @@ private slots:
                                  "-rw-r--r-- 1 a b 4 Mar  1 10:00 \xe4rger\r\n" // Latin-1
                                  "-rw-r--r-- 1 a b 5 Mar  1 10:00 letzte";      // no line end
         const QList<FtpListenEintrag> l = tarvik::FtpListeLesen(daten, jetzt);
-        QCOMPARE(l.size(), 3);
-        QCOMPARE(l[0].name, QStringLiteral("a"));
-        QCOMPARE(l[1].name, QString::fromUtf8("ärger"));
-        QCOMPARE(l[2].name, QStringLiteral("letzte"));
-        QCOMPARE(l[2].groesse, 5);
+        QCOMPARE(l.size(), 5);
+        // "." and ".." stay: whoever shows the listing decides about them.
+        QCOMPARE(l[0].name, QStringLiteral("."));
+        QVERIFY(l[0].ordner);
+        QCOMPARE(l[1].name, QStringLiteral(".."));
+        QCOMPARE(l[2].name, QStringLiteral("a"));
+        QCOMPARE(l[3].name, QString::fromUtf8("ärger"));
+        QCOMPARE(l[3].nameRoh, QByteArray("\xe4rger"));
+        QCOMPARE(l[2].nameRoh, QByteArray("a"));
+        QCOMPARE(l[4].name, QStringLiteral("letzte"));
+        QCOMPARE(l[4].groesse, 5);
+    }
+
+    // Hostile lines cost time in proportion to their length, and overlong lines are skipped.
+    void feindlicheZeilen_data() {
+        QTest::addColumn<QByteArray>("zeile");
+        QTest::newRow("DOS-Anfang, Leerzeichen, kein Name")
+            << QByteArray("01-01-01 01:01") + QByteArray(200000, ' ');
+        QTest::newRow("DOS-Anfang, Ziffern und Leerzeichen")
+            << QByteArray("01-01-01 01:01") + QByteArray(100000, ' ') + QByteArray(100000, '1');
+        QTest::newRow("Unix-Anfang, Monate")
+            << QByteArray("-rw-r--r-- ") + QByteArray("1 jan 1 ").repeated(25000);
+        QTest::newRow("1 MB Leerzeichen")
+            << QByteArray("01-01-01 01:01") + QByteArray(1 << 20, ' ');
+    }
+    void feindlicheZeilen() {
+        QFETCH(QByteArray, zeile);
+        QElapsedTimer uhr;
+        uhr.start();
+        // One line alone has no length limit: the parser itself must stay linear.
+        QVERIFY(!tarvik::FtpListenZeileLesen(QString::fromLatin1(zeile), jetzt).has_value());
+        // In a listing the overlong line is skipped; the lines around it count.
+        const QByteArray liste = "-rw-r--r-- 1 a b 3 Mar  1 10:00 vorher\r\n" + zeile +
+                                 "\r\n-rw-r--r-- 1 a b 3 Mar  1 10:00 nachher\r\n";
+        const QList<FtpListenEintrag> l = tarvik::FtpListeLesen(liste, jetzt);
+        QCOMPARE(l.size(), 2);
+        QCOMPARE(l[1].name, QStringLiteral("nachher"));
+        // Generous for a loaded machine; the backtracking pattern took minutes.
+        QVERIFY2(uhr.elapsed() < 10000, qPrintable(QString::number(uhr.elapsed())));
+    }
+
+    void ueberlangeZeileWirdUebersprungen() {
+        const QByteArray lang =
+            "-rw-r--r-- 1 a b 3 Mar  1 10:00 " + QByteArray(tarvik::kMaxListenZeile, 'x') + "\r\n";
+        QVERIFY(tarvik::FtpListeLesen(lang, jetzt).isEmpty());
+        const QByteArray knapp = "-rw-r--r-- 1 a b 3 Mar  1 10:00 " +
+                                 QByteArray(tarvik::kMaxListenZeile - 40, 'x') + "\r\n";
+        QCOMPARE(tarvik::FtpListeLesen(knapp, jetzt).size(), 1);
+    }
+
+    // An abort request reaches the parser of a long listing.
+    void abbruchErreichtDenParser() {
+        const QByteArray zeile = "-rw-r--r-- 1 a b 3 Mar  1 10:00 datei\r\n";
+        const QByteArray liste = zeile.repeated(50000);
+        std::atomic<bool> abbruch{false};
+        QCOMPARE(tarvik::FtpListeLesen(liste, jetzt, &abbruch).size(), 50000);
+        abbruch = true;
+        QVERIFY(tarvik::FtpListeLesen(liste, jetzt, &abbruch).size() < 50000);
     }
 
     void zeilenenden_data() {

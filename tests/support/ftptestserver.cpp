@@ -23,7 +23,8 @@ FtpTestServer::FtpTestServer(const Optionen& optionen) {
         {QStringLiteral(TARVIK_TEST_SUPPORT_DIR "/ftptestserver.py"), m_wurzel,
          QStringLiteral("%1:%2").arg(QLatin1String(kBenutzer), QLatin1String(kPasswort)),
          QStringLiteral("%1:%2").arg(QLatin1String(kLeser), QLatin1String(kLeserPasswort)),
-         QString::number(optionen.drossel)});
+         QString::number(optionen.drossel),
+         optionen.liste.isEmpty() ? QStringLiteral("unix") : optionen.liste});
     QByteArray ausgabe;
     const QDeadlineTimer frist(20000);
     while (!frist.hasExpired() && m_prozess.state() != QProcess::NotRunning) {

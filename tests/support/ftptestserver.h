@@ -34,6 +34,9 @@ public:
     struct Optionen {
         QString wurzel;     // server root; empty: a fresh temporary folder
         qint64 drossel = 0; // bytes per second per transfer, 0: full speed
+        // Form of the LIST lines: "unix", "punkte" (Unix with "." and ".." first) or "dos"
+        // (MS-DOS/IIS); empty: "unix".
+        QString liste;
     };
 
     FtpTestServer();
