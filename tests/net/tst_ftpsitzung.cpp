@@ -352,7 +352,7 @@ private slots:
     void abbruchMittenInDerUebertragung() {
         QFETCH(bool, senden);
         QFETCH(bool, passiv);
-        FtpTestServer langsam(FtpTestServer::Optionen{{}, 256 * 1024});
+        FtpTestServer langsam(FtpTestServer::Optionen{{}, 256 * 1024, {}});
         QVERIFY2(langsam.laeuft(), qPrintable(langsam.fehler()));
         const QByteArray inhalt = Zufall(8 * 1024 * 1024);
         Schreiben(langsam.pfad(QStringLiteral("gross.bin")), inhalt);
@@ -403,7 +403,7 @@ private slots:
             QSKIP("nur mit TARVIK_FTP_GROSS=1");
         QTemporaryDir shm(QStringLiteral("/dev/shm/tarvik-gross-XXXXXX"));
         QVERIFY(shm.isValid());
-        FtpTestServer gross(FtpTestServer::Optionen{shm.filePath(QStringLiteral("server")), 0});
+        FtpTestServer gross(FtpTestServer::Optionen{shm.filePath(QStringLiteral("server")), 0, {}});
         QVERIFY2(gross.laeuft(), qPrintable(gross.fehler()));
         const qint64 groesse = (qint64(4) << 30) + 12345;
         const QString quelle = shm.filePath(QStringLiteral("quelle.bin"));
