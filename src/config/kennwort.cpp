@@ -2,8 +2,6 @@
 
 #include "config/textdatei.h"
 
-#include <QStringDecoder>
-
 namespace tarvik {
 
 QByteArray KennwortSchluessel() {
@@ -44,20 +42,23 @@ QByteArray HexNachText(const QString& hex) {
     return ergebnis;
 }
 
+namespace {
+// Marks a password stored as UTF-8. A value in the Windows form holds only pairs of the digits
+// 0-9 and A-F, so no reader can take one form for the other.
+constexpr QLatin1StringView kUtf8Marke("UTF8:");
+} // namespace
+
 QString KennwortVerschluesseln(const QString& kennwort) {
-    const QByteArray bytes =
-        InCp1252Darstellbar(kennwort) ? NachCp1252(kennwort) : kennwort.toUtf8();
-    return TextNachHex(TextChiffrieren(bytes, KennwortSchluessel(), 1));
+    if (InCp1252Darstellbar(kennwort))
+        return TextNachHex(TextChiffrieren(NachCp1252(kennwort), KennwortSchluessel(), 1));
+    return kUtf8Marke + TextNachHex(TextChiffrieren(kennwort.toUtf8(), KennwortSchluessel(), 1));
 }
 
 QString KennwortEntschluesseln(const QString& gespeichert) {
-    const QByteArray bytes = TextChiffrieren(HexNachText(gespeichert), KennwortSchluessel(), 0);
-    // The writer uses UTF-8 only for a password that code page 1252 cannot hold; so do we.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString alsUtf8 = utf8.decode(bytes);
-    if (!utf8.hasError() && !InCp1252Darstellbar(alsUtf8))
-        return alsUtf8;
-    return VonCp1252(bytes);
+    if (gespeichert.startsWith(kUtf8Marke))
+        return QString::fromUtf8(TextChiffrieren(HexNachText(gespeichert.mid(kUtf8Marke.size())),
+                                                 KennwortSchluessel(), 0));
+    return VonCp1252(TextChiffrieren(HexNachText(gespeichert), KennwortSchluessel(), 0));
 }
 
 } // namespace tarvik

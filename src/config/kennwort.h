@@ -21,8 +21,10 @@ QString TextNachHex(const QByteArray& text);
 // character counts as digit 0.
 QByteArray HexNachText(const QString& hex);
 
-// Plain password to the stored value and back, with the key in effect. The password's bytes
-// are code page 1252, or UTF-8 when it holds a character outside code page 1252.
+// Plain password to the stored value and back, with the key in effect. A password that code
+// page 1252 can hold is stored in the Windows form, byte for byte; any other one as its UTF-8
+// bytes, enciphered the same way, behind the mark "UTF8:" (never a hex digit pair, so the two
+// forms cannot be confused). The reader decides by the mark alone, never by the bytes.
 QString KennwortVerschluesseln(const QString& kennwort);
 QString KennwortEntschluesseln(const QString& gespeichert);
 

@@ -2,6 +2,9 @@
 #include "support/testumgebung.h"
 
 #include "config/kennwort.h"
+#include "config/textdatei.h"
+
+#include <QRegularExpression>
 
 using namespace tarvik;
 
@@ -82,6 +85,12 @@ private slots:
         QTest::newRow("laenger als 18")
             << QStringLiteral("Ein sehr langes Kennwort mit Ü und 42 Zeichen!");
         QTest::newRow("ausserhalb 1252") << QStringLiteral("Łódź-ключ");
+        // Code page 1252 bytes that happen to be valid UTF-8 as well.
+        QTest::newRow("Maß§2024") << QStringLiteral("Maß§2024");
+        QTest::newRow("Ä€") << QStringLiteral("Ä€");
+        QTest::newRow("sieht aus wie UTF-8") << QStringLiteral("Ã¤Ã¶Ã¼");
+        QTest::newRow("Marke als Kennwort") << QStringLiteral("UTF8:41");
+        QTest::newRow("18 Zeichen ausserhalb 1252") << QStringLiteral("ŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁŁ");
     }
     void rundReise() {
         QFETCH(QString, kennwort);
@@ -89,6 +98,40 @@ private slots:
         QVERIFY(!gespeichert.contains(kennwort) || kennwort.isEmpty());
         QCOMPARE(gespeichert.isEmpty(), kennwort.isEmpty());
         QCOMPARE(KennwortEntschluesseln(gespeichert), kennwort);
+    }
+
+    // Every password code page 1252 can hold is stored exactly as on Windows; any other one
+    // carries a mark that no Windows value can have (Windows values are pairs of hex digits).
+    void gespeicherteForm_data() {
+        QTest::addColumn<QString>("kennwort");
+        QTest::addColumn<bool>("windows");
+        QTest::newRow("ASCII") << QStringLiteral("geheim") << true;
+        QTest::newRow("Maß§2024") << QStringLiteral("Maß§2024") << true;
+        QTest::newRow("Ä€") << QStringLiteral("Ä€") << true;
+        QTest::newRow("Marke als Kennwort") << QStringLiteral("UTF8:41") << true;
+        QTest::newRow("Łódź") << QStringLiteral("Łódź") << false;
+        QTest::newRow("Emoji") << QStringLiteral("a😀") << false;
+    }
+    void gespeicherteForm() {
+        QFETCH(QString, kennwort);
+        QFETCH(bool, windows);
+        const QString gespeichert = KennwortVerschluesseln(kennwort);
+        static const QRegularExpression hex(QStringLiteral("^([0-9A-F]{2})*$"));
+        QCOMPARE(hex.match(gespeichert).hasMatch(), windows);
+        if (windows)
+            QCOMPARE(gespeichert,
+                     TextNachHex(TextChiffrieren(NachCp1252(kennwort), KennwortSchluessel(), 1)));
+        else
+            QVERIFY(gespeichert.startsWith(QLatin1String("UTF8:")));
+    }
+
+    // A value in the Windows form is always code page 1252, also where its bytes would make
+    // sense as UTF-8: the reader never guesses.
+    void windowsFormWirdNieAlsUtf8Gelesen() {
+        const QByteArray utf8 = QStringLiteral("ä€").toUtf8(); // C3 A4 E2 82 AC
+        const QString gespeichert = TextNachHex(TextChiffrieren(utf8, KennwortSchluessel(), 1));
+        QCOMPARE(KennwortEntschluesseln(gespeichert), VonCp1252(utf8));
+        QCOMPARE(KennwortEntschluesseln(gespeichert), QStringLiteral("Ã¤â‚¬"));
     }
 
     void schluesselAusUmgebung() {
