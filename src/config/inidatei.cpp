@@ -47,6 +47,13 @@ IniInhalt IniInhalt::laden(const QString& pfad, bool* ok) {
     return inhalt;
 }
 
+IniInhalt IniInhalt::ausText(QString text) {
+    IniInhalt inhalt;
+    inhalt.m_text = std::move(text);
+    inhalt.zerlegen();
+    return inhalt;
+}
+
 bool IniInhalt::speichern(const QString& pfad) const {
     return TextDateiSchreiben(pfad, m_text);
 }

@@ -22,6 +22,8 @@ public:
     // Reads the file; a missing, unreadable or oversized file gives an empty content and, for
     // an existing file that could not be read, *ok = false.
     static IniInhalt laden(const QString& pfad, bool* ok = nullptr);
+    // The content of a file's text as it was read.
+    static IniInhalt ausText(QString text);
     // Replaces the file atomically (temporary file in the same folder, then rename).
     bool speichern(const QString& pfad) const;
 

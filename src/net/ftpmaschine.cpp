@@ -1,5 +1,6 @@
 #include "net/ftpmaschine.h"
 
+#include "net/ftpantwort.h"
 #include "net/ftpliste.h"
 #include "net/ftpzeilenenden.h"
 
@@ -10,7 +11,6 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -25,14 +25,6 @@
 namespace tarvik {
 
 namespace {
-
-QString Dekodieren(const QByteArray& roh, bool* achtBit = nullptr) {
-    auto utf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(roh);
-    if (achtBit)
-        *achtBit = utf8.hasError();
-    return utf8.hasError() ? QString::fromLatin1(roh) : text;
-}
 
 // Commands whose argument is a name or path that may have come from a listing.
 bool HatNamen(QStringView befehl) {
@@ -484,29 +476,22 @@ QByteArray FtpMaschine::zeileLesen(bool abbrechbar, const QElapsedTimer& uhr) {
 FtpAntwort FtpMaschine::antwortLesen(bool abbrechbar) {
     QElapsedTimer uhr;
     uhr.start();
-    const QByteArray erste = zeileLesen(abbrechbar, uhr);
-    const auto ziffer = [&](int i) {
-        return erste.size() > i && erste[i] >= '0' && erste[i] <= '9';
-    };
-    if (!ziffer(0) || !ziffer(1) || !ziffer(2) || erste[0] < '1' || erste[0] > '5' ||
-        (erste.size() > 3 && erste[3] != ' ' && erste[3] != '-'))
-        verbindungAufgeben(QStringLiteral("Ungültige Antwort des Servers: ") +
-                           Dekodieren(erste.left(200)));
-    FtpAntwort antwort;
-    antwort.code = erste.left(3).toInt();
-    QByteArray text = erste;
-    if (erste.size() > 3 && erste[3] == '-') {
-        const QByteArray ende = erste.left(3) + ' ';
-        for (int n = 1;; ++n) {
-            if (n >= kMaxZeilen)
-                verbindungAufgeben(QStringLiteral("Die Antwort des Servers ist zu lang."));
-            const QByteArray zeile = zeileLesen(abbrechbar, uhr);
-            text += '\n' + zeile;
-            if (zeile.startsWith(ende) || zeile == erste.left(3))
-                break;
+    FtpAntwortLeser leser;
+    for (;;) {
+        switch (leser.zeile(zeileLesen(abbrechbar, uhr))) {
+        case FtpAntwortLeser::Stand::Weiter:
+            continue;
+        case FtpAntwortLeser::Stand::Ungueltig:
+            verbindungAufgeben(QStringLiteral("Ungültige Antwort des Servers: ") +
+                               FtpTextDekodieren(leser.ersteZeile().left(200)));
+        case FtpAntwortLeser::Stand::ZuLang:
+            verbindungAufgeben(QStringLiteral("Die Antwort des Servers ist zu lang."));
+        case FtpAntwortLeser::Stand::Fertig:
+            break;
         }
+        break;
     }
-    antwort.text = Dekodieren(text, &antwort.achtBit);
+    FtpAntwort antwort = leser.antwort();
     if (antwort.code == 421)
         verbindungAufgeben(antwort.text);
     return antwort;

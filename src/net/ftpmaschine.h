@@ -3,6 +3,7 @@
 // created it). Every socket wait is short and looped up to the timeout, so an abort request
 // from another thread (abbrechen) takes effect within one short wait. Knows nothing of windows;
 // events leave through the callbacks in Rueckmeldungen, called on the engine's thread.
+#include "net/ftpantwort.h"
 #include "net/ftptypen.h"
 
 #include <QHash>
@@ -20,13 +21,6 @@ class QTcpServer;
 class QIODevice;
 
 namespace tarvik {
-
-// A complete server reply: its code and all its lines joined with "\n".
-struct FtpAntwort {
-    int code = 0;
-    QString text;
-    bool achtBit = false; // the reply was no UTF-8 and was read as Latin-1
-};
 
 class FtpMaschine {
 public:
@@ -92,7 +86,6 @@ public:
     static constexpr int kKurzeWarteZeit = 100;    // ms per socket wait
     static constexpr qint64 kPuffer = 256 * 1024;  // transfer buffer
     static constexpr qint64 kMaxZeile = 16 * 1024; // longest accepted reply line
-    static constexpr int kMaxZeilen = 2000;        // most lines in one reply
     static constexpr int kFortschrittAbstand = 50; // ms between progress events
 
 private:

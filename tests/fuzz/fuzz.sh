@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses of the parsers of untrusted input (clang with AddressSanitizer
+# and UndefinedBehaviorSanitizer) and runs each for a bounded time on a copy of its seed corpus.
+#
+#   tests/fuzz/fuzz.sh [SEKUNDEN] [HARNESS...]   build, then run each harness SEKUNDEN (60)
+#   tests/fuzz/fuzz.sh 0                         build only
+#
+# Needs clang and libclang-rt-14-dev (Debian 12) and the Qt 6 development files. Not part of
+# the test suite. Output lands in build-fuzz/: the harnesses, their grown corpora, a log per
+# harness and, on a finding, the input that caused it (crash-*, timeout-*, slow-unit-*).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+wurzel=$PWD
+sekunden=${1:-60}
+shift || true
+alle=(ftpliste ftpantwort inidatei kennwort dateimaske)
+harnesse=("${@:-${alle[@]}}")
+ziel=${FUZZ_BUILD:-$wurzel/build-fuzz}
+mkdir -p "$ziel"
+
+cxx=${CXX_FUZZ:-clang++}
+flags=(-std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer
+       -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+       -I"$wurzel/src" $(pkg-config --cflags Qt6Core))
+libs=($(pkg-config --libs Qt6Core))
+
+declare -A quellen=(
+    [ftpliste]="src/net/ftpliste.cpp"
+    [ftpantwort]="src/net/ftpantwort.cpp"
+    [inidatei]="src/config/inidatei.cpp src/config/textdatei.cpp"
+    [kennwort]="src/config/kennwort.cpp src/config/textdatei.cpp"
+    [dateimaske]="src/app/lokaledateiensuche.cpp"
+)
+
+for h in "${harnesse[@]}"; do
+    echo "== bauen: $h"
+    # shellcheck disable=SC2086
+    "$cxx" "${flags[@]}" "tests/fuzz/fuzz_$h.cpp" ${quellen[$h]} "${libs[@]}" -o "$ziel/fuzz_$h"
+done
+[ "$sekunden" -gt 0 ] || exit 0
+
+status=0
+for h in "${harnesse[@]}"; do
+    korpus="$ziel/korpus_$h"
+    mkdir -p "$korpus"
+    cp -n "tests/fuzz/korpus/$h/"* "$korpus/" 2>/dev/null || true
+    echo "== $h: $sekunden s"
+    if (cd "$ziel" && ./"fuzz_$h" -max_total_time="$sekunden" -timeout=10 -rss_limit_mb=2048 \
+            -max_len=65536 -print_final_stats=1 "$korpus" >"$ziel/fuzz_$h.log" 2>&1); then
+        echo "   sauber: $(grep -E '^stat::number_of_executed_units' "$ziel/fuzz_$h.log" |
+            awk '{print $2}') Eingaben"
+    else
+        echo "   FUND, siehe $ziel/fuzz_$h.log"
+        status=1
+    fi
+done
+exit $status
