@@ -7,7 +7,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
+
+#include <memory>
 
 class TestEinzelInstanz : public QObject {
     Q_OBJECT
@@ -72,6 +76,69 @@ private slots:
         QCOMPARE(erste.state(), QProcess::Running);
         beenden(zweite);
         beenden(erste);
+    }
+
+    // Every running instance holds a share of the lock, so it stays while any instance runs:
+    // once the first instance ends, one started with "nolimit" still holds it.
+    void sperreBleibtSolangeEineInstanzLaeuft() {
+        const QString name = QStringLiteral("anteil.exe");
+        auto erste = std::make_unique<tarvik::EinzelInstanz>(name);
+        QVERIFY(erste->istErste());
+        tarvik::EinzelInstanz nolimit(name);
+        QVERIFY(!nolimit.istErste());
+        erste.reset();
+        tarvik::EinzelInstanz dritte(name);
+        QVERIFY(!dritte.istErste());
+    }
+
+    // A lock file that can't be made is no other instance: the program runs.
+    void ohneSperrdateiLaeuftDasProgramm_data() {
+        QTest::addColumn<bool>("nurLesbar");
+        QTest::newRow("Ordner ist eine Datei") << false;
+        QTest::newRow("Ordner nur lesbar") << true;
+    }
+    void ohneSperrdateiLaeuftDasProgramm() {
+        QFETCH(bool, nurLesbar);
+        const QString ordner = tarvik::EinzelInstanzOrdner() + QStringLiteral("/kein-ordner");
+        QFile::remove(ordner);
+        QDir(ordner).removeRecursively();
+        if (nurLesbar) {
+            QVERIFY(QDir().mkpath(ordner));
+            QVERIFY(QFile::setPermissions(ordner, QFile::ReadOwner | QFile::ExeOwner));
+        } else {
+            QFile f(ordner);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        auto aufraeumen = qScopeGuard([&] {
+            QFile::setPermissions(ordner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFile::remove(ordner);
+            QDir(ordner).removeRecursively();
+        });
+        if (nurLesbar && QFileInfo(ordner).isWritable())
+            QSKIP("this user writes into read-only folders");
+        tarvik::EinzelInstanz sperre(QStringLiteral("kein-ordner/tarvik.exe"));
+        QVERIFY(sperre.istErste());
+        tarvik::EinzelInstanz zweite(QStringLiteral("kein-ordner/tarvik.exe"));
+        QVERIFY(zweite.istErste());
+    }
+
+    // The program itself: the first instance ends, the "nolimit" instance keeps running and
+    // holds the lock, so a plain start still ends.
+    void nolimitInstanzUebernimmtDieSperre() {
+        QProcess erste;
+        QProcess nolimit;
+        QProcess dritte;
+        starten(erste, {});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sperrDatei), 15000);
+        QTest::qWait(300);
+        starten(nolimit, {QStringLiteral("-nolimit")});
+        QVERIFY(!nolimit.waitForFinished(2500));
+        beenden(erste);
+        starten(dritte, {});
+        QVERIFY(dritte.waitForFinished(15000));
+        QCOMPARE(dritte.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(nolimit.state(), QProcess::Running);
+        beenden(nolimit);
     }
 
     void verwaisteSperreWirdUebernommen() {
