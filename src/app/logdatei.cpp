@@ -38,7 +38,7 @@ bool LogdateiZusammenfuehren(const QString& pfad, int logdateiZeilen,
     }
     zeilen.append(
         LogZeile(QString::fromLatin1(DetailMarkierung), QStringLiteral("Log-Datei gespeichert")));
-    return ZeilenSchreiben(pfad, zeilen);
+    return ZeilenSchreiben(pfad, zeilen, Dateirechte::Privat);
 }
 
 } // namespace tarvik

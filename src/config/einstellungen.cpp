@@ -75,7 +75,7 @@ QStringList AsciiEndungenLesen() {
 }
 
 bool AsciiEndungenSchreiben(const QStringList& endungen) {
-    return ZeilenSchreiben(AscDateiPfad(), endungen);
+    return ZeilenSchreiben(AscDateiPfad(), endungen, Dateirechte::Privat);
 }
 
 } // namespace tarvik

@@ -55,7 +55,7 @@ IniInhalt IniInhalt::ausText(QString text) {
 }
 
 bool IniInhalt::speichern(const QString& pfad) const {
-    return TextDateiSchreiben(pfad, m_text);
+    return TextDateiSchreiben(pfad, m_text, Dateirechte::Privat); // it holds the passwords
 }
 
 void IniInhalt::zerlegen() {

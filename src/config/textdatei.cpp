@@ -108,10 +108,15 @@ bool TextDateiLesen(const QString& pfad, QString* text) {
     return true;
 }
 
-bool TextDateiSchreiben(const QString& pfad, const QString& text) {
+bool TextDateiSchreiben(const QString& pfad, const QString& text, Dateirechte rechte) {
     QSaveFile datei(pfad);
     if (!datei.open(QIODevice::WriteOnly))
         return false;
+    if (rechte == Dateirechte::Privat &&
+        !datei.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        datei.cancelWriting();
+        return false;
+    }
     const QByteArray bytes = TextKodieren(text);
     if (datei.write(bytes) != bytes.size()) {
         datei.cancelWriting();
@@ -145,11 +150,11 @@ bool ZeilenLesen(const QString& pfad, QStringList* zeilen) {
     return ok;
 }
 
-bool ZeilenSchreiben(const QString& pfad, const QStringList& zeilen) {
+bool ZeilenSchreiben(const QString& pfad, const QStringList& zeilen, Dateirechte rechte) {
     QString text;
     for (const QString& zeile : zeilen)
         text += zeile + QStringLiteral("\r\n");
-    return TextDateiSchreiben(pfad, text);
+    return TextDateiSchreiben(pfad, text, rechte);
 }
 
 } // namespace tarvik

@@ -24,14 +24,20 @@ QString VonCp1252(const QByteArray& bytes);
 
 // Whole file as text; false (and an empty text) when missing, unreadable or too large.
 bool TextDateiLesen(const QString& pfad, QString* text);
-// Writes the text atomically (temporary file in the same folder, then rename).
-bool TextDateiSchreiben(const QString& pfad, const QString& text);
+// Who may read a written file: Privat (mode 600, for the program's own files, which hold
+// passwords) or as the system's defaults leave it (an existing file keeps its mode).
+enum class Dateirechte { Standard, Privat };
+// Writes the text atomically (temporary file in the same folder, then rename). A private file
+// is private from its first byte on, also when it replaces a readable one.
+bool TextDateiSchreiben(const QString& pfad, const QString& text,
+                        Dateirechte rechte = Dateirechte::Standard);
 
 // Lines split at CR LF, LF or CR; a final line break adds no empty line.
 QStringList ZeilenTeilen(const QString& text);
 // Lines of a file as they stand; false when missing or unreadable (empty list).
 bool ZeilenLesen(const QString& pfad, QStringList* zeilen);
 // Every line followed by CR LF, written atomically.
-bool ZeilenSchreiben(const QString& pfad, const QStringList& zeilen);
+bool ZeilenSchreiben(const QString& pfad, const QStringList& zeilen,
+                     Dateirechte rechte = Dateirechte::Standard);
 
 } // namespace tarvik

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace tarvik {
@@ -37,6 +38,14 @@ QString UserVerzeichnisErmitteln() {
     return mitSchraegstrich(QDir::cleanPath(basis)) + QStringLiteral("Tarvik/");
 }
 
+bool PrivatenOrdnerAnlegen(const QString& ordner) {
+    if (!QDir().mkpath(ordner))
+        return false;
+    // A folder of another owner can't be changed; it is used as it is.
+    QFile::setPermissions(ordner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return QFileInfo(ordner).isDir();
+}
+
 void VerzeichnisseEinrichten() {
     if (QCoreApplication::instance())
         ProgrammVerzeichnis = mitSchraegstrich(QCoreApplication::applicationDirPath());
@@ -46,7 +55,10 @@ void VerzeichnisseEinrichten() {
     UserVerzeichnis = UserVerzeichnisErmitteln();
     // Unlike Windows' application-data folder, ~/.config may not exist yet on a fresh account,
     // so the missing levels are created as well.
-    UserVerzeichnisVorhanden = QDir::setCurrent(UserVerzeichnis) || QDir().mkpath(UserVerzeichnis);
+    // It holds the passwords: private to the user, also when an older version made it readable.
+    UserVerzeichnisVorhanden = PrivatenOrdnerAnlegen(UserVerzeichnis);
+    if (UserVerzeichnisVorhanden)
+        QDir::setCurrent(UserVerzeichnis);
 
     const QString dokumente = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     DokumenteVerzeichnis = mitSchraegstrich(
@@ -70,7 +82,8 @@ QString StandardLokalesVerzeichnis() {
     return mitSchraegstrich(QDir::homePath());
 }
 QString BeispielLokalesVerzeichnis() {
-    return mitSchraegstrich(QDir::homePath()) + QStringLiteral("public_html/");
+    // A folder that exists on every machine, so the folder chooser opens on it.
+    return mitSchraegstrich(QDir::homePath());
 }
 
 } // namespace tarvik

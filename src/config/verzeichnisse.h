@@ -21,6 +21,10 @@ QString UserVerzeichnisErmitteln();
 // UserVerzeichnisVorhanden), then makes the program folder the current directory.
 void VerzeichnisseEinrichten();
 
+// Creates a folder (and its missing parents) and makes it private to the user (mode 700); an
+// existing folder is tightened. False when the folder does not exist afterwards.
+bool PrivatenOrdnerAnlegen(const QString& ordner);
+
 // Full paths of the program's files in UserVerzeichnis.
 QString IniDateiPfad();
 QString AscDateiPfad();
@@ -28,7 +32,7 @@ QString LogDateiPfad();
 
 // Default local folder of a project (the home folder with "/").
 QString StandardLokalesVerzeichnis();
-// Example local folder that the project editor offers (~/public_html/).
+// Example local folder that the project editor offers (the home folder with "/").
 QString BeispielLokalesVerzeichnis();
 
 } // namespace tarvik

@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarvik {
 
@@ -98,6 +100,14 @@ struct UploadStatus::Daten {
     int dateiOeffnen(const QString& pfad) {
         schliessen();
         const QByteArray name = QFile::encodeName(pfad);
+        if (pfad != QLatin1String(":memory:")) {
+            // Private to the user from the start (the log files of the store take the same
+            // mode); an existing store is tightened. Failures leave the opening to decide.
+            const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd >= 0)
+                ::close(fd);
+            ::chmod(name.constData(), 0600);
+        }
         int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                                  nullptr);
         if (rc != SQLITE_OK)
@@ -210,7 +220,7 @@ UploadStatus& UploadStatus::Standard() {
     if (!speicher) {
         const QString ordner =
             UserVerzeichnis.isEmpty() ? UserVerzeichnisErmitteln() : UserVerzeichnis;
-        QDir().mkpath(ordner);
+        PrivatenOrdnerAnlegen(ordner);
         speicher = std::make_unique<UploadStatus>(
             QDir(ordner).filePath(QStringLiteral("tarvik.db")), [](const QString& t) {
                 if (standardMelder())

@@ -61,6 +61,21 @@ private slots:
         QFile::remove(tarvik::LogDateiPfad());
     }
 
+    // The log file is private to the user, also when an older one was readable.
+    void logdateiPrivat() {
+        dateiSchreiben("alt\r\n");
+        QVERIFY(QFile::setPermissions(tarvik::LogDateiPfad(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        ProgrammEinstellungen().LogdateiZeilen = 100;
+        StatusListBox liste;
+        liste.DetailStatus(QStringLiteral("eine Zeile"));
+        liste.LogdateiSpeichern();
+        QVERIFY(dateiInhalt().contains("eine Zeile"));
+        QCOMPARE(QFile::permissions(tarvik::LogDateiPfad()) & 0x7077,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
     void zeilenMitMarkeZeitUndFarbe() {
         StatusListBox liste;
         liste.DetailStatus(QStringLiteral("Verbinde mit Server"));

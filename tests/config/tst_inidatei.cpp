@@ -49,6 +49,27 @@ private slots:
         QDir(m_pfad).removeRecursively();
     }
 
+    // "tarvik.ini" holds the passwords: written private to the user, and a readable file of an
+    // older version becomes private when it is rewritten.
+    void privateDatei_data() {
+        QTest::addColumn<bool>("vorher");
+        QTest::newRow("neu") << false;
+        QTest::newRow("vorher lesbar") << true;
+    }
+    void privateDatei() {
+        QFETCH(bool, vorher);
+        if (vorher) {
+            QVERIFY(ZeilenSchreiben(m_pfad, {QStringLiteral("[Einstellungen]")}));
+            QVERIFY(QFile::setPermissions(m_pfad, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ReadGroup |
+                                                      QFileDevice::ReadOther));
+        }
+        QVERIFY(IniDatei(m_pfad).writeString(QStringLiteral("P"), QStringLiteral("Kennwort"),
+                                             QStringLiteral("0A1B")));
+        QCOMPARE(QFile::permissions(m_pfad) & 0x7077,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
     void zahlLesen_data() {
         QTest::addColumn<QByteArray>("inhalt");
         QTest::addColumn<QString>("sektion");

@@ -69,6 +69,18 @@ private slots:
         ProjektDaten() = {};
     }
 
+    // The user folder is private (it holds the passwords), also when it existed readable.
+    void userVerzeichnisPrivat() {
+        VerzeichnisseEinrichten();
+        const auto privat = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        QCOMPARE(QFile::permissions(UserVerzeichnis) & 0x7077, privat);
+        QVERIFY(QFile::setPermissions(UserVerzeichnis, privat | QFile::ReadGroup | QFile::ExeGroup |
+                                                           QFile::ReadOther | QFile::ExeOther));
+        VerzeichnisseEinrichten();
+        QVERIFY(UserVerzeichnisVorhanden);
+        QCOMPARE(QFile::permissions(UserVerzeichnis) & 0x7077, privat);
+    }
+
     void verzeichnisse() {
         QCOMPARE(UserVerzeichnis, qEnvironmentVariable("XDG_CONFIG_HOME") + "/Tarvik/");
         QVERIFY(QDir(UserVerzeichnis).exists());
@@ -76,7 +88,7 @@ private slots:
         QVERIFY(DokumenteVerzeichnis.endsWith(u'/') && QDir(DokumenteVerzeichnis).exists());
         QCOMPARE(QDir::currentPath() + u'/', ProgrammVerzeichnis);
         QCOMPARE(StandardLokalesVerzeichnis(), home());
-        QCOMPARE(BeispielLokalesVerzeichnis(), home() + "public_html/");
+        QCOMPARE(BeispielLokalesVerzeichnis(), home()); // a folder that exists
     }
 
     void userVerzeichnisNichtAnlegbar() {
@@ -112,7 +124,7 @@ private slots:
         };
         const QList<Zeile> zeilen = {
             {"leere Sektion", leer, "ServerVerzeichnis", "/", "", "/wetter"},
-            {"leere Sektion", leer, "LokalesVerzeichnis", home(), home(), home() + "public_html/"},
+            {"leere Sektion", leer, "LokalesVerzeichnis", home(), home(), home()},
             {"leere Sektion", leer, "Passiv", "true", "false", "false"},
             {"leere Sektion", leer, "Dateimaske", "*.*", "unveraendert", "*.*"},
             {"leere Sektion", leer, "Attribut", "true", "true", "true"},

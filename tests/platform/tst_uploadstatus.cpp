@@ -121,6 +121,30 @@ private slots:
         QVERIFY(!speicher.ArchivBitGesetzt(datei));
     }
 
+    // The store is private to the user, also when an older one was readable.
+    void privateDatei_data() {
+        QTest::addColumn<bool>("vorher");
+        QTest::newRow("neu") << false;
+        QTest::newRow("vorher lesbar") << true;
+    }
+    void privateDatei() {
+        QFETCH(bool, vorher);
+        QTemporaryDir dir;
+        const QString db = dir.filePath("tarvik.db");
+        if (vorher) {
+            { UploadStatus alt(db); }
+            QVERIFY(QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        UploadStatus speicher(db);
+        QVERIFY(speicher.AlsGesendetMarkieren(schreiben(dir.filePath("a"), "a")));
+        const auto privat = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QCOMPARE(QFile::permissions(db) & 0x7077, privat);
+        for (const char* anhang : {"-wal", "-shm"})
+            if (QFileInfo::exists(db + QLatin1String(anhang)))
+                QCOMPARE(QFile::permissions(db + QLatin1String(anhang)) & 0x7077, privat);
+    }
+
     void standardSpeicherLiegtImUserVerzeichnis() {
         UploadStatus::StandardSchliessen();
         QTemporaryDir dir;
