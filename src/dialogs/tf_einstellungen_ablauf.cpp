@@ -86,8 +86,10 @@ void TF_Einstellungen::FormActivate() {
     setFortschrittFarbe(ini.readInteger(s, ini::ProgressBarColor, 4));
     ProgrammEinstellungen().Hintergrundbild = ini.readString(s, ini::Hintergrundbild, QString());
     CB_BildAnzeigen->setChecked(ini.readBool(s, ini::HintergrundbildAnzeigen, false));
+    // Every value other than 0 and 1, an unreadable one included, means "never".
     int trennen = 2;
-    GanzeZahl(ini.readString(s, ini::VerbindungTrennen, QStringLiteral("2")), &trennen);
+    if (!GanzeZahl(ini.readString(s, ini::VerbindungTrennen, QStringLiteral("2")), &trennen))
+        trennen = 2;
     (trennen == 0 ? RB_ImmerTrennen : trennen == 1 ? RB_Trennen : RB_NieTrennen)->setChecked(true);
     LogGroesse->setText(QString::number(ini.readInteger(s, ini::LogfensterZeilen, 300)));
     LogDateiGroesse->setText(QString::number(ini.readInteger(s, ini::LogdateiZeilen, 500)));

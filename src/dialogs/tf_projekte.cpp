@@ -132,8 +132,9 @@ void TF_Projekte::Aufbauen() {
     EditPort->setObjectName(QStringLiteral("EditPort"));
     EditPort->setToolTip(QStringLiteral("Standard: 21"));
     EditPort->setKommastellen(0);
-    EditPort->setKleinsterWert(1);
+    // Upper bound first: a lower bound above the current upper one would swap the two.
     EditPort->setGroessterWert(99999);
+    EditPort->setKleinsterWert(1);
     EditPort->setLabelPosition(TLabelPosition::lpLeft);
     EditPort->EditLabel()->setText(QStringLiteral("Port"));
     EditPort->setMaximumWidth(90);

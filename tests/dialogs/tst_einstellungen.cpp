@@ -24,6 +24,8 @@ private slots:
     void initTestCase();
     void init();
     void standardwerteOhneSektion();
+    void trennenWahl_data();
+    void trennenWahl();
     void speichernReihenfolge();
     void speichernKorrekturen_data();
     void speichernKorrekturen();
@@ -76,6 +78,40 @@ void TstEinstellungen::standardwerteOhneSektion() {
     QCOMPARE(d.Label5->text(), IniDateiPfad());
     QVERIFY(d.Label1->text().endsWith("EXT bitte OHNE Punkt eingeben !!!"));
     QVERIFY(d.btInsert->isDefault());
+}
+
+void TstEinstellungen::trennenWahl_data() {
+    QTest::addColumn<QString>("wert");
+    QTest::addColumn<QString>("knopf");
+    QTest::newRow("0") << "0"
+                       << "RB_ImmerTrennen";
+    QTest::newRow("1") << "1"
+                       << "RB_Trennen";
+    QTest::newRow("2") << "2"
+                       << "RB_NieTrennen";
+    QTest::newRow("7") << "7"
+                       << "RB_NieTrennen";
+    QTest::newRow("-1") << "-1"
+                        << "RB_NieTrennen";
+    // An unreadable value keeps the default "never" and never the most aggressive choice.
+    QTest::newRow("abc") << "abc"
+                         << "RB_NieTrennen";
+    QTest::newRow("leer") << ""
+                          << "RB_NieTrennen";
+    QTest::newRow("1x") << "1x"
+                        << "RB_NieTrennen";
+}
+
+void TstEinstellungen::trennenWahl() {
+    QFETCH(QString, wert);
+    QFETCH(QString, knopf);
+    iniSchreiben("[Einstellungen]\r\nVerbindung trennen=" + wert + "\r\n");
+    TF_Einstellungen d;
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    auto* gewaehlt = d.findChild<QRadioButton*>(knopf);
+    QVERIFY(gewaehlt);
+    QVERIFY(gewaehlt->isChecked());
 }
 
 void TstEinstellungen::speichernReihenfolge() {

@@ -107,7 +107,8 @@ private slots:
         QVERIFY(dlg->Projekte().isEmpty());
         QCOMPARE(dlg->EditServer->text(), QString());
         QCOMPARE(dlg->EditServerVerz->text(), QStringLiteral("/wetter"));
-        QCOMPARE(dlg->EditLokalVerz->text(), QDir::homePath() + "/public_html/");
+        QCOMPARE(dlg->EditLokalVerz->text(), QDir::homePath() + "/");
+        QVERIFY(QDir(dlg->EditLokalVerz->text()).exists()); // the folder chooser opens on it
         QCOMPARE(dlg->EditMaske->text(), QStringLiteral("*.*"));
         QCOMPARE(dlg->EditPort->text(), QStringLiteral("21"));
         QVERIFY(dlg->CheckBoxUV->isChecked() && dlg->CheckBoxSound->isChecked() &&
@@ -117,6 +118,20 @@ private slots:
         QCOMPARE(dlg->EditKennwort->echoMode(), QLineEdit::Password);
         QVERIFY(dlg->BitBtnSpeichern->isDefault());
         QVERIFY(!dlg->Geaendert);
+    }
+
+    // The port field takes 1 to 99999: 0 is refused with the field's own message.
+    void portBereich() {
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        QCOMPARE(dlg->EditPort->KleinsterWert(), 1.0);
+        QCOMPARE(dlg->EditPort->GroessterWert(), 99999.0);
+        MeldungsAttrappe meldungen;
+        tippen(dlg->EditPort, QStringLiteral("0"));
+        QTest::mouseClick(dlg->EditServer, Qt::LeftButton); // leaves the field
+        QTRY_COMPARE(meldungen.texte().size(), 1);
+        QVERIFY(meldungen.texte().first().contains(QStringLiteral("zwischen 1 und 99999")));
+        QCOMPARE(dlg->EditPort->text(), QStringLiteral("21"));
     }
 
     // The first project saved into an empty list, by Enter in the name field, leaves no
