@@ -95,6 +95,11 @@ bool TF_Uploader::FormClose() {
     if (!BitBtn_Ende->isEnabled())
         return false;
 
+    // A server call still waits (connecting, listing, a folder change, deleting...): the end
+    // button is usable then, and the program must end now, not when the server answers. The
+    // call is ended first; it fails, its caller reports that, and the connection is gone.
+    if (IdFTP1->Beschaeftigt())
+        IdFTP1->Beenden();
     if (IstVerbunden())
         ServerTrennen(this, QStringLiteral("CLOSE"));
     try {

@@ -2,9 +2,22 @@
 
 #include "net/ftpmaschine.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QSemaphore>
+
+#include <atomic>
 
 namespace tarvik {
+
+// One call on its way through the engine. The engine's thread fills in the outcome and then
+// sets `erledigt`; the waiting side owns the event loop.
+struct FtpSitzung::Lauf {
+    std::exception_ptr fehler;
+    std::atomic<bool> erledigt{false};
+    QSemaphore ende;                // released once, together with erledigt
+    QEventLoop* schleife = nullptr; // UI thread only; empty once the caller has returned
+};
 
 FtpSitzung::FtpSitzung(QObject* parent) : QObject(parent), m_kontext(std::make_unique<QObject>()) {
     m_thread.setObjectName(QStringLiteral("FtpSitzung"));
@@ -33,8 +46,8 @@ FtpSitzung::~FtpSitzung() {
     const bool laufend = m_beschaeftigt;
     if (laufend) {
         m_maschine->beenden(); // ends the running call within one short wait
-        if (m_schleife)
-            m_schleife->quit();
+        if (m_lauf && m_lauf->schleife)
+            m_lauf->schleife->quit();
     }
     QMetaObject::invokeMethod(
         m_kontext.get(),
@@ -58,40 +71,71 @@ void FtpSitzung::Ausfuehren(const std::function<void(FtpMaschine&)>& auftrag) {
     if (m_beschaeftigt)
         throw FtpFehler(QStringLiteral("Die FTP-Verbindung ist noch mit einem anderen Befehl "
                                        "beschäftigt. Bitte warten Sie, bis er beendet ist."));
+    if (m_beendet)
+        throw FtpFehler(QStringLiteral("Die FTP-Verbindung wird beendet."));
     m_beschaeftigt = true;
     m_maschine->abbruchZuruecksetzen();
     const QPointer<FtpSitzung> selbst(this);
     QEventLoop schleife;
-    m_schleife = &schleife;
-    std::exception_ptr fehler;
-    bool fertig = false;
+    const auto lauf = std::make_shared<Lauf>();
+    lauf->schleife = &schleife;
+    m_lauf = lauf;
     FtpMaschine* maschine = m_maschine.get();
+    // `auftrag` refers to the caller's frame; this function returns only after the engine is
+    // done with it.
     QMetaObject::invokeMethod(
         m_kontext.get(),
-        [&, maschine] {
+        [this, lauf, maschine, &auftrag] {
             try {
                 auftrag(*maschine);
             } catch (...) {
-                fehler = std::current_exception();
+                lauf->fehler = std::current_exception();
             }
+            lauf->erledigt = true;
+            lauf->ende.release();
             // Posted behind the engine's events, so they all arrive before the call returns.
             QMetaObject::invokeMethod(
                 this,
-                [&] {
-                    fertig = true;
-                    schleife.quit();
+                [lauf] {
+                    if (lauf->schleife)
+                        lauf->schleife->quit();
                 },
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
-    while (!fertig && selbst)
+    while (!lauf->erledigt && selbst) {
         schleife.exec();
+        // The loop ended without the answer: the application is ending (its exit ends every
+        // event loop of this thread, and any new one returns at once, so waiting on would spin
+        // and the finished call would never be delivered). The engine stops within one short
+        // wait.
+        if (!lauf->erledigt && selbst)
+            Beenden();
+    }
+    lauf->schleife = nullptr;
     if (!selbst) // the session was destroyed by a handler while the call waited
         throw FtpFehler(QStringLiteral("Die FTP-Verbindung wurde geschlossen."));
-    m_schleife = nullptr;
+    // Events still queued (the loop may have ended early) arrive before the call returns.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    m_lauf.reset();
     m_beschaeftigt = false;
-    if (fehler)
-        std::rethrow_exception(fehler);
+    if (lauf->fehler)
+        std::rethrow_exception(lauf->fehler);
+}
+
+void FtpSitzung::Beenden() {
+    m_beendet = true;
+    m_maschine->beenden();
+    if (const std::shared_ptr<Lauf> lauf = m_lauf) {
+        // Every wait of the engine is short and looks at the stop request.
+        while (!lauf->erledigt)
+            lauf->ende.tryAcquire(1, FtpMaschine::kKurzeWarteZeit);
+        // The call's events and its end are delivered now, not in a later loop that may never
+        // come; the waiting caller then returns as soon as control gets back to it.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (lauf->schleife)
+            lauf->schleife->quit();
+    }
 }
 
 bool FtpSitzung::Passive() const {

@@ -14,8 +14,6 @@
 #include <functional>
 #include <memory>
 
-class QEventLoop;
-
 namespace tarvik {
 
 class FtpMaschine;
@@ -73,6 +71,10 @@ public:
     void Retr(const QString& entfernt, const QString& lokal, bool ueberschreiben);
     // Stops the running transfer at once; the session stays usable. Without one, nothing.
     void Abor();
+    // For the end of the program: a running call ends within one short wait (it fails, and
+    // its events are delivered now), the connection is dropped without QUIT, and every later
+    // call fails at once. Safe to call from a handler that runs while a call waits.
+    void Beenden();
 
     // True while a call runs (then every other call is refused).
     bool Beschaeftigt() const { return m_beschaeftigt; }
@@ -92,14 +94,16 @@ signals:
     void RetrievedDir();
 
 private:
+    struct Lauf;
     void Ausfuehren(const std::function<void(FtpMaschine&)>& auftrag);
     void Melden(std::function<void()> signal);
 
     QThread m_thread;
     std::unique_ptr<QObject> m_kontext; // lives on m_thread; the engine's calls run there
     std::unique_ptr<FtpMaschine> m_maschine;
-    QEventLoop* m_schleife = nullptr;
+    std::shared_ptr<Lauf> m_lauf; // the running call
     bool m_beschaeftigt = false;
+    bool m_beendet = false; // Beenden was called: no call starts any more
 
     QString m_host;
     quint16 m_port = 21;

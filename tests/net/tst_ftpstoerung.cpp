@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QSemaphore>
+#include <QSignalSpy>
 
 #include <memory>
 
@@ -520,6 +521,35 @@ private slots:
         QVERIFY(Fehler([&] { ftp->Pwd(); }).contains(QStringLiteral("geschlossen")));
         QVERIFY(uhr.elapsed() < 2000);
         QVERIFY(!ftp);
+    }
+
+    // The end of the program stops a call that waits for a server that never answers: the call
+    // fails within one short wait, its events are there at once, and nothing more is sent.
+    void beendenWaehrendEinesAufrufs() {
+        FtpFakeServer fake;
+        fake.anmeldung().erwarte("PWD"); // never answers
+        FtpSitzung ftp;
+        einstellen(ftp, fake);
+        ftp.setTimeout(60000);
+        ftp.Verbinden();
+        QSignalSpy getrennt(&ftp, &FtpSitzung::Disconnected);
+        int getrenntBeimBeenden = -1;
+        QTimer::singleShot(200, this, [&] {
+            ftp.Beenden();
+            getrenntBeimBeenden = int(getrennt.count());
+        });
+        QElapsedTimer uhr;
+        uhr.start();
+        QVERIFY(Fehler([&] { ftp.Pwd(); }) != QStringLiteral("<kein Fehler>"));
+        QVERIFY(uhr.elapsed() < 5000);
+        QCOMPARE(getrenntBeimBeenden, 1);
+        QVERIFY(!ftp.Beschaeftigt());
+        QVERIFY(!ftp.Verbunden());
+        const qsizetype gesendet = fake.befehle().size();
+        QVERIFY(Fehler([&] { ftp.Verbinden(); }) != QStringLiteral("<kein Fehler>"));
+        QVERIFY(Fehler([&] { ftp.Pwd(); }) != QStringLiteral("<kein Fehler>"));
+        QTest::qWait(100);
+        QCOMPARE(fake.befehle().size(), gesendet);
     }
 };
 
