@@ -47,11 +47,15 @@ void GitterKopfSetzen(QTableView* gitter, std::initializer_list<int> breiten,
 
 TF_Uploader::TF_Uploader(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("F_Uploader"));
-    HomepageAdresse =
-        qEnvironmentVariable("TARVIK_HOMEPAGE", QStringLiteral("https://tarvik.example.org/"));
+    setProperty("hilfeKontext", 1010);
+    // The project has no home page of its own: without an address the maker's mark is a
+    // plain caption, never a dead link.
+    HomepageAdresse = qEnvironmentVariable("TARVIK_HOMEPAGE").trimmed();
     SteuerelementeErstellen();
     MenuesErstellen();
     SignaleVerbinden();
+    // Window managers that honour it never make the window smaller than its layout needs.
+    setMinimumSize(800, 600);
     resize(800, 600);
     FormCreate();
 }
@@ -204,11 +208,12 @@ void TF_Uploader::HelpHandler() {
 }
 
 void TF_Uploader::LabelCopyRightClick() {
-    ShellOeffnen(HomepageAdresse);
+    if (!HomepageAdresse.isEmpty())
+        ShellOeffnen(HomepageAdresse);
 }
 
 bool TF_Uploader::eventFilter(QObject* objekt, QEvent* event) {
-    if (objekt == LabelCopyright) {
+    if (objekt == LabelCopyright && !HomepageAdresse.isEmpty()) {
         auto faerben = [this](const QColor& farbe) {
             QPalette p = LabelCopyright->palette();
             p.setColor(QPalette::WindowText, farbe);

@@ -185,6 +185,8 @@ public:
     void IdFTP1WorkBegin(qint64 maximum);
     void IdFTP1Work(qint64 anzahl);
     void IdFTP1WorkEnd();
+    // Arms the transfer watchdog, unless its time is 0 or less (then there is none).
+    void WaechterStarten();
     // The model behind StringGridLokal (rows from 0).
     LokaleDateienModell* LokalModell() const;
     // Blocks the menus, pop-ups, project box and server actions while a run is under way;
@@ -243,9 +245,13 @@ protected:
 
 private:
     int m_laufSperre = 0;            // depth of LaufSperren
-    bool m_disconnectVorher = false; // states LaufSperren restores
+    bool m_disconnectVorher = false; // states LaufSperren restores; connecting and closing
+                                     // during a run change the first
     bool m_hoeherVorher = true;
     FtpSitzung* SitzungErstellen(); // runs before the constructor's body
+    // The state of BitBtn_Disconnect: connected means enabled. While a run holds the button
+    // locked, the state is kept for the end of the lock.
+    void DisconnectFreigeben(bool an);
     void SteuerelementeErstellen(); // controls, captions, hints
     void MenuesErstellen();         // main menu and pop-up menus
     void SignaleVerbinden();

@@ -1,5 +1,6 @@
 // Construction of the main window: controls with their captions and hints, the main menu, the
 // pop-up menus of the grids, and the wiring of every control to its handler.
+#include "app/hilfetaste.h"
 #include "app/serverlistemodell.h"
 #include "app/statusleiste.h"
 #include "app/statuslistbox.h"
@@ -15,7 +16,6 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTableView>
 #include <QTimer>
 
@@ -122,7 +122,8 @@ void TF_Uploader::SteuerelementeErstellen() {
     schriftFaerben(Label6, QPalette::WindowText, Qt::white, true, false, 11);
     LabelCopyright = beschriftung(paLogo, "LabelCopyright", QStringLiteral("© Tarvik"));
     LabelCopyright->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    LabelCopyright->setToolTip(QStringLiteral("Homepage von Tarvik aufrufen"));
+    if (!HomepageAdresse.isEmpty()) // else a plain caption
+        LabelCopyright->setToolTip(QStringLiteral("Homepage von Tarvik aufrufen"));
     schriftFaerben(LabelCopyright, QPalette::WindowText, Qt::red, true);
     LabelCopyright->setMouseTracking(true);
     LabelCopyright->installEventFilter(this);
@@ -312,9 +313,12 @@ void TF_Uploader::SignaleVerbinden() {
 
     connect(Timer_Abbruch, &QTimer::timeout, this, &TF_Uploader::Timer_AbbruchTimer);
 
-    // Every help request of the window (F1) opens the help file.
-    auto* hilfe = new QShortcut(QKeySequence::HelpContents, this);
-    connect(hilfe, &QShortcut::activated, this, &TF_Uploader::HelpHandler);
+    // The session's events are wired once, as soon as it exists: the lines of a connect that
+    // fails (a refused password, say) reach the status list too.
+    IOHandlerZuweisen();
+
+    // Every help request of the application (F1 in any of its windows) opens the help file.
+    new HilfeTaste(this, [this] { HelpHandler(); });
 }
 
 } // namespace tarvik

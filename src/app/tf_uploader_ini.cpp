@@ -44,8 +44,9 @@ void TF_Uploader::IniLesen(int modus) {
     const TEinstellungenGelesen gelesen = EinstellungenLesen(modus);
     TProgrammEinstellungen& e = ProgrammEinstellungen();
 
-    // Large values are capped where the timer's range ends.
-    Timer_Abbruch->setInterval(int(qBound(qint64(0), qint64(e.ZwangsAusstieg) * 1000,
+    // Large values are capped where the timer's range ends; 0 or less switches the watchdog
+    // off (WaechterStarten), so the interval never becomes 0.
+    Timer_Abbruch->setInterval(int(qBound(qint64(1), qint64(e.ZwangsAusstieg) * 1000,
                                           qint64(std::numeric_limits<int>::max()))));
     Vorderfarbe(ProgressBar, FarbeAusWert(e.ProgressBarColor));
     Vorderfarbe(ProgressBarRechts, FarbeAusWert(e.ProgressBarColor));

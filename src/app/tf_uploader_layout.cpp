@@ -35,10 +35,10 @@ void TF_Uploader::resizeEvent(QResizeEvent* event) {
 }
 
 void TF_Uploader::FormularAnpassung() {
-    if (width() < MindestBreite || height() < MindestHoehe) {
+    // The resize lays the window out again when it happens; a window manager may refuse it,
+    // so the window is laid out at the size it has now as well.
+    if (width() < MindestBreite || height() < MindestHoehe)
         resize(qMax(width(), MindestBreite), qMax(height(), MindestHoehe));
-        return; // the resize lays the window out again
-    }
     const int kb = Klientbereich->width();
     const int kh = Klientbereich->height();
     const int w = Spaltenbreite(kb);

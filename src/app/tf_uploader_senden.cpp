@@ -157,7 +157,7 @@ void TF_Uploader::LaufSperren(bool an) {
         BitBtn_Disconnect->setEnabled(false);
         BitBtnHoeher->setEnabled(false);
     } else {
-        BitBtn_Disconnect->setEnabled(m_disconnectVorher && IstVerbunden());
+        BitBtn_Disconnect->setEnabled(m_disconnectVorher);
         BitBtnHoeher->setEnabled(m_hoeherVorher);
     }
 }
@@ -420,7 +420,7 @@ void TF_Uploader::IdFTP1WorkBegin(qint64 maximum) {
     BalkenSetzen(ProgressBarRechts, 0, DateiMaximum);
     ProgressBar->repaint();
     ProgressBarRechts->repaint();
-    Timer_Abbruch->start();
+    WaechterStarten();
 }
 
 void TF_Uploader::IdFTP1Work(qint64 anzahl) {
@@ -439,7 +439,13 @@ void TF_Uploader::IdFTP1Work(qint64 anzahl) {
                                                     DateiMaximum));
     // Re-arming restarts the full interval. The events arrive through the session's event
     // loop, so clicks (the abort button) are handled between them.
-    Timer_Abbruch->start();
+    WaechterStarten();
+}
+
+void TF_Uploader::WaechterStarten() {
+    // A watchdog time of 0 or less means no watchdog (a timer of 0 ms would fire at once).
+    if (ProgrammEinstellungen().ZwangsAusstieg > 0)
+        Timer_Abbruch->start();
 }
 
 void TF_Uploader::IdFTP1WorkEnd() {

@@ -299,6 +299,9 @@ void TF_Uploader::DateiherunterladenClick() {
     TransferModus(this, name);
     StartZeit = QDateTime::currentDateTime();
     BytesErledigt = 0;
+    // The gauges and the speed count this download alone.
+    FortschrittErledigt = 0;
+    FortschrittPosition = 0;
     StatusText(0, QStringLiteral("Download von  \"") + name + QStringLiteral("\"  nach ") + lokal);
     try {
         IdFTP1->Retr(name, pfad, ueberschreiben);

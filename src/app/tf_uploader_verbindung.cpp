@@ -31,6 +31,13 @@ FtpSitzung* TF_Uploader::SitzungErstellen() {
     return sitzung;
 }
 
+void TF_Uploader::DisconnectFreigeben(bool an) {
+    if (m_laufSperre > 0)
+        m_disconnectVorher = an;
+    else
+        BitBtn_Disconnect->setEnabled(an);
+}
+
 bool TF_Uploader::IstVerbunden() {
     try {
         return IdFTP1 && IdFTP1->Verbunden();
@@ -59,11 +66,11 @@ bool TF_Uploader::ConnectToServer(QObject* /*Sender*/) {
                 // A new connection never inherits the folder of an earlier one.
                 AktuellesServerVerzeichnis.clear();
                 setWindowTitle(TitelVerbunden + p.Server);
-                BitBtn_Disconnect->setEnabled(true);
+                DisconnectFreigeben(true);
             } catch (...) {
                 DetailStatus(QStringLiteral("Verbindung mit Server ") + p.Server +
                              QStringLiteral(" nicht möglich"));
-                BitBtn_Disconnect->setEnabled(false);
+                DisconnectFreigeben(false);
             }
         }
     }
@@ -89,11 +96,12 @@ bool TF_Uploader::ConnectToServer(QObject* /*Sender*/) {
 }
 
 void TF_Uploader::IOHandlerZuweisen() {
-    // The wiring hangs on one carrier object; replacing it replaces every connection at once,
-    // so repeated calls never deliver an event twice. The engine's progress granularity stands
-    // in for the handler's buffer sizes, which it has no use for.
-    if (QObject* alt = IdFTP1->findChild<QObject*>(IOHandlerName, Qt::FindDirectChildrenOnly))
-        delete alt;
+    // The wiring hangs on one carrier object, made when the window makes its session; later
+    // calls (every connect) find it and leave it, so no event is ever delivered twice or lost
+    // between two wirings. The engine's progress granularity stands in for the handler's
+    // buffer sizes, which it has no use for.
+    if (IdFTP1->findChild<QObject*>(IOHandlerName, Qt::FindDirectChildrenOnly))
+        return;
     auto* traeger = new QObject(IdFTP1);
     traeger->setObjectName(IOHandlerName);
     connect(IdFTP1, &FtpSitzung::WorkBegin, traeger,
@@ -114,10 +122,10 @@ void TF_Uploader::ServerTrennen(QObject* /*Sender*/, const QString& aktion) {
         StatusText(0, QStringLiteral("Server-Verbindung wurde geschlossen"));
         setWindowTitle(TitelNichtVerbunden);
         DetailStatus(aktion + QStringLiteral(": Server-Verbindung ordnungsgemäss getrennt"));
-        BitBtn_Disconnect->setEnabled(false);
+        DisconnectFreigeben(false);
     } catch (...) {
         DetailStatus(aktion + QStringLiteral(": Fehler beim Trennen der Server-Verbindung"));
-        BitBtn_Disconnect->setEnabled(true);
+        DisconnectFreigeben(true);
     }
 }
 

@@ -44,7 +44,7 @@ void TarvikAboutEinrichten(TAbout& about) {
     about.URLText = QStringLiteral("Tarvik-Homepage");
     about.Kommentar = QStringLiteral("FTP-Uploader, Qt ") + QString::fromLatin1(qVersion());
     about.Copyright = QStringLiteral("© Tarvik-Entwickler");
-    about.URLAdresse = QStringLiteral("https://tarvik.example.org/");
+    about.URLAdresse.clear(); // the main window gives its home-page address, if it has one
     about.setBild(QImage(QStringLiteral(":/components/about.jpg")));
 }
 

@@ -49,6 +49,7 @@ const QColor Navy(0, 0, 0x80);
 TAboutBox::TAboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("AboutBox"));
+    setProperty("hilfeKontext", 1000);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -195,7 +196,8 @@ void TAboutBox::URLFarbe(const QColor& farbe) {
 }
 
 bool TAboutBox::eventFilter(QObject* objekt, QEvent* e) {
-    if (objekt == LabelURLText) {
+    // Without an address the caption is plain text, not a link.
+    if (objekt == LabelURLText && !LabelURLAdresse->text().isEmpty()) {
         switch (e->type()) {
         case QEvent::Enter:
             LabelURLTextMouseEnter();

@@ -46,6 +46,7 @@ QGroupBox* Gruppe(QWidget* eltern, const QString& name, const QString& titel, QC
 TF_ChMod::TF_ChMod(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("F_ChMod"));
     setWindowTitle(QStringLiteral("Datei-Attribute setzen"));
+    setProperty("hilfeKontext", 1040);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     lbDatei = new QLabel(QStringLiteral("Datei:"), this);

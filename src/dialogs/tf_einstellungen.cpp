@@ -59,6 +59,7 @@ void FeldInGitter(QGridLayout* gitter, EditNum* feld) {
 TF_Einstellungen::TF_Einstellungen(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("F_Einstellungen"));
     setWindowTitle(QStringLiteral("Programm-Einstellungen"));
+    setProperty("hilfeKontext", 1050);
     Aufbauen();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }

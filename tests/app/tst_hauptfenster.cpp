@@ -6,23 +6,34 @@
 #include "app/statuslistbox.h"
 #include "app/tarvikanwendung.h"
 #include "app/tf_uploader.h"
+#include "components/aboutbox.h"
 #include "config/einstellungen.h"
 #include "config/verzeichnisse.h"
+#include "dialogs/tf_chmod.h"
+#include "dialogs/tf_directory.h"
+#include "dialogs/tf_einstellungen.h"
+#include "dialogs/tf_projekte.h"
 #include "net/internet.h"
 
 #include <QAction>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEnterEvent>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTimer>
+#include <QUrl>
+
+#include <memory>
 
 using tarvik::TF_Uploader;
 
@@ -53,6 +64,15 @@ void zeigenUndAbbrechen(TF_Uploader& w) {
 }
 
 } // namespace
+
+// Records what the program asks the desktop to open.
+class Geoeffnet : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> adressen;
+public slots:
+    void oeffnen(const QUrl& adresse) { adressen << adresse; }
+};
 
 class TestHauptfenster : public QObject {
     Q_OBJECT
@@ -129,6 +149,23 @@ private slots:
         zeigenUndAbbrechen(w);
         w.resize(500, 400);
         QTRY_COMPARE(w.size(), QSize(800, 600));
+    }
+
+    // A window manager that refuses the snap back (a tiling one, say) must not leave a clipped
+    // layout: the window is laid out at the size it really has.
+    void groesseVerweigert() {
+        TF_Uploader w;
+        QCOMPARE(w.minimumSize(), QSize(800, 600));
+        zeigenUndAbbrechen(w);
+        w.setFixedSize(700, 500); // what the window manager insists on
+        QTRY_COMPARE(w.size(), QSize(700, 500));
+        QTRY_COMPARE(w.Klientbereich->width(), 700);
+        const int kb = w.Klientbereich->width();
+        QCOMPARE(w.StringGridLokal->width(), kb / 2 - 8);
+        QCOMPARE(w.ListBox->width(), kb - 12);
+        QCOMPARE(w.BitBtn_Ende->x(), 4 * TF_Uploader::Spaltenbreite(kb) + 5);
+        QCOMPARE(w.ListBox->geometry().bottom() + 1, w.ProgressBar->y());
+        QCOMPARE(w.StatusBar->geometry().bottom() + 1 + 2, w.Klientbereich->height());
     }
 
     void spaltenUndBaender() {
@@ -279,6 +316,121 @@ private slots:
         QCOMPARE(w.CBProjekte->currentIndex(), 2);
         QCOMPARE(w.Timer_Abbruch->interval(), 120000);
         QVERIFY(!w.Timer_Abbruch->isActive());
+    }
+
+    // F1 opens the help file in every window of the program, the dialogs included; each
+    // window carries its help context.
+    void hilfeUeberall_data() {
+        QTest::addColumn<QString>("fenster");
+        QTest::addColumn<int>("kontext");
+        QTest::newRow("Hauptfenster") << "TF_Uploader" << 1010;
+        QTest::newRow("Projekte") << "TF_Projekte" << 1020;
+        QTest::newRow("Rechte") << "TF_ChMod" << 1040;
+        QTest::newRow("Einstellungen") << "TF_Einstellungen" << 1050;
+        QTest::newRow("Ordnerwahl") << "TF_Directory" << 1060;
+        QTest::newRow("Info") << "TAboutBox" << 1000;
+    }
+    void hilfeUeberall() {
+        QFETCH(QString, fenster);
+        QFETCH(int, kontext);
+        // The handbook in this run's own data folder.
+        const QString daten = tarvik::test::TestWurzel() + QStringLiteral("/daten");
+        QVERIFY(QDir().mkpath(daten + QStringLiteral("/tarvik")));
+        QFile handbuch(daten + QStringLiteral("/tarvik/Tarvik.html"));
+        QVERIFY(handbuch.open(QIODevice::WriteOnly));
+        handbuch.close();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(daten));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(daten + QStringLiteral("/leer")));
+        tarvik::test::MeldungsAttrappe meldungen;
+        Geoeffnet geoeffnet;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &geoeffnet, "oeffnen");
+        auto zurueck =
+            qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+        TF_Uploader w;
+        std::unique_ptr<QWidget> dialog;
+        if (fenster == QLatin1String("TF_Projekte"))
+            dialog = std::make_unique<tarvik::TF_Projekte>(&w);
+        else if (fenster == QLatin1String("TF_ChMod"))
+            dialog = std::make_unique<tarvik::TF_ChMod>(&w);
+        else if (fenster == QLatin1String("TF_Einstellungen"))
+            dialog = std::make_unique<tarvik::TF_Einstellungen>(&w);
+        else if (fenster == QLatin1String("TF_Directory"))
+            dialog = std::make_unique<tarvik::TF_Directory>(&w);
+        else if (fenster == QLatin1String("TAboutBox"))
+            dialog = std::make_unique<tarvik::TAboutBox>(&w);
+        QWidget* ziel = dialog ? dialog.get() : &w;
+        if (dialog) {
+            // Shown the way the program shows it: modal over the main window.
+            dialog->setWindowModality(Qt::ApplicationModal);
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        }
+        QCOMPARE(ziel->property("hilfeKontext").toInt(), kontext);
+        QTest::keyClick(ziel->focusWidget() ? ziel->focusWidget() : ziel, Qt::Key_F1);
+        QCOMPARE(geoeffnet.adressen.size(), 1);
+        QCOMPARE(geoeffnet.adressen.first().fileName(), QStringLiteral("Tarvik.html"));
+        QVERIFY(meldungen.anfragen.isEmpty());
+    }
+
+    // Without a home-page address the maker's mark is a plain caption: no hint, no hand
+    // pointer, and a click opens nothing. With one, a click opens it.
+    void homepage_data() {
+        QTest::addColumn<QString>("adresse");
+        QTest::newRow("keine") << QString();
+        QTest::newRow("gesetzt") << QStringLiteral("https://tarvik.invalid/seite");
+    }
+    void homepage() {
+        QFETCH(QString, adresse);
+        Geoeffnet geoeffnet;
+        for (const char* schema : {"http", "https"})
+            QDesktopServices::setUrlHandler(QLatin1String(schema), &geoeffnet, "oeffnen");
+        auto zurueck = qScopeGuard([] {
+            for (const char* schema : {"http", "https"})
+                QDesktopServices::unsetUrlHandler(QLatin1String(schema));
+            qunsetenv("TARVIK_HOMEPAGE");
+        });
+        if (adresse.isEmpty())
+            qunsetenv("TARVIK_HOMEPAGE");
+        else
+            qputenv("TARVIK_HOMEPAGE", adresse.toUtf8());
+        TF_Uploader w;
+        QCOMPARE(w.HomepageAdresse, adresse);
+        QCOMPARE(w.LabelCopyright->toolTip().isEmpty(), adresse.isEmpty());
+        QEnterEvent hinein(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QApplication::sendEvent(w.LabelCopyright, &hinein);
+        QCOMPARE(QGuiApplication::overrideCursor() != nullptr, !adresse.isEmpty());
+        QTest::mouseClick(w.LabelCopyright, Qt::LeftButton, {}, QPoint(2, 2));
+        QEvent hinaus(QEvent::Leave);
+        QApplication::sendEvent(w.LabelCopyright, &hinaus);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(geoeffnet.adressen,
+                 adresse.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(adresse)});
+    }
+
+    // A watchdog time of 0 or less switches the watchdog off; transfers then never end the
+    // program.
+    void waechterAus_data() {
+        QTest::addColumn<QString>("wert");
+        QTest::addColumn<bool>("scharf");
+        QTest::newRow("120") << "120" << true;
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("-5") << "-5" << false;
+    }
+    void waechterAus() {
+        QFETCH(QString, wert);
+        QFETCH(bool, scharf);
+        iniSchreiben(dreiProjekte +
+                     QStringLiteral("[Einstellungen]\nAktuelles Projekt=1\nZwangsAusstieg=") +
+                     wert + QStringLiteral("\n"));
+        TF_Uploader w;
+        auto aus = qScopeGuard([&] { w.Timer_Abbruch->stop(); });
+        w.IdFTP1WorkBegin(1000);
+        QCOMPARE(w.Timer_Abbruch->isActive(), scharf);
+        w.IdFTP1Work(10);
+        QCOMPARE(w.Timer_Abbruch->isActive(), scharf);
+        w.Timer_Abbruch->stop();
+        QTest::qWait(50); // an interval of 0 would have ended the program here
+        QVERIFY(!w.ProgrammBeendet);
     }
 
     void hintergrundbild_data() {

@@ -306,6 +306,9 @@ private slots:
         QVERIFY(l.fenster->BitBtn_Abbrechen->isHidden());
         QVERIFY(l.fenster->CBProjekte->isEnabled());
         QVERIFY(!l.fenster->Timer_Abbruch->isActive());
+        // The run had to connect and left the connection open: "Disconnect" is usable.
+        QVERIFY(l.fenster->IstVerbunden());
+        QVERIFY(l.fenster->BitBtn_Disconnect->isEnabled());
         // No temporary copy is left in the documents folder.
         QVERIFY(QDir(DokumenteVerzeichnis)
                     .entryList({QStringLiteral("_temp*")}, QDir::Files | QDir::Hidden)
@@ -396,6 +399,8 @@ private slots:
         QVERIFY(l.texte().contains(l.datei("a.htm") + " erfolgreich gesendet"));
         QVERIFY(!l.neu("a.htm"));
         QVERIFY(l.fenster->BitBtn_Senden->isEnabled());
+        QVERIFY(l.fenster->IstVerbunden());
+        QVERIFY(l.fenster->BitBtn_Disconnect->isEnabled());
     }
 
     // --- How runs fail ------------------------------------------------------------------------

@@ -457,6 +457,41 @@ private slots:
             QCOMPARE(a.w.StatusBar->PanelText(0), QStringLiteral("Server-Verz.: / wurde gelesen."));
     }
 
+    // A download's gauge and speed start from nothing, not from the previous transfer's total.
+    void herunterladenFortschrittVonVorn() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Schreiben(server.pfad(QStringLiteral("daten.bin")), QByteArray(200000, 'x'));
+        Aufbau a(server);
+        QVERIFY(a.lesen());
+        a.waehlen({QStringLiteral("daten.bin")});
+        // As an earlier upload leaves them.
+        a.w.FortschrittErledigt = 5000000;
+        a.w.FortschrittPosition = 5000000;
+        // Only the download's own events count, not those of the listing that follows it.
+        int beginn = -1;
+        bool fertig = false;
+        QList<QPair<qint64, qint64>> schritte; // (bytes of the event, position shown)
+        QObject empfaenger;
+        connect(a.w.IdFTP1, &tarvik::FtpSitzung::WorkBegin, &empfaenger, [&] {
+            if (beginn < 0)
+                beginn = a.w.ProgressBar->value();
+        });
+        connect(a.w.IdFTP1, &tarvik::FtpSitzung::Work, &empfaenger,
+                [&](tarvik::FtpWorkMode, qint64 n) {
+                    if (!fertig)
+                        schritte.append({n, a.w.FortschrittPosition});
+                });
+        connect(a.w.IdFTP1, &tarvik::FtpSitzung::WorkEnd, &empfaenger, [&] { fertig = true; });
+
+        a.w.DateiherunterladenClick();
+        QCOMPARE(Lesen(a.lokal.filePath(QStringLiteral("daten.bin"))).size(), 200000);
+        QCOMPARE(beginn, 0);
+        QVERIFY(!schritte.isEmpty());
+        for (const auto& [n, position] : schritte)
+            QCOMPARE(position, n);
+    }
+
     void nichtHerunterladbar_data() {
         QTest::addColumn<QStringList>("zeile");
         QTest::addColumn<QString>("meldung");

@@ -92,6 +92,12 @@ private slots:
                      QStringLiteral("Konnte keine Verbindung zum Server 127.0.0.1 herstellen!"));
             QCOMPARE(w.windowTitle(), Nicht);
             QCOMPARE(Details(w), QStringList{fehlerZeile});
+            // The session's own lines of the failed attempt reach the list, the server's
+            // refusal of the password among them.
+            QVERIFY2(!FtpZeilen(w).filter(QStringLiteral("Verbinde mit")).isEmpty(),
+                     qPrintable(FtpZeilen(w).join(u'|')));
+            QVERIFY2(!FtpZeilen(w).filter(QStringLiteral("530")).isEmpty(),
+                     qPrintable(FtpZeilen(w).join(u'|')));
         }
     }
 

@@ -106,6 +106,10 @@ void TstAbout::zeigerNachVerlassen() {
     {
         TAboutBox box;
         QEvent hinein(QEvent::Enter);
+        // Without an address the caption is no link: no hand pointer.
+        QApplication::sendEvent(box.LabelURLText, &hinein);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        box.LabelURLAdresse->setText(QStringLiteral("https://tarvik.invalid/"));
         QApplication::sendEvent(box.LabelURLText, &hinein);
         QCOMPARE(QApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
         QTest::mousePress(box.LabelURLText, Qt::LeftButton);
