@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One 1 GiB binary upload over loopback through Tarvik's FTP session against `curl -T` to the
 # same server in the same run; the server writes into /dev/shm. Prints the median of RUNDEN
-# pairs as a throughput ratio (Tarvik / curl; target >= 0.8).
+# pairs as a throughput ratio (Tarvik / curl; target >= 1.0).
 #   SERVER=vsftpd (default) or pyftpdlib; RUNDEN=3; GROESSE_MB=1024; BUILD=<build folder>
 set -euo pipefail
 hier=$(cd "$(dirname "$0")" && pwd)
@@ -11,7 +11,12 @@ server=${SERVER:-vsftpd}
 runden=${RUNDEN:-3}
 groesse_mb=${GROESSE_MB:-1024}
 
-cmake -S "$wurzel" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARVIK_BENCH=ON >/dev/null
+# A build folder that exists keeps its build type (a RelWithDebInfo one serves for profiling).
+if [ -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$wurzel" -B "$build" -DTARVIK_BENCH=ON >/dev/null
+else
+    cmake -S "$wurzel" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARVIK_BENCH=ON >/dev/null
+fi
 cmake --build "$build" --target ftp_upload_bench -j2 >/dev/null
 bench="$build/bench/ftp_upload_bench"
 
@@ -103,7 +108,8 @@ done
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 mt=$(median "${tarvik_zeiten[@]}")
 mc=$(median "${curl_zeiten[@]}")
-printf 'server: %s on 127.0.0.1, %d MiB into /dev/shm, median of %d\n' "$server" "$groesse_mb" "$runden"
+printf 'server: %s on 127.0.0.1, %d MiB into /dev/shm, median of %d; load: %s\n' "$server" \
+    "$groesse_mb" "$runden" "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf 'tarvik %.2f s (%.0f MiB/s), curl -T %.2f s (%.0f MiB/s)\n' "$mt" \
     "$(echo "$groesse_mb / $mt" | bc -l)" "$mc" "$(echo "$groesse_mb / $mc" | bc -l)"
-printf 'ratio (tarvik throughput / curl throughput): %.2f (target >= 0.8)\n' "$(echo "$mc / $mt" | bc -l)"
+printf 'ratio (tarvik throughput / curl throughput): %.2f (target >= 1.0)\n' "$(echo "$mc / $mt" | bc -l)"

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # One unattended run of the program (countdown 0, one auto project, automatic end) that sends
 # 2 000 files of 4 KiB in 20 folders, against `lftp -e "mirror -R"` of the same tree to the same
-# server in the same run; with "Kopie in Temp" on and off. Server, local tree, configuration
-# and upload-state store all live in /dev/shm. Prints the median of RUNDEN pairs per setting as
-# a time ratio (Tarvik / lftp; target <= 1.5).
-#   SERVER=vsftpd (default) or pyftpdlib; RUNDEN=3; ORDNER=20; DATEIEN=100 (per folder);
+# server in the same run; with "Kopie in Temp" on and off. Two cases:
+#   update: the everyday run. The server folders and an older copy of every file are there; all
+#           local files were rewritten since (same size, new content, newer time). Target <= 0.8.
+#   erst:   the first upload into 20 new folders (each new folder costs a 100 ms pause).
+#           Target <= 1.5.
+# Server, local tree, configuration and upload-state store all live in /dev/shm. Prints the
+# median of RUNDEN pairs per case and setting as a time ratio (Tarvik / lftp). Every run is
+# checked: the server's tree must equal the local one.
+#   FAELLE="update erst" (default both); KOPIE="1 0"; SERVER=vsftpd (default) or pyftpdlib;
+#   RUNDEN=3; ORDNER=20; DATEIEN=100 (per folder);
 #   BUILD=<build folder with the tarvik executable> (default build-bench, built if needed);
 #   PROFIL="perf record -g --" runs the program under a profiler; BEHALTEN=1 keeps the work folder
 set -euo pipefail
@@ -15,6 +21,8 @@ server=${SERVER:-vsftpd}
 runden=${RUNDEN:-3}
 ordner=${ORDNER:-20}
 dateien=${DATEIEN:-100}
+faelle=${FAELLE:-update erst}
+kopien=${KOPIE:-1 0}
 
 if [ ! -x "$build/tarvik" ]; then
     cmake -S "$wurzel" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -124,36 +132,67 @@ ini_schreiben() { # $1: "Kopie in Temp" 0 or 1
 
 jetzt() { date +%s.%N; }
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
-zaehlen() { find "$1" -type f | wc -l; }
+
+# New content for every local file (same size); its time moves on, so both clients see a change.
+neu_schreiben() {
+    /usr/bin/python3 - "$lokal" <<'PY'
+import os, sys
+for wurzel, _, namen in os.walk(sys.argv[1]):
+    for n in namen:
+        with open(os.path.join(wurzel, n), "wb") as f:
+            f.write(os.urandom(4096))
+PY
+}
+# The state before a round: for "update" the server holds the folders and the files as they
+# were before the local rewrite, for "erst" nothing.
+vorbereiten() { # $1: case
+    rm -rf "$root/up/tarvik" "$root/up/lftp"
+    if [ "$1" = update ]; then
+        cp -r "$lokal" "$root/up/tarvik"
+        cp -r "$lokal" "$root/up/lftp"
+        sleep 1 # a newer time than the server's copies, also at the listing's precision
+        neu_schreiben
+    else
+        rm -f "$konfig/Tarvik/tarvik.db"*
+    fi
+    rm -f "$konfig/Tarvik/tarvik.log"
+}
+pruefen() { # $1: who, $2: run, $3: server folder
+    diff -rq "$lokal" "$3" >/dev/null ||
+        { echo "$1 run $2: the server's tree differs from the local one" >&2; exit 1; }
+}
 
 printf 'server: %s on 127.0.0.1, %d files of 4 KiB in %d folders, all in /dev/shm, median of %d\n' \
     "$server" "$anzahl" "$ordner" "$runden"
-for kopie in 1 0; do
-    ini_schreiben "$kopie"
-    tarvik_zeiten=()
-    lftp_zeiten=()
-    for i in $(seq "$runden"); do
-        rm -rf "$root/up/tarvik" "$root/up/lftp" "$konfig/Tarvik/tarvik.db"* "$konfig/Tarvik/tarvik.log"
-        t0=$(jetzt)
-        ${PROFIL:-} env QT_QPA_PLATFORM=offscreen HOME="$home" XDG_CONFIG_HOME="$konfig" \
-            XDG_RUNTIME_DIR="$arbeit/run" "$tarvik" 2>"$arbeit/tarvik.err" ||
-            { echo "tarvik run $i ended with $?:" >&2; tail -5 "$arbeit/tarvik.err" >&2; exit 1; }
-        t1=$(jetzt)
-        n=$(zaehlen "$root/up/tarvik")
-        [ "$n" -eq "$anzahl" ] || { echo "tarvik run $i: $n of $anzahl files on the server" >&2; exit 1; }
-        t2=$(jetzt)
-        lftp -u "$benutzer,$passwort" -p "$port" \
-            -e "set ftp:ssl-allow no; mirror -R --no-perms $lokal $ziel/lftp; quit" 127.0.0.1 >/dev/null
-        t3=$(jetzt)
-        n=$(zaehlen "$root/up/lftp")
-        [ "$n" -eq "$anzahl" ] || { echo "lftp run $i: $n of $anzahl files on the server" >&2; exit 1; }
-        tarvik_zeiten+=("$(echo "$t1 - $t0" | bc -l)")
-        lftp_zeiten+=("$(echo "$t3 - $t2" | bc -l)")
-        printf '  Kopie in Temp=%d, run %d: tarvik %.2f s, lftp %.2f s\n' "$kopie" "$i" \
-            "${tarvik_zeiten[-1]}" "${lftp_zeiten[-1]}"
+printf 'load: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
+for fall in $faelle; do
+    case "$fall" in update) grenze=0.8 ;; erst) grenze=1.5 ;; *) echo "unknown case $fall" >&2; exit 2 ;; esac
+    for kopie in $kopien; do
+        ini_schreiben "$kopie"
+        tarvik_zeiten=()
+        lftp_zeiten=()
+        for i in $(seq "$runden"); do
+            vorbereiten "$fall"
+            t0=$(jetzt)
+            ${PROFIL:-} env QT_QPA_PLATFORM=offscreen HOME="$home" XDG_CONFIG_HOME="$konfig" \
+                XDG_RUNTIME_DIR="$arbeit/run" "$tarvik" 2>"$arbeit/tarvik.err" ||
+                { echo "tarvik run $i ended with $?:" >&2; tail -5 "$arbeit/tarvik.err" >&2; exit 1; }
+            t1=$(jetzt)
+            pruefen tarvik "$i" "$root/up/tarvik"
+            t2=$(jetzt)
+            lftp -u "$benutzer,$passwort" -p "$port" \
+                -e "set ftp:ssl-allow no; mirror -R --no-perms $lokal $ziel/lftp; quit" 127.0.0.1 >/dev/null
+            t3=$(jetzt)
+            pruefen lftp "$i" "$root/up/lftp"
+            tarvik_zeiten+=("$(echo "$t1 - $t0" | bc -l)")
+            lftp_zeiten+=("$(echo "$t3 - $t2" | bc -l)")
+            printf '  %s, Kopie in Temp=%d, run %d: tarvik %.2f s, lftp %.2f s\n' "$fall" "$kopie" \
+                "$i" "${tarvik_zeiten[-1]}" "${lftp_zeiten[-1]}"
+        done
+        mt=$(median "${tarvik_zeiten[@]}")
+        ml=$(median "${lftp_zeiten[@]}")
+        printf '%s, Kopie in Temp=%d: tarvik %.2f s, lftp mirror -R %.2f s, ratio (tarvik / lftp): %.2f (target <= %s)\n' \
+            "$fall" "$kopie" "$mt" "$ml" "$(echo "$mt / $ml" | bc -l)" "$grenze"
     done
-    mt=$(median "${tarvik_zeiten[@]}")
-    ml=$(median "${lftp_zeiten[@]}")
-    printf 'Kopie in Temp=%d: tarvik %.2f s, lftp mirror -R %.2f s, ratio (tarvik / lftp): %.2f (target <= 1.5)\n' \
-        "$kopie" "$mt" "$ml" "$(echo "$mt / $ml" | bc -l)"
 done
+printf 'load: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"

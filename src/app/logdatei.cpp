@@ -10,8 +10,24 @@ QString LogZeitstempel(const QDateTime& zeit) {
     return zeit.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
 }
 
+QString LogZeitstempel() {
+    // Lines come in bursts (several per file sent): the text of one second is made once.
+    static thread_local qint64 sekunde = -1;
+    static thread_local QString text;
+    const qint64 jetzt = QDateTime::currentMSecsSinceEpoch();
+    if (jetzt / 1000 != sekunde) {
+        sekunde = jetzt / 1000;
+        text = LogZeitstempel(QDateTime::fromMSecsSinceEpoch(jetzt));
+    }
+    return text;
+}
+
 QString LogZeile(const QString& markierung, const QString& text, const QDateTime& zeit) {
     return markierung % LogZeitstempel(zeit) % QStringLiteral("   ") % text;
+}
+
+QString LogZeile(const QString& markierung, const QString& text) {
+    return markierung % LogZeitstempel() % QStringLiteral("   ") % text;
 }
 
 bool LogdateiZusammenfuehren(const QString& pfad, int logdateiZeilen,

@@ -11,11 +11,12 @@ namespace tarvik {
 inline constexpr auto DetailMarkierung = "<<- ";
 inline constexpr auto StatusMarkierung = "->> ";
 
-// "dd.mm.yyyy hh:mm:ss" in local time.
-QString LogZeitstempel(const QDateTime& zeit = QDateTime::currentDateTime());
-// Marker + time stamp + three blanks + text.
-QString LogZeile(const QString& markierung, const QString& text,
-                 const QDateTime& zeit = QDateTime::currentDateTime());
+// "dd.mm.yyyy hh:mm:ss" in local time; without a time, now.
+QString LogZeitstempel(const QDateTime& zeit);
+QString LogZeitstempel();
+// Marker + time stamp + three blanks + text; without a time, now.
+QString LogZeile(const QString& markierung, const QString& text, const QDateTime& zeit);
+QString LogZeile(const QString& markierung, const QString& text);
 
 // Merges the status list into the log file `pfad`, capped at `logdateiZeilen` lines, and
 // replaces the file atomically. `detailStatus` writes a detail line to the list, `eintraege`

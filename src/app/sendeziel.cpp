@@ -5,10 +5,61 @@
 #include <QLocale>
 
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <vector>
 
 namespace tarvik {
 
 namespace {
+
+// Copies the whole content from one open file to another: as a shared copy of the blocks where
+// the file system can (reflink), else inside the kernel (copy_file_range), else through a
+// buffer. False on any read or write failure.
+bool DateiInhaltKopieren(int ein, int aus) {
+    if (ein < 0 || aus < 0)
+        return false;
+    if (::ioctl(aus, FICLONE, ein) == 0)
+        return true;
+    bool imKern = true;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(ein, nullptr, aus, nullptr, 1 << 30, 0);
+        if (n > 0)
+            continue;
+        if (n == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        // Not between these files (other file systems on old kernels, special files): the
+        // rest goes through a buffer; the offsets stand where the kernel stopped.
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            return false;
+        imKern = false;
+        break;
+    }
+    if (imKern)
+        return true;
+    static thread_local std::vector<char> puffer(256 * 1024);
+    for (;;) {
+        ssize_t n = ::read(ein, puffer.data(), puffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        for (const char* p = puffer.data(); n > 0;) {
+            const ssize_t w = ::write(aus, p, size_t(n));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            p += w;
+            n -= w;
+        }
+    }
+}
 
 // Blanks and control characters off both ends, as the configuration's texts are trimmed.
 QString Beschneiden(const QString& text) {
@@ -112,21 +163,7 @@ bool TempKopie::anlegen(const QString& quelle, const QString& ordner, const QStr
     if (!aus.isOpen())
         return false;
 
-    QByteArray puffer(1 << 20, Qt::Uninitialized);
-    bool gut = true;
-    for (;;) {
-        const qint64 n = ein.read(puffer.data(), puffer.size());
-        if (n < 0) {
-            gut = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        if (aus.write(puffer.constData(), n) != n) {
-            gut = false;
-            break;
-        }
-    }
+    bool gut = DateiInhaltKopieren(ein.handle(), aus.handle());
     gut = aus.flush() && gut;
     aus.close();
     if (!gut || aus.error() != QFileDevice::NoError) {

@@ -20,6 +20,7 @@ namespace tarvik {
 namespace {
 
 constexpr int ZeilenHoehe = 13;
+constexpr qint64 kDarstellAbstand = 50; // ms: at most 20 pictures of the list a second
 const QColor DetailFarbe(0, 0, 255);
 const QColor StatusFarbe(128, 0, 0);
 
@@ -40,9 +41,21 @@ public:
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {option.fontMetrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 4,
-                ZeilenHoehe};
+        // The list asks for the first entry's size at every layout, that is with every new
+        // line; measuring the same text again would cost more than the line itself.
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text != m_gemessen || option.font != m_schrift) {
+            m_gemessen = text;
+            m_schrift = option.font;
+            m_breite = option.fontMetrics.horizontalAdvance(text) + 4;
+        }
+        return {m_breite, ZeilenHoehe};
     }
+
+private:
+    mutable QString m_gemessen;
+    mutable QFont m_schrift;
+    mutable int m_breite = 0;
 };
 
 } // namespace
@@ -149,6 +162,8 @@ StatusListBox::StatusListBox(QWidget* parent)
     m_loeschen->setObjectName(QStringLiteral("StatusEintraegeloeschen"));
     m_popup->addAction(m_loeschen);
     connect(m_loeschen, &QAction::triggered, this, &StatusListBox::StatusEintraegeloeschenClick);
+    m_nachzeichnen.setSingleShot(true);
+    connect(&m_nachzeichnen, &QTimer::timeout, this, &StatusListBox::darstellen);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& punkt) { m_popup->popup(viewport()->mapToGlobal(punkt)); });
@@ -179,19 +194,28 @@ void StatusListBox::zeileAnhaengen(const QString& markierung, const QString& tex
     if (obergrenze > 0) {
         m_modell->anhaengen(zeile, farbe, obergrenze);
         // The newest line comes into view and shows at once, also during a blocking operation.
-        // A burst of lines (three per file of an upload run) is painted at most 20 times a
-        // second; the lines in between show with the next paint.
+        // A burst of lines (three per file of an upload run) is scrolled to and painted at
+        // most 20 times a second: scrolling lays the list out, which costs more than the line.
+        // The lines in between show with the next paint, at the latest 50 ms later.
         if (isVisible()) {
-            scrollToBottom();
-            if (!m_letzteDarstellung.isValid() || m_letzteDarstellung.elapsed() >= 50) {
-                viewport()->repaint();
-                m_letzteDarstellung.start();
-            } else {
-                viewport()->update();
-            }
+            const qint64 seit =
+                m_letzteDarstellung.isValid() ? m_letzteDarstellung.elapsed() : kDarstellAbstand;
+            if (seit >= kDarstellAbstand)
+                darstellen();
+            else if (!m_nachzeichnen.isActive())
+                m_nachzeichnen.start(int(kDarstellAbstand - seit));
         }
     }
     clearSelection();
+}
+
+void StatusListBox::darstellen() {
+    m_nachzeichnen.stop();
+    if (!isVisible())
+        return;
+    scrollToBottom();
+    viewport()->repaint();
+    m_letzteDarstellung.start();
 }
 
 int StatusListBox::count() const {

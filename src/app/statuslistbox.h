@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <vector>
 
 class QMenu;
@@ -76,11 +77,14 @@ public slots:
 
 private:
     void zeileAnhaengen(const QString& markierung, const QString& text, const QColor& farbe);
+    // Brings the newest line into view and paints the list now.
+    void darstellen();
 
     StatusZeilenModell* m_modell;
     QMenu* m_popup;
     QAction* m_loeschen;
     QElapsedTimer m_letzteDarstellung; // when the list was last painted at once
+    QTimer m_nachzeichnen;             // the next paint of lines that came in between
 };
 
 } // namespace tarvik

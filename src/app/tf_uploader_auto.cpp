@@ -10,6 +10,7 @@
 #include "config/verzeichnisse.h"
 #include "net/ftpsitzung.h"
 #include "net/internet.h"
+#include "platform/uploadstatus.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -132,10 +133,12 @@ void TF_Uploader::Timer_AbbruchTimer() {
         LogdateiSichern();
     if (!TempKopiePfad.isEmpty())
         QFile::remove(TempKopiePfad);
+    // The marks the run has gathered are written, so the files sent before the stall do not
+    // go out again.
+    UploadStatus::StandardFestschreiben();
     // The FTP call that stalled still waits inside a local event loop, which a regular quit
-    // cannot end; the process ends here. The upload-state store is crash-safe and was not in
-    // a transaction (it is only used between calls), the single-instance lock counts as stale
-    // once this process is gone.
+    // cannot end; the process ends here. The upload-state store is crash-safe, the
+    // single-instance lock counts as stale once this process is gone.
     std::_Exit(EXIT_FAILURE);
 }
 

@@ -216,6 +216,10 @@ void TF_Uploader::NeueSenden(QObject* Sender) {
     StartZeit = QDateTime::currentDateTime();
 
     std::optional<AnzeigeTakt> takt(std::in_place, *this, Klientbereich);
+    // The run's marks are written together, at the latest a second after each other and
+    // whenever the run ends (abort, failure, exception, program end).
+    UploadStatus::Standard().SammelnBeginnen();
+    auto marken = qScopeGuard([] { UploadStatus::Standard().Festschreiben(); });
     try {
         for (int zeile = 0; zeile < modell->rowCount() && !Abgebrochen && !ProgrammBeendet;
              ++zeile) {
@@ -432,6 +436,8 @@ void TF_Uploader::IdFTP1Work(qint64 anzahl) {
     ProgressBar->repaint();
     ProgressBarRechts->repaint();
     AnzeigeTakt::StatusText(*this, 1, {});
+    // A long transfer does not hold back the marks of the files sent before it.
+    UploadStatus::Standard().FaelligFestschreiben();
     if (FortschrittMaximum > 0)
         AnzeigeTakt::StatusText(*this, 1,
                                 GeschwindigkeitText(FortschrittPosition,

@@ -64,7 +64,33 @@ FtpSitzung::~FtpSitzung() {
 }
 
 void FtpSitzung::Melden(std::function<void()> signal) {
-    QMetaObject::invokeMethod(this, std::move(signal), Qt::QueuedConnection);
+    bool erste = false;
+    {
+        QMutexLocker sperre(&m_meldungenSperre);
+        erste = m_meldungen.empty();
+        m_meldungen.push_back(std::move(signal));
+    }
+    // Only the first event of a burst posts; later ones ride along with it. Whatever the
+    // engine posts afterwards (the end of its call) stays behind them.
+    if (erste)
+        QMetaObject::invokeMethod(this, &FtpSitzung::MeldungenZustellen, Qt::QueuedConnection);
+}
+
+void FtpSitzung::MeldungenZustellen() {
+    // One at a time from the shared queue: a handler that runs an event loop of its own
+    // delivers the next events there, still in order.
+    const QPointer<FtpSitzung> selbst(this);
+    while (selbst) {
+        std::function<void()> signal;
+        {
+            QMutexLocker sperre(&m_meldungenSperre);
+            if (m_meldungen.empty())
+                return;
+            signal = std::move(m_meldungen.front());
+            m_meldungen.pop_front();
+        }
+        signal();
+    }
 }
 
 void FtpSitzung::Ausfuehren(const std::function<void(FtpMaschine&)>& auftrag) {

@@ -6,11 +6,13 @@
 #include "net/ftptypen.h"
 
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QThread>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -97,6 +99,7 @@ private:
     struct Lauf;
     void Ausfuehren(const std::function<void(FtpMaschine&)>& auftrag);
     void Melden(std::function<void()> signal);
+    void MeldungenZustellen();
 
     QThread m_thread;
     std::unique_ptr<QObject> m_kontext; // lives on m_thread; the engine's calls run there
@@ -104,6 +107,10 @@ private:
     std::shared_ptr<Lauf> m_lauf; // the running call
     bool m_beschaeftigt = false;
     bool m_beendet = false; // Beenden was called: no call starts any more
+    // The engine's events on their way to the UI thread, oldest first. One posted call
+    // delivers all that have gathered, so a burst wakes the UI thread once.
+    QMutex m_meldungenSperre;
+    std::deque<std::function<void()>> m_meldungen;
 
     QString m_host;
     quint16 m_port = 21;

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <fcntl.h>
@@ -78,17 +79,69 @@ std::optional<DateiWerte> DateiWerteLesen(const QByteArray& pfad) {
                       nanosekunden(st.st_ctim)};
 }
 
+static const char* const SqlSpeichern =
+    "INSERT OR REPLACE INTO gesendet (pfad, geraet, inode, groesse, mtime, ctime)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+static const char* const SqlLoeschen = "DELETE FROM gesendet WHERE pfad = ?1";
+
 struct UploadStatus::Daten {
     QString datei;
     Melder melder;
     sqlite3* db = nullptr;
+    // The statement of single marks, prepared once per open database.
+    std::unique_ptr<Anweisung> speichernEinzeln;
+    // Gathering (SammelnBeginnen): how many runs gather, and the open transaction's age.
+    int sammeln = 0;
+    bool offen = false;
+    QElapsedTimer offenSeit;
+
+    static constexpr qint64 kSammelZeit = 1000; // ms a gathering transaction stays open
 
     ~Daten() { schliessen(); }
 
     void schliessen() {
+        festschreiben();
+        speichernEinzeln.reset();
         if (db)
             sqlite3_close_v2(db);
         db = nullptr;
+    }
+
+    // Ends the gathering transaction; answers the SQLite result.
+    int festschreiben() {
+        if (!offen)
+            return SQLITE_OK;
+        offen = false;
+        int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return rc;
+    }
+
+    // A single mark: inside the gathering transaction when a run gathers.
+    int einzelnSpeichern(const QByteArray& pfad, const DateiWerte& w) {
+        if (!speichernEinzeln) {
+            speichernEinzeln = std::make_unique<Anweisung>(db, SqlSpeichern);
+            if (speichernEinzeln->rc() != SQLITE_OK) {
+                const int rc = speichernEinzeln->rc();
+                speichernEinzeln.reset();
+                return rc;
+            }
+        }
+        if (sammeln > 0 && !offen) {
+            const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) {
+                offen = true;
+                offenSeit.start();
+            } // else written on its own, as without gathering
+        }
+        const int rc = speichern(*speichernEinzeln, pfad, w);
+        if (offen && (rc != SQLITE_DONE || offenSeit.elapsed() >= kSammelZeit)) {
+            const int c = festschreiben();
+            if (rc == SQLITE_DONE && c != SQLITE_OK)
+                return c;
+        }
+        return rc;
     }
 
     void melden(const QString& text) const {
@@ -202,11 +255,6 @@ struct UploadStatus::Daten {
     }
 };
 
-static const char* const SqlSpeichern =
-    "INSERT OR REPLACE INTO gesendet (pfad, geraet, inode, groesse, mtime, ctime)"
-    " VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
-static const char* const SqlLoeschen = "DELETE FROM gesendet WHERE pfad = ?1";
-
 UploadStatus::UploadStatus(const QString& datei, Melder melder) : d(std::make_unique<Daten>()) {
     d->datei = datei;
     d->melder = std::move(melder);
@@ -288,10 +336,7 @@ bool UploadStatus::AlsGesendetMarkieren(const QString& pfad, const DateiWerte& w
 }
 
 bool UploadStatus::AlsGesendetMarkieren(const QByteArray& pfad, const DateiWerte& werte) {
-    return d->mitWiederherstellung([&] {
-        Anweisung a(d->db, SqlSpeichern);
-        return a.rc() != SQLITE_OK ? a.rc() : d->speichern(a, pfad, werte);
-    });
+    return d->mitWiederherstellung([&] { return d->einzelnSpeichern(pfad, werte); });
 }
 
 bool UploadStatus::AlsGesendetMarkieren(const QByteArray& pfad) {
@@ -300,6 +345,7 @@ bool UploadStatus::AlsGesendetMarkieren(const QByteArray& pfad) {
 }
 
 bool UploadStatus::AlsNeuMarkieren(const QByteArray& pfad) {
+    d->festschreiben();
     return d->mitWiederherstellung([&] {
         Anweisung a(d->db, SqlLoeschen);
         return a.rc() != SQLITE_OK ? a.rc() : d->loeschen(a, pfad);
@@ -307,6 +353,7 @@ bool UploadStatus::AlsNeuMarkieren(const QByteArray& pfad) {
 }
 
 bool UploadStatus::AlleAlsGesendetMarkieren(const QList<QByteArray>& pfade) {
+    d->festschreiben();
     return d->mitWiederherstellung([&] {
         return d->inTransaktion([&] {
             Anweisung a(d->db, SqlSpeichern);
@@ -325,6 +372,7 @@ bool UploadStatus::AlleAlsGesendetMarkieren(const QList<QByteArray>& pfade) {
 }
 
 bool UploadStatus::AlleAlsNeuMarkieren(const QList<QByteArray>& pfade) {
+    d->festschreiben();
     return d->mitWiederherstellung([&] {
         return d->inTransaktion([&] {
             Anweisung a(d->db, SqlLoeschen);
@@ -338,6 +386,26 @@ bool UploadStatus::AlleAlsNeuMarkieren(const QList<QByteArray>& pfade) {
             return SQLITE_DONE;
         });
     });
+}
+
+void UploadStatus::SammelnBeginnen() {
+    ++d->sammeln;
+}
+
+bool UploadStatus::Festschreiben(bool beenden) {
+    if (beenden && d->sammeln > 0)
+        --d->sammeln;
+    return d->festschreiben() == SQLITE_OK;
+}
+
+void UploadStatus::FaelligFestschreiben() {
+    if (d->offen && d->offenSeit.elapsed() >= Daten::kSammelZeit)
+        d->festschreiben();
+}
+
+void UploadStatus::StandardFestschreiben() {
+    if (auto& speicher = standardSpeicher())
+        speicher->d->festschreiben();
 }
 
 QHash<QByteArray, DateiWerte> UploadStatus::BaumLesen(const QByteArray& ordner) {

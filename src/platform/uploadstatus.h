@@ -69,6 +69,20 @@ public:
     // Sets the flag (the file counts as new).
     bool AlsNeuMarkieren(const QByteArray& pfad);
 
+    // Gathering for a run that marks file after file: the marks go into one transaction that
+    // is written at the latest with the first mark a second after it began, and by
+    // Festschreiben. A crash loses only marks not yet written; those files count as new and go
+    // out again, none is missed. Nested runs gather once; every other write, closing the store
+    // and its destruction write the gathered marks first.
+    void SammelnBeginnen();
+    // Writes the gathered marks; ends gathering when the outermost run ends (beenden).
+    bool Festschreiben(bool beenden = true);
+    // Writes the gathered marks once their transaction is a second old; called while a long
+    // transfer runs, so marks never wait long for the next one.
+    void FaelligFestschreiben();
+    // Writes what the program's store has gathered, if it is open (for an abrupt program end).
+    static void StandardFestschreiben();
+
     // The same for many files in one transaction; files that cannot be read are passed over.
     bool AlleAlsGesendetMarkieren(const QList<QByteArray>& pfade);
     bool AlleAlsNeuMarkieren(const QList<QByteArray>& pfade);

@@ -67,6 +67,80 @@ private slots:
         QVERIFY(!wieder.ArchivBitGesetzt(datei));
     }
 
+    // A run gathers its marks in one transaction: the store itself sees them at once, another
+    // connection to the same file only once they are written, by Festschreiben, by another
+    // kind of write or when the store goes.
+    void gesammelteMarkierungen_data() {
+        QTest::addColumn<int>("schluss");
+        QTest::newRow("Festschreiben") << 0;
+        QTest::newRow("anderes Schreiben") << 1;
+        QTest::newRow("Speicher geht") << 2;
+    }
+    void gesammelteMarkierungen() {
+        QFETCH(int, schluss);
+        QTemporaryDir dir;
+        const QString db = dir.filePath("tarvik.db");
+        const QByteArray a = schreiben(dir.filePath("a.txt"), "a");
+        const QByteArray b = schreiben(dir.filePath("b.txt"), "b");
+        const QByteArray c = schreiben(dir.filePath("c.txt"), "c");
+        auto speicher = std::make_unique<UploadStatus>(db);
+        UploadStatus anderer(db);
+        speicher->SammelnBeginnen();
+        speicher->SammelnBeginnen(); // a nested run gathers into the same transaction
+        QVERIFY(speicher->AlsGesendetMarkieren(a, *speicher->ZustandLesen(a)));
+        QVERIFY(speicher->AlsGesendetMarkieren(b, *speicher->ZustandLesen(b)));
+        QVERIFY(!speicher->ArchivBitGesetzt(a));
+        QVERIFY(anderer.ArchivBitGesetzt(a));
+        speicher->FaelligFestschreiben(); // not a second old yet
+        QVERIFY(anderer.ArchivBitGesetzt(b));
+        switch (schluss) {
+        case 0:
+            QVERIFY(speicher->Festschreiben());
+            break;
+        case 1:
+            QVERIFY(speicher->AlsNeuMarkieren(c));
+            break;
+        default:
+            speicher.reset();
+        }
+        QVERIFY(!anderer.ArchivBitGesetzt(a));
+        QVERIFY(!anderer.ArchivBitGesetzt(b));
+        if (!speicher)
+            return;
+        // The outer run still gathers; once it ends, every mark is written at once.
+        QVERIFY(speicher->AlsGesendetMarkieren(c, *speicher->ZustandLesen(c)));
+        QVERIFY(anderer.ArchivBitGesetzt(c));
+        QVERIFY(speicher->Festschreiben());
+        QVERIFY(!anderer.ArchivBitGesetzt(c));
+        if (schluss == 1) // the inner run's end is still open
+            QVERIFY(speicher->Festschreiben());
+        const QByteArray d = schreiben(dir.filePath("d.txt"), "d");
+        QVERIFY(speicher->AlsGesendetMarkieren(d, *speicher->ZustandLesen(d)));
+        QVERIFY(!anderer.ArchivBitGesetzt(d));
+    }
+
+    // A gathering transaction older than a second is written by the next mark or by
+    // FaelligFestschreiben, so marks never wait long.
+    void gesammelteMarkierungenNachEinerSekunde() {
+        QTemporaryDir dir;
+        const QString db = dir.filePath("tarvik.db");
+        const QByteArray a = schreiben(dir.filePath("a.txt"), "a");
+        const QByteArray b = schreiben(dir.filePath("b.txt"), "b");
+        UploadStatus speicher(db);
+        UploadStatus anderer(db);
+        speicher.SammelnBeginnen();
+        QVERIFY(speicher.AlsGesendetMarkieren(a, *speicher.ZustandLesen(a)));
+        QTest::qWait(1100);
+        QVERIFY(anderer.ArchivBitGesetzt(a));
+        speicher.FaelligFestschreiben();
+        QVERIFY(!anderer.ArchivBitGesetzt(a));
+        QVERIFY(speicher.AlsGesendetMarkieren(b, *speicher.ZustandLesen(b)));
+        QTest::qWait(1100);
+        QVERIFY(speicher.AlsGesendetMarkieren(a, *speicher.ZustandLesen(a)));
+        QVERIFY(!anderer.ArchivBitGesetzt(b));
+        speicher.Festschreiben();
+    }
+
     void vieleInEinemZugUndBaumLesen() {
         QTemporaryDir dir;
         UploadStatus speicher(dir.filePath("tarvik.db"));
