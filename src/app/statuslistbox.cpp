@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QHash>
 #include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -42,20 +43,28 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         // The list asks for the first entry's size at every layout, that is with every new
-        // line; measuring the same text again would cost more than the line itself.
-        const QString text = index.data(Qt::DisplayRole).toString();
-        if (text != m_gemessen || option.font != m_schrift) {
-            m_gemessen = text;
+        // line, and at the cap the first entry changes each time. Shaping the whole text would
+        // cost more than the line itself, so the width is summed from each character's advance,
+        // kept per font (the lines are plain text: no kerning or ligatures to speak of).
+        if (option.font != m_schrift) {
             m_schrift = option.font;
-            m_breite = option.fontMetrics.horizontalAdvance(text) + 4;
+            m_zeichenBreiten.clear();
         }
-        return {m_breite, ZeilenHoehe};
+        const QString text = index.data(Qt::DisplayRole).toString();
+        int breite = 4;
+        for (const QChar zeichen : text) {
+            auto it = m_zeichenBreiten.constFind(zeichen.unicode());
+            if (it == m_zeichenBreiten.constEnd())
+                it = m_zeichenBreiten.insert(zeichen.unicode(),
+                                             option.fontMetrics.horizontalAdvance(zeichen));
+            breite += *it;
+        }
+        return {breite, ZeilenHoehe};
     }
 
 private:
-    mutable QString m_gemessen;
     mutable QFont m_schrift;
-    mutable int m_breite = 0;
+    mutable QHash<char16_t, int> m_zeichenBreiten;
 };
 
 } // namespace
