@@ -27,16 +27,12 @@ bool TarvikAnwendung::notify(QObject* receiver, QEvent* event) {
 }
 
 TarvikAnwendung::FehlerZiel TarvikAnwendung::setzeFehlerZiel(FehlerZiel ziel) {
-    FehlerZiel alt = std::move(m_fehlerZiel);
-    m_fehlerZiel = std::move(ziel);
-    return alt;
+    return tarvik::setzeFehlerZiel(std::move(ziel));
 }
 
 void TarvikAnwendung::FehlerAnzeigen(const QString& text) {
-    if (m_fehlerZiel) {
-        m_fehlerZiel(text);
+    if (FehlerAnZielMelden(text))
         return;
-    }
     Fehlermeldung(text, activeWindow(), QStringLiteral("Fehler"));
 }
 

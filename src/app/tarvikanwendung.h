@@ -2,6 +2,8 @@
 // The application object. An exception that escapes an event handler never ends the program:
 // it is shown by the default error display (a German message box), or handed to the error
 // target that a window installs (the FTP client window routes errors to its status list).
+#include "components/fehlerziel.h"
+
 #include <QApplication>
 #include <functional>
 
@@ -10,7 +12,7 @@ namespace tarvik {
 class TarvikAnwendung : public QApplication {
     Q_OBJECT
 public:
-    using FehlerZiel = std::function<void(const QString& text)>;
+    using FehlerZiel = tarvik::FehlerZiel;
 
     TarvikAnwendung(int& argc, char** argv);
 
@@ -22,9 +24,6 @@ public:
 
     // Shows an unexpected error the way the program does (message box or installed target).
     void FehlerAnzeigen(const QString& text);
-
-private:
-    FehlerZiel m_fehlerZiel;
 };
 
 } // namespace tarvik

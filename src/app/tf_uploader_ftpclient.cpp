@@ -1,11 +1,13 @@
-// Opening the FTP client window from the main window. The window itself is not part of this
-// version: everything around it runs (the connection is closed and restored, the project
-// choice written back), and the user is told plainly that the window is missing.
+// Opening the FTP client window from the main window: the own connection is closed before and
+// restored after, and the main window's project choice is written back and reloaded, whatever
+// the other window chose.
 #include "app/tf_uploader.h"
 
-#include "components/meldungen.h"
+#include "ftpclient/tf_ftp.h"
 
 #include <QComboBox>
+
+#include <memory>
 
 namespace tarvik {
 
@@ -14,9 +16,11 @@ void TF_Uploader::BitBtnFTPClick() {
     const bool warVerbunden = IstVerbunden();
     if (warVerbunden)
         ServerTrennen(this, QStringLiteral("FTPWECHSEL"));
-    Meldung(QStringLiteral("Das FTP-Client-Fenster ist in dieser Version noch nicht enthalten."),
-            this);
-    // Whatever the other window chose, this window's choice is written back and reloaded.
+    {
+        auto fenster = std::make_unique<TF_FTP>(this);
+        fenster->setWindowModality(Qt::ApplicationModal);
+        fenster->exec();
+    } // destroyed here; its routing of unexpected errors ends with it
     CBProjekte->setCurrentIndex(index);
     CBProjekteClick(index);
     if (warVerbunden)

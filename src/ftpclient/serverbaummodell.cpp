@@ -1,0 +1,155 @@
+#include "ftpclient/serverbaummodell.h"
+
+namespace tarvik {
+
+struct ServerBaumModell::Knoten {
+    tTreeData daten;
+    Knoten* eltern = nullptr;
+    std::vector<std::unique_ptr<Knoten>> kinder;
+
+    int zeile() const {
+        if (!eltern)
+            return 0;
+        for (size_t i = 0; i < eltern->kinder.size(); ++i)
+            if (eltern->kinder[i].get() == this)
+                return int(i);
+        return 0;
+    }
+};
+
+ServerBaumModell::ServerBaumModell(QObject* parent)
+    : QAbstractItemModel(parent), m_wurzel(std::make_unique<Knoten>()) {}
+
+ServerBaumModell::~ServerBaumModell() = default;
+
+ServerBaumModell::Knoten* ServerBaumModell::knoten(const QModelIndex& index) const {
+    return index.isValid() ? static_cast<Knoten*>(index.internalPointer()) : m_wurzel.get();
+}
+
+QModelIndex ServerBaumModell::indexVon(Knoten* k) const {
+    if (!k || k == m_wurzel.get())
+        return {};
+    return createIndex(k->zeile(), 0, k);
+}
+
+QModelIndex ServerBaumModell::index(int row, int column, const QModelIndex& parent) const {
+    const Knoten* e = knoten(parent);
+    if (column != 0 || row < 0 || row >= int(e->kinder.size()))
+        return {};
+    return createIndex(row, 0, e->kinder[size_t(row)].get());
+}
+
+QModelIndex ServerBaumModell::parent(const QModelIndex& child) const {
+    if (!child.isValid())
+        return {};
+    return indexVon(knoten(child)->eltern);
+}
+
+int ServerBaumModell::rowCount(const QModelIndex& parent) const {
+    if (parent.column() > 0)
+        return 0;
+    return int(knoten(parent)->kinder.size());
+}
+
+int ServerBaumModell::columnCount(const QModelIndex&) const {
+    return 1;
+}
+
+QVariant ServerBaumModell::data(const QModelIndex& index, int role) const {
+    if (!index.isValid())
+        return {};
+    if (role == Qt::DisplayRole)
+        return knoten(index)->daten.Ordnername;
+    if (role == Qt::ToolTipRole)
+        return knoten(index)->daten.Pfad;
+    return {};
+}
+
+QModelIndex ServerBaumModell::hinzufuegen(const QModelIndex& eltern, const tTreeData& daten) {
+    Knoten* e = knoten(eltern);
+    const int zeile = int(e->kinder.size());
+    beginInsertRows(eltern, zeile, zeile);
+    auto neu = std::make_unique<Knoten>();
+    neu->daten = daten;
+    neu->eltern = e;
+    Knoten* roh = neu.get();
+    e->kinder.push_back(std::move(neu));
+    endInsertRows();
+    return createIndex(zeile, 0, roh);
+}
+
+void ServerBaumModell::entfernen(const QModelIndex& index) {
+    if (!index.isValid())
+        return;
+    Knoten* k = knoten(index);
+    Knoten* e = k->eltern;
+    const int zeile = k->zeile();
+    beginRemoveRows(index.parent(), zeile, zeile);
+    e->kinder.erase(e->kinder.begin() + zeile);
+    endRemoveRows();
+}
+
+void ServerBaumModell::leeren() {
+    beginResetModel();
+    m_wurzel->kinder.clear();
+    endResetModel();
+}
+
+const tTreeData* ServerBaumModell::daten(const QModelIndex& index) const {
+    return index.isValid() ? &knoten(index)->daten : nullptr;
+}
+
+QModelIndex ServerBaumModell::ersterKnoten() const {
+    return index(0, 0);
+}
+
+QModelIndex ServerBaumModell::naechsterKnoten(const QModelIndex& index) const {
+    if (!index.isValid())
+        return {};
+    Knoten* k = knoten(index);
+    if (!k->kinder.empty())
+        return indexVon(k->kinder.front().get());
+    while (k && k != m_wurzel.get()) {
+        Knoten* e = k->eltern;
+        const size_t zeile = size_t(k->zeile());
+        if (zeile + 1 < e->kinder.size())
+            return indexVon(e->kinder[zeile + 1].get());
+        k = e;
+    }
+    return {};
+}
+
+tTreeData ServerBaumModell::Platzhalter() {
+    const QString dummy = QStringLiteral("Dummy");
+    return {dummy, dummy, dummy};
+}
+
+bool ServerBaumModell::istPlatzhalter(const QModelIndex& index) const {
+    const tTreeData* d = daten(index);
+    return d && d->Ordnername == QLatin1String("Dummy") && d->Pfad == QLatin1String("Dummy") &&
+           d->Rechte == QLatin1String("Dummy");
+}
+
+bool PfadAufDemWeg(const QString& ordner, const QString& ziel) {
+    QString o = ordner;
+    QString z = ziel;
+    while (o.size() > 1 && o.endsWith(QLatin1Char('/')))
+        o.chop(1);
+    while (z.size() > 1 && z.endsWith(QLatin1Char('/')))
+        z.chop(1);
+    if (o.isEmpty())
+        return false;
+    if (o == z)
+        return true;
+    if (!z.startsWith(o))
+        return false;
+    return o.endsWith(QLatin1Char('/')) || z.at(o.size()) == QLatin1Char('/');
+}
+
+QString PfadVerbinden(const QString& eltern, const QString& name) {
+    if (eltern.endsWith(QLatin1Char('/')))
+        return eltern + name;
+    return eltern + QLatin1Char('/') + name;
+}
+
+} // namespace tarvik

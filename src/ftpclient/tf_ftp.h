@@ -1,0 +1,238 @@
+#pragma once
+// The FTP client window: the local computer on the left (folder tree above file list), the
+// server on the right (folder tree VST above the file list), a top panel with the project
+// choice, connection fields and the status list. It owns its own FTP session IdFTP2. The class
+// is split over tf_ftp_*.cpp files, one per concern; this header declares all of them.
+#include "ftpclient/serverbaummodell.h"
+
+#include <QDialog>
+#include <QPersistentModelIndex>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QColor;
+class QComboBox;
+class QFileSystemModel;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+class QToolButton;
+class QTreeView;
+
+namespace tarvik {
+
+class FtpSitzung;
+class ServerDateienModell;
+
+class TF_FTP : public QDialog {
+    Q_OBJECT
+public:
+    explicit TF_FTP(QWidget* parent = nullptr);
+    ~TF_FTP() override;
+    // Every way of closing ends here (button, menu, Esc, the title bar): FormClose, then close.
+    void done(int ergebnis) override;
+
+    // --- Controls (member name = objectName) -------------------------------------------------
+    QMenuBar* Hauptmenu = nullptr;
+    QWidget* Klientbereich = nullptr; // client area below the menu; all controls sit on it
+    QWidget* PanelOben = nullptr;
+    QWidget* StatusBarOben = nullptr; // panel behind the project chooser
+    QComboBox* CBProjekte = nullptr;
+    QRadioButton* rbASCII = nullptr;
+    QRadioButton* rbAUTO = nullptr;
+    QRadioButton* rbBINAER = nullptr;
+    QLineEdit* edServer = nullptr;
+    QLineEdit* edUser = nullptr;
+    QLineEdit* edPasswort = nullptr;
+    QLineEdit* edPort = nullptr;
+    QCheckBox* cbPassive = nullptr;
+    QPushButton* btConnect = nullptr;
+    QPushButton* btDisconnect = nullptr;
+    QPushButton* BitBtnServerInfo = nullptr;
+    QPushButton* BitBtnEnde = nullptr;
+    QListWidget* ListBoxStatus = nullptr;
+    QWidget* CoolBar2 = nullptr; // path bar
+    QLabel* Label1 = nullptr;    // "Lokal-Verz:"
+    QLabel* Label4 = nullptr;    // local folder
+    QLabel* Label2 = nullptr;    // "Server-Verz:"
+    QLabel* Label3 = nullptr;    // current server folder
+    QTreeView* ShellTreeViewLokalVerz = nullptr;
+    QTableView* ShellListViewLokalDateien = nullptr;
+    QTreeView* VST = nullptr;
+    QTableView* ListViewServerDateien = nullptr;
+    QWidget* ToolBar1 = nullptr;
+    QToolButton* BitBtnSenden = nullptr;
+    QToolButton* btVerzUpload = nullptr;
+    QToolButton* btRefresh = nullptr;
+    QPushButton* btAbbruch = nullptr;
+    QWidget* ToolBar2 = nullptr;
+    QToolButton* BitBtnDownload = nullptr;
+    QToolButton* BitBtnFileDelete = nullptr;
+    QToolButton* BitBtnRenameFile = nullptr;
+    QToolButton* BitBtnDateiRechte = nullptr;
+    QToolButton* BitBtnDateiBearbeiten = nullptr;
+    QToolButton* BitBtnDownloadVerzeichnis = nullptr;
+    QToolButton* BitBtnDeleteDir = nullptr;
+    QToolButton* BitBtnMakeDir = nullptr;
+    QToolButton* BitBtnVerzUmbenennen = nullptr;
+    QToolButton* BitBtnVerzRechteSetzen = nullptr;
+    QWidget* ToolBar3 = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QLabel* Panel1 = nullptr;
+    QWidget* StatusBar = nullptr; // three centred panels, see PanelText
+
+    // Main menu: "Ende", "Lokal", "Server".
+    QAction* Ende = nullptr;
+    QMenu* Lokal = nullptr;
+    QAction* LokalVerzeichnisUploaden = nullptr; // "Selektiertes Verzeichnis uploaden"
+    QAction* LokalDateienUploaden = nullptr;     // "Selektierte Dateien uploaden"
+    QMenu* Server = nullptr;
+    QAction* ServerNeuesVerzeichnis = nullptr;      // "Neues Verzeichnis erstellen"
+    QAction* ServerVerzeichnisDownloaden = nullptr; // "Selektiertes Verzeichnis downloaden"
+    QAction* ServerVerzeichnisLoeschen = nullptr;   // "Selektiertes Verzeichnis löschen"
+    QAction* ServerVerzeichnisUmbenennen = nullptr; // "Selektiertes Verzeichnis umbenennen"
+    QAction* ServerVerzeichnisRechte = nullptr;     // "Verzeichnis - Rechte/Attribute setzen"
+    QAction* ServerDateienDownloaden = nullptr;     // "Selektierte Dateien downloaden"
+    QAction* ServerDateienLoeschen = nullptr;       // "Selektierte Dateien löschen"
+    QAction* ServerDateiUmbenennenMenue = nullptr;  // "Selektierte Datei umbenennen"
+    QAction* ServerDateiBearbeiten = nullptr;       // "Datei-Inhalt bearbeiten"
+    QAction* ServerDateiRechte = nullptr;           // "Datei - Rechte/Attribute setzen"
+    QAction* ServerInformation = nullptr;           // "Server-Information"
+    // Pop-up of the server tree.
+    QMenu* PopupMenuVST = nullptr;
+    QAction* VSTVerzeichnisLoeschen = nullptr;
+    QAction* VSTNeuesVerzeichnis = nullptr;
+    QAction* VSTVerzeichnisUmbenennen = nullptr;
+    QAction* VSTVerzeichnisDownloaden = nullptr;
+    QAction* VSTRechte = nullptr;
+    // Pop-up of the server file list.
+    QMenu* PopupMenuServerDateien = nullptr;
+    QAction* PopupDateienLoeschen = nullptr;
+    QAction* PopupDateiUmbenennen = nullptr;
+    QAction* PopupDateienHerunterladen = nullptr;
+    QAction* PopupDateiRechte = nullptr;
+    QAction* PopupDateiBearbeiten = nullptr;
+    // Pop-up of the status list.
+    QMenu* PopupMenuStatus = nullptr;
+    QAction* StatusEintraegeloeschen = nullptr;
+
+    // --- Window state ------------------------------------------------------------------------
+    // The window's FTP session (passive, auto login, no proxy), a child of the window.
+    FtpSitzung* IdFTP2 = nullptr;
+    bool Verbunden = false;
+    QString VerbundenMit = QStringLiteral("nicht verbunden");
+    bool Beschaeftigt = false;
+    QString Zielverzeichnis;
+    QStringList AsciiListe;
+    qint64 TransferGroesse = 0;
+    bool Abgebrochen = false; // abort request of this window's controls
+    // Values that outlive one opening of the window.
+    inline static QString AktVerzeichnis;
+    inline static int SortSpalte = 0;
+    inline static bool SortUmgekehrt = false;
+    inline static int LokalSortSpalte = 0;
+    inline static bool LokalSortUmgekehrt = false;
+    QPersistentModelIndex AktKnoten;   // the server folder node the window works on
+    QPersistentModelIndex LokalKnoten; // local tree node under the last mouse press
+    ServerBaumModell* VSTModell = nullptr;
+    ServerDateienModell* ServerDateien = nullptr;
+    QFileSystemModel* LokalVerzModell = nullptr;
+    QFileSystemModel* LokalDateienModell = nullptr;
+
+    // Status bar panel (0 local files, 1 activity, 2 server files); repainted at once.
+    QString PanelText(int panel) const;
+    void setzePanelText(int panel, const QString& text);
+
+    // --- Frame and session (tf_ftp_sitzung.cpp) ----------------------------------------------
+    void FormCreate();
+    void FormActivate();
+    void CBProjekteChange();
+    void btConnectClick();
+    bool ConnectToServer();
+    void IOHandlerZuweisen();
+    void btDisconnectClick();
+    void IdFTP2Disconnected();
+    void IdFTP2Status(const QString& text);
+    void ServerInformationClick();
+    void FormClose();
+    void Beenden();
+    void Abbruch();
+    bool Pause(qint64 ms);
+
+    // --- Status list (tf_ftp_status.cpp) -----------------------------------------------------
+    void StatusAusgabe(const QString& text, const QColor& farbe);
+    void StatusEintraegeloeschenClick();
+    void AppException(const QString& meldung);
+    static const QColor& Schwarz();
+    static const QColor& Gruen();
+    static const QColor& Rot();
+    static const QColor& Blau();
+
+    // --- Layout (tf_ftp_layout.cpp) ----------------------------------------------------------
+    void FormResize();
+
+    // --- Server tree and file list (tf_ftp_serverbaum.cpp) -----------------------------------
+    bool AktDir();
+    bool VerzeichnisWechsel(const QString& pfad);
+    QModelIndex AddVSTStructure(const QModelIndex& eltern, const tTreeData& daten);
+    void ListDirVST(const QString& pfad);
+    void ListDateien();
+    QModelIndex KnotenSuchen(const QString& pfad);
+    void VSTNeuLesen(const QString& pfad);
+    // Builds the tree after connecting and opens the folder ziel.
+    void BaumOeffnen(const QString& ziel);
+    void VSTExpanding(const QModelIndex& knoten);
+    void VSTCollapsing(const QModelIndex& knoten);
+    void VSTClick();
+    void ListViewServerDateienColumnClick(int spalte);
+    void IdFTP2CreateFTPList();
+    void IdFTP2RetrievedDir();
+    // The server tree node's data, nullptr for none.
+    const tTreeData* KnotenDaten(const QModelIndex& knoten) const;
+
+    // --- Local side (tf_ftp_lokal.cpp) -------------------------------------------------------
+    void ShellTreeViewLokalVerzChange();
+    void ShellListViewLokalDateienColumnClick(int spalte);
+    void btRefreshClick();
+    // Selects the local folder in the tree and lists its files.
+    void LokalesVerzeichnisSetzen(const QString& pfad);
+    // The folder selected in the local tree, ending in "/"; empty when none.
+    QString LokalesVerzeichnis() const;
+    // Writes the number of local files into panel 0.
+    void LokaleDateienZaehlen();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* objekt, QEvent* event) override;
+
+private:
+    void SteuerelementeErstellen(); // controls, captions, hints
+    void MenuesErstellen();
+    void ServerSeiteErstellen();
+    void LokaleSeiteErstellen();
+    void SignaleVerbinden();
+    void StatusListeEinrichten();
+    void FelderFuellen(); // connection fields from the project
+    void ServerSeiteLeeren();
+    // Makes the node the current one and lists it when it still has its placeholder; a node
+    // without any children is listed only when ohneKinderListen (the window's own searches).
+    void KnotenAufklappen(const QModelIndex& knoten, bool ohneKinderListen);
+
+    bool m_aktiviert = false;
+    bool m_lokalGescrollt = false; // the user moved in the local tree; it is left where it is
+    bool m_intern = false; // the window itself expands a node; the view's signal is not a click
+    std::function<void(const QString&)> m_vorherigesFehlerZiel;
+};
+
+} // namespace tarvik

@@ -1,0 +1,174 @@
+// The local side of the FTP client window: the folder tree of the computer (hidden folders
+// included) and, linked to it, the files of the selected folder, sortable by column and
+// renamable in place; the count of local files in the status bar.
+#include "ftpclient/tf_ftp.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <QTreeView>
+
+namespace tarvik {
+
+namespace {
+
+// The local file list with German column captions.
+class LokaleDateienModell : public QFileSystemModel {
+public:
+    using QFileSystemModel::QFileSystemModel;
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+            static const char* const titel[] = {"Name", "Größe", "Typ", "Änderungsdatum"};
+            if (section >= 0 && section < 4)
+                return QString::fromUtf8(titel[section]);
+        }
+        return QFileSystemModel::headerData(section, orientation, role);
+    }
+};
+
+} // namespace
+
+void TF_FTP::LokaleSeiteErstellen() {
+    LokalVerzModell = new QFileSystemModel(this);
+    LokalVerzModell->setObjectName(QStringLiteral("LokalVerzModell"));
+    // The tree follows changes on disk (folders made by a download appear at once);
+    // "Verzeichnis refreshen" still reads a node again on request.
+    LokalVerzModell->setFilter(QDir::AllDirs | QDir::Drives | QDir::Hidden | QDir::NoDotAndDotDot);
+    LokalVerzModell->setRootPath(QString());
+
+    ShellTreeViewLokalVerz = new QTreeView(Klientbereich);
+    ShellTreeViewLokalVerz->setObjectName(QStringLiteral("ShellTreeViewLokalVerz"));
+    ShellTreeViewLokalVerz->setModel(LokalVerzModell);
+    ShellTreeViewLokalVerz->setHeaderHidden(true);
+    for (int spalte = 1; spalte < LokalVerzModell->columnCount(); ++spalte)
+        ShellTreeViewLokalVerz->hideColumn(spalte);
+    ShellTreeViewLokalVerz->setSelectionMode(QAbstractItemView::SingleSelection);
+    ShellTreeViewLokalVerz->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ShellTreeViewLokalVerz->setUniformRowHeights(true);
+    ShellTreeViewLokalVerz->viewport()->installEventFilter(this);
+
+    auto* dateien = new LokaleDateienModell(this);
+    LokalDateienModell = dateien;
+    LokalDateienModell->setObjectName(QStringLiteral("LokalDateienModell"));
+    LokalDateienModell->setFilter(QDir::Files | QDir::Hidden | QDir::System);
+    LokalDateienModell->setReadOnly(false); // names can be edited in place
+
+    ShellListViewLokalDateien = new QTableView(Klientbereich);
+    ShellListViewLokalDateien->setObjectName(QStringLiteral("ShellListViewLokalDateien"));
+    ShellListViewLokalDateien->setModel(LokalDateienModell);
+    ShellListViewLokalDateien->setShowGrid(true);
+    ShellListViewLokalDateien->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ShellListViewLokalDateien->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ShellListViewLokalDateien->setEditTriggers(QAbstractItemView::EditKeyPressed |
+                                               QAbstractItemView::SelectedClicked);
+    ShellListViewLokalDateien->setWordWrap(false);
+    ShellListViewLokalDateien->verticalHeader()->hide();
+    ShellListViewLokalDateien->verticalHeader()->setDefaultSectionSize(18);
+    ShellListViewLokalDateien->horizontalHeader()->setSectionsClickable(true);
+    ShellListViewLokalDateien->horizontalHeader()->setHighlightSections(false);
+    ShellListViewLokalDateien->setColumnWidth(0, 200);
+    ShellListViewLokalDateien->setDragEnabled(true);
+    ShellListViewLokalDateien->setAcceptDrops(true);
+    ShellListViewLokalDateien->setDragDropMode(QAbstractItemView::DragDrop);
+    ShellListViewLokalDateien->setDefaultDropAction(Qt::CopyAction);
+    // Filled in name order, A to Z.
+    LokalDateienModell->sort(0, Qt::AscendingOrder);
+
+    // Folders are read in the background; the selected one is brought into view once its
+    // parents are there.
+    connect(LokalVerzModell, &QFileSystemModel::directoryLoaded, this,
+            [this](const QString& geladen) {
+                const QModelIndex k = ShellTreeViewLokalVerz->currentIndex();
+                if (!k.isValid() || m_lokalGescrollt)
+                    return;
+                ShellTreeViewLokalVerz->scrollTo(k, QAbstractItemView::PositionAtCenter);
+                // Once the folder's own parent is read, its place stays.
+                if (QFileInfo(LokalVerzModell->filePath(k)).absolutePath() == geladen)
+                    m_lokalGescrollt = true;
+            });
+    connect(ShellTreeViewLokalVerz->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { ShellTreeViewLokalVerzChange(); });
+    connect(LokalDateienModell, &QFileSystemModel::directoryLoaded, this,
+            [this] { LokaleDateienZaehlen(); });
+    connect(LokalDateienModell, &QFileSystemModel::rowsInserted, this,
+            [this] { LokaleDateienZaehlen(); });
+    connect(LokalDateienModell, &QFileSystemModel::rowsRemoved, this,
+            [this] { LokaleDateienZaehlen(); });
+    connect(ShellListViewLokalDateien->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &TF_FTP::ShellListViewLokalDateienColumnClick);
+}
+
+QString TF_FTP::LokalesVerzeichnis() const {
+    const QModelIndex k = ShellTreeViewLokalVerz->currentIndex();
+    if (!k.isValid())
+        return {};
+    QString pfad = LokalVerzModell->filePath(k);
+    if (pfad.isEmpty())
+        return {};
+    if (!pfad.endsWith(QLatin1Char('/')))
+        pfad += QLatin1Char('/');
+    return pfad;
+}
+
+void TF_FTP::LokalesVerzeichnisSetzen(const QString& pfad) {
+    if (pfad.isEmpty())
+        return;
+    QString ordner = QDir::cleanPath(pfad);
+    const QModelIndex k = LokalVerzModell->index(ordner);
+    if (!k.isValid())
+        return; // a folder that does not exist leaves the tree as it is
+    ShellTreeViewLokalVerz->setCurrentIndex(k);
+    m_lokalGescrollt = false;
+    ShellTreeViewLokalVerz->scrollTo(k, QAbstractItemView::PositionAtCenter);
+}
+
+void TF_FTP::ShellTreeViewLokalVerzChange() {
+    ShellTreeViewLokalVerz->viewport()->update();
+    const QModelIndex k = ShellTreeViewLokalVerz->currentIndex();
+    const QString ordner = k.isValid() ? LokalVerzModell->filePath(k) : QString();
+    Label4->setText(ordner);
+    if (!ordner.isEmpty()) {
+        ShellListViewLokalDateien->setRootIndex(LokalDateienModell->setRootPath(ordner));
+        ShellListViewLokalDateien->clearSelection();
+    }
+    LokaleDateienZaehlen();
+}
+
+void TF_FTP::LokaleDateienZaehlen() {
+    const QModelIndex wurzel = ShellListViewLokalDateien->rootIndex();
+    const int anzahl = wurzel.isValid() ? LokalDateienModell->rowCount(wurzel) : 0;
+    setzePanelText(0, QString::number(anzahl) +
+                          (anzahl == 1 ? QStringLiteral(" Datei") : QStringLiteral(" Dateien")));
+}
+
+void TF_FTP::ShellListViewLokalDateienColumnClick(int spalte) {
+    LokalSortSpalte = spalte;
+    // Every click turns the order round, whatever the column; the first one sorts in reverse.
+    LokalSortUmgekehrt = !LokalSortUmgekehrt;
+    const Qt::SortOrder folge = LokalSortUmgekehrt ? Qt::DescendingOrder : Qt::AscendingOrder;
+    LokalDateienModell->sort(LokalSortSpalte, folge);
+    ShellListViewLokalDateien->horizontalHeader()->setSortIndicator(LokalSortSpalte, folge);
+    ShellListViewLokalDateien->viewport()->update();
+}
+
+void TF_FTP::btRefreshClick() {
+    if (!LokalKnoten.isValid())
+        return;
+    const QString pfad = LokalVerzModell->filePath(LokalKnoten);
+    // Closing and opening the node makes the model look at the folder again.
+    if (ShellTreeViewLokalVerz->isExpanded(LokalKnoten)) {
+        ShellTreeViewLokalVerz->collapse(LokalKnoten);
+        ShellTreeViewLokalVerz->expand(LokalKnoten);
+    }
+    if (LokalVerzModell->canFetchMore(LokalKnoten))
+        LokalVerzModell->fetchMore(LokalKnoten);
+    if (pfad == LokalDateienModell->rootPath())
+        ShellListViewLokalDateien->setRootIndex(LokalDateienModell->index(pfad));
+    LokaleDateienZaehlen();
+}
+
+} // namespace tarvik

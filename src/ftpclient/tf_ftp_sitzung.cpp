@@ -1,0 +1,283 @@
+// The FTP client window's frame and session: activation, the project choice, connecting and
+// disconnecting, the server information, closing, the abort request and the pause.
+#include "ftpclient/tf_ftp.h"
+
+#include "components/meldungen.h"
+#include "config/einstellungen.h"
+#include "config/projekte.h"
+#include "ftpclient/serverdateienmodell.h"
+#include "net/ftpsitzung.h"
+#include "net/internet.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTreeView>
+
+#include <stdexcept>
+
+namespace tarvik {
+
+namespace {
+const QString TitelNichtVerbunden = QStringLiteral("FTP-Client   -   nicht verbunden");
+const QString TitelVerbunden = QStringLiteral("FTP-Client   -   Server:  ");
+} // namespace
+
+void TF_FTP::FormActivate() {
+    // 1. State of a fresh opening.
+    TransferGroesse = 0;
+    ProgressBar->setValue(0);
+    Verbunden = false;
+    VerbundenMit = QStringLiteral("nicht verbunden");
+    Beschaeftigt = false;
+
+    // 2. The extension list, as it stands in "tarvik.asc".
+    AsciiListe = AsciiEndungenLesen();
+
+    // 3./4. Projects and the current project's connection data.
+    CBProjekte->clear();
+    TProjektDaten& p = ProjektDaten();
+    if (ProjekteZaehlen() >= 1) {
+        QStringList namen;
+        ProjektListeLesen(namen);
+        CBProjekte->addItems(namen);
+        AktuellesProjektLesen();
+        const TProgrammEinstellungen& e = ProgrammEinstellungen();
+        if (!e.AktuellerProjektName.isEmpty())
+            ProjektDatenLesen(e.AktuellerProjektName);
+        if (e.AktuellesProjekt != 0)
+            CBProjekte->setCurrentIndex(e.AktuellesProjekt - 1);
+    } else {
+        p.Server.clear();
+        p.Benutzer.clear();
+        p.Kennwort.clear();
+        p.Port = 21;
+        p.Passiv = false;
+    }
+
+    // 5./6. Target folder and fields.
+    Zielverzeichnis = p.ServerVerzeichnis;
+    FelderFuellen();
+    // The local side shows the project's folder from the start, not only after connecting.
+    LokalesVerzeichnisSetzen(p.LokalesVerzeichnis);
+
+    // 7. Internet connection: the user's first dial-up entry, dialled unless a LAN or an
+    // existing connection makes it unnecessary.
+    p.InternetVerbindung.clear();
+    StartVerbindung.clear();
+    try {
+        InternetVerbindungErmitteln();
+        setzePanelText(1, QStringLiteral("Internet-Verbindung wird aufgebaut ..."));
+        InternetVerbinden();
+    } catch (const std::exception& fehler) {
+        AppException(QString::fromUtf8(fehler.what()));
+    }
+    setzePanelText(1, {});
+
+    // 8. Title and layout.
+    setWindowTitle(TitelNichtVerbunden);
+    FormResize();
+}
+
+void TF_FTP::FelderFuellen() {
+    const TProjektDaten& p = ProjektDaten();
+    edServer->setText(p.Server);
+    edUser->setText(p.Benutzer);
+    edPasswort->setText(p.Kennwort);
+    edPort->setText(QString::number(p.Port));
+    cbPassive->setChecked(p.Passiv);
+}
+
+void TF_FTP::CBProjekteChange() {
+    const int index = CBProjekte->currentIndex();
+    if (index < 0)
+        return;
+    AktuellesProjektSchreiben(index + 1);
+    AktuellesProjektLesen();
+    const TProgrammEinstellungen& e = ProgrammEinstellungen();
+    if (!e.AktuellerProjektName.isEmpty())
+        ProjektDatenLesen(e.AktuellerProjektName);
+    if (e.AktuellesProjekt != 0)
+        CBProjekte->setCurrentIndex(e.AktuellesProjekt - 1);
+    Zielverzeichnis = ProjektDaten().ServerVerzeichnis;
+    FelderFuellen();
+}
+
+void TF_FTP::btConnectClick() {
+    if (Verbunden) {
+        Meldung(QStringLiteral("Sie sind noch verbunden mit: ") + VerbundenMit +
+                    QStringLiteral("\r\nBitte vorher disconnecten"),
+                this);
+        return;
+    }
+    try {
+        if (!ConnectToServer())
+            return;
+    } catch (const std::exception& fehler) {
+        // A port text that is no number: nothing else happens, the error shows in the list.
+        AppException(QString::fromUtf8(fehler.what()));
+        return;
+    }
+
+    TProjektDaten& p = ProjektDaten();
+    // The login folder becomes the home folder of this session.
+    if (AktDir())
+        p.ServerVerzeichnis = AktVerzeichnis;
+
+    setzePanelText(1, QStringLiteral("Lokales Verzeichnis wird gesetzt ..."));
+    LokalesVerzeichnisSetzen(p.LokalesVerzeichnis);
+
+    if (p.ServerVerzeichnis.isEmpty())
+        p.ServerVerzeichnis = QStringLiteral("/");
+    if (Zielverzeichnis.isEmpty())
+        Zielverzeichnis = QStringLiteral("/");
+    const QString ziel = ProgrammEinstellungen().AktuellerProjektName.isEmpty()
+                             ? p.ServerVerzeichnis
+                             : Zielverzeichnis;
+    FormResize();
+    setzePanelText(1, QStringLiteral("Knoten werden erstellt ..."));
+    BaumOeffnen(ziel);
+}
+
+bool TF_FTP::ConnectToServer() {
+    setzePanelText(1, QStringLiteral("Verbindung zum Server wird aufgebaut ..."));
+    bool zahl = false;
+    const QString portText = edPort->text();
+    const int port = portText.trimmed().toInt(&zahl);
+    if (!zahl)
+        throw std::runtime_error(QString(QLatin1Char('\'') + portText +
+                                         QStringLiteral("' ist kein gültiger Integerwert"))
+                                     .toStdString());
+
+    IdFTP2->setUsername(edUser->text());
+    IdFTP2->setPassword(edPasswort->text());
+    IdFTP2->setHost(edServer->text().trimmed());
+    // The visible switch counts: the box shows the project's value and may be changed for
+    // the next connect.
+    IdFTP2->setPassive(cbPassive->isChecked());
+    bool ok = port > 0 && port <= 65535;
+    if (ok) {
+        IdFTP2->setPort(quint16(port));
+        try {
+            IdFTP2->Verbinden();
+        } catch (...) {
+            ok = false;
+        }
+    }
+    if (ok) {
+        Verbunden = true;
+        VerbundenMit = ProjektDaten().Server;
+    } else {
+        StatusAusgabe(QStringLiteral("Verbindung fehlgeschlagen"), Rot());
+    }
+
+    try {
+        IOHandlerZuweisen();
+    } catch (...) {
+        // Wiring the handler never stops a connect.
+    }
+
+    if (Verbunden) {
+        setWindowTitle(TitelVerbunden + ProjektDaten().Server);
+    } else {
+        setWindowTitle(TitelNichtVerbunden);
+        ServerSeiteLeeren();
+    }
+    setzePanelText(1, {});
+    return Verbunden;
+}
+
+void TF_FTP::IOHandlerZuweisen() {
+    // The session's events were wired once when the window was made; the engine moves data in
+    // blocks of its own size, so there is nothing left to set here.
+    setzePanelText(1, QStringLiteral("IO-Handler wird zugewiesen ..."));
+}
+
+void TF_FTP::btDisconnectClick() {
+    try {
+        IdFTP2->Trennen();
+    } catch (...) {
+        // A session that is already gone needs no QUIT.
+    }
+    // A session that was never open sends no event; the server side is cleared all the same.
+    if (Verbunden)
+        IdFTP2Disconnected();
+}
+
+void TF_FTP::IdFTP2Disconnected() {
+    Verbunden = false;
+    ServerSeiteLeeren();
+    setWindowTitle(TitelNichtVerbunden);
+    setzePanelText(1, {});
+    setzePanelText(2, {});
+    Label3->clear();
+}
+
+void TF_FTP::ServerSeiteLeeren() {
+    VSTModell->leeren();
+    AktKnoten = QModelIndex();
+    ServerDateien->leeren();
+}
+
+void TF_FTP::IdFTP2Status(const QString& text) {
+    StatusAusgabe(text, Schwarz());
+}
+
+void TF_FTP::ServerInformationClick() {
+    if (!Verbunden) {
+        Meldung(QStringLiteral("Derzeit besteht keine Server-Verbindung"), this);
+        return;
+    }
+    try {
+        Meldung(QStringLiteral("Server:   ") + IdFTP2->SystemBeschreibung() +
+                    QStringLiteral("\r\nHost:     ") + IdFTP2->Host() +
+                    QStringLiteral("\r\nPort:     ") + QString::number(IdFTP2->Port()),
+                this, QStringLiteral("Server-Informationen"));
+    } catch (...) {
+        Meldung(QStringLiteral("Keine Information verfügbar"), this);
+    }
+}
+
+void TF_FTP::FormClose() {
+    AsciiListe.clear();
+    try {
+        if (Verbunden || IdFTP2->Verbunden())
+            IdFTP2->Trennen();
+    } catch (...) {
+        // Closing goes on whatever the server says.
+    }
+}
+
+void TF_FTP::Beenden() {
+    close();
+}
+
+void TF_FTP::Abbruch() {
+    Abgebrochen = true;
+    try {
+        IdFTP2->Abor();
+    } catch (...) {
+        // Nothing running, or the server did not take it: the flag still ends the loops.
+    }
+    btAbbruch->hide();
+}
+
+bool TF_FTP::Pause(qint64 ms) {
+    QElapsedTimer uhr;
+    uhr.start();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    while (ms > 0 && uhr.elapsed() <= ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+} // namespace tarvik

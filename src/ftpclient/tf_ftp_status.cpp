@@ -1,0 +1,99 @@
+// The FTP client window's status list: entries with a time stamp in one of four colours, drawn
+// by the window, cleared from the pop-up menu, and the display of unexpected errors.
+#include "ftpclient/tf_ftp.h"
+
+#include "components/meldungen.h"
+
+#include <QDateTime>
+#include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace tarvik {
+
+namespace {
+
+constexpr int EintragsHoehe = 13;
+
+// ListBoxStatusDrawItem: the entry's rectangle in the list's background (the selection colour
+// when selected), the text in the entry's colour 2 pixels from the left edge, at the top.
+class StatusEintragZeichner : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool gewaehlt = option.state & QStyle::State_Selected;
+        painter->fillRect(option.rect,
+                          gewaehlt ? option.palette.highlight() : option.palette.base());
+        painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
+        painter->setFont(option.font);
+        painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                          index.data(Qt::DisplayRole).toString());
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {option.fontMetrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 4,
+                EintragsHoehe};
+    }
+};
+
+} // namespace
+
+const QColor& TF_FTP::Schwarz() {
+    static const QColor c(0, 0, 0);
+    return c;
+}
+const QColor& TF_FTP::Gruen() {
+    static const QColor c(0, 128, 0);
+    return c;
+}
+const QColor& TF_FTP::Rot() {
+    static const QColor c(255, 0, 0);
+    return c;
+}
+const QColor& TF_FTP::Blau() {
+    static const QColor c(0, 0, 255);
+    return c;
+}
+
+void TF_FTP::StatusListeEinrichten() {
+    QFont verdana(QStringLiteral("Verdana"));
+    verdana.setPixelSize(11);
+    ListBoxStatus->setFont(verdana);
+    ListBoxStatus->setUniformItemSizes(true);
+    ListBoxStatus->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBoxStatus->setItemDelegate(new StatusEintragZeichner(ListBoxStatus));
+}
+
+void TF_FTP::StatusAusgabe(const QString& text, const QColor& farbe) {
+    const QString zeile =
+        QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) +
+        QStringLiteral("   ") + text;
+    auto* eintrag = new QListWidgetItem(zeile, ListBoxStatus);
+    eintrag->setForeground(farbe);
+    // Selecting the new entry scrolls it into view; the selection itself is not kept.
+    ListBoxStatus->setCurrentItem(eintrag);
+    ListBoxStatus->scrollToItem(eintrag);
+    ListBoxStatus->clearSelection();
+    ListBoxStatus->viewport()->repaint();
+}
+
+void TF_FTP::StatusEintraegeloeschenClick() {
+    if (Frage(QStringLiteral("Möchten Sie wirklich alle Status-Einträge löschen?"), this))
+        ListBoxStatus->clear();
+}
+
+void TF_FTP::AppException(const QString& meldung) {
+    // Each line of the message becomes a red entry; an empty message adds nothing.
+    if (meldung.isEmpty())
+        return;
+    QStringList teile = meldung.split(QStringLiteral("\r\n"));
+    if (teile.size() > 1 && teile.last().isEmpty())
+        teile.removeLast(); // a message that ends in CR LF has no empty last line
+    for (const QString& teil : teile)
+        StatusAusgabe(teil, Rot());
+    ListBoxStatus->viewport()->repaint();
+}
+
+} // namespace tarvik
