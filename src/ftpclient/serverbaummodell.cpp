@@ -89,6 +89,13 @@ void ServerBaumModell::entfernen(const QModelIndex& index) {
     endRemoveRows();
 }
 
+void ServerBaumModell::setzeDaten(const QModelIndex& index, const tTreeData& daten) {
+    if (!index.isValid())
+        return;
+    knoten(index)->daten = daten;
+    emit dataChanged(index, index);
+}
+
 void ServerBaumModell::leeren() {
     beginResetModel();
     m_wurzel->kinder.clear();

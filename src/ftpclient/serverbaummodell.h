@@ -31,6 +31,8 @@ public:
     // Adds the node as last child of eltern (top level when invalid) and answers it.
     QModelIndex hinzufuegen(const QModelIndex& eltern, const tTreeData& daten);
     void entfernen(const QModelIndex& knoten);
+    // Replaces the node's data and repaints it.
+    void setzeDaten(const QModelIndex& knoten, const tTreeData& daten);
     void leeren();
 
     // The node's data; nullptr for an invalid index.

@@ -418,6 +418,7 @@ void TF_FTP::SignaleVerbinden() {
             });
     connect(ListViewServerDateien->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TF_FTP::ListViewServerDateienColumnClick);
+    DateiverwaltungVerbinden();
 }
 
 QString TF_FTP::PanelText(int panel) const {

@@ -211,6 +211,18 @@ public:
     // Writes the number of local files into panel 0.
     void LokaleDateienZaehlen();
 
+    // --- Server file management (tf_ftp_dateiverwaltung.cpp) -------------------------------
+    void MarkierteDateienLoeschenClick();
+    // Deletes every file of the server's current folder; answers whether all went.
+    bool DateienLoeschen();
+    void VerzeichnisLoeschenClick();
+    void NeuesVerzeichnisAnlegenClick();
+    void ServerDateiUmbenennen();
+    void VerzeichnisUmbenennenClick();
+    // Rights of the current file row, or with verzeichnis of the focused folder node.
+    void RechtesetzenClick(bool verzeichnis);
+    void DateiBearbeiten();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -225,6 +237,9 @@ private:
     void StatusListeEinrichten();
     void FelderFuellen(); // connection fields from the project
     void ServerSeiteLeeren();
+    void DateiverwaltungVerbinden();          // buttons, menus and pop-ups of the file management
+    QList<int> MarkierteServerZeilen() const; // selected rows of the server list, in order
+    void ServerDateienNeuLesen();             // lists AktKnoten's folder again
     // Makes the node the current one and lists it when it still has its placeholder; a node
     // without any children is listed only when ohneKinderListen (the window's own searches).
     void KnotenAufklappen(const QModelIndex& knoten, bool ohneKinderListen);

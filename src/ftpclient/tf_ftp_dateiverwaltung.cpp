@@ -1,0 +1,449 @@
+// Remote file management of the FTP client window: deleting files and whole folders, creating
+// and renaming folders, renaming files, setting rights and editing a server file as text.
+#include "ftpclient/tf_ftp.h"
+
+#include "components/meldungen.h"
+#include "dialogs/dateitext.h"
+#include "dialogs/tf_chmod.h"
+#include "dialogs/tfedit.h"
+#include "ftpclient/dateiverwaltung.h"
+#include "ftpclient/ordnerloeschung.h"
+#include "ftpclient/serverdateienmodell.h"
+#include "net/ftpsitzung.h"
+
+#include <QAction>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTableView>
+#include <QTemporaryFile>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <functional>
+#include <limits>
+
+namespace tarvik {
+
+namespace {
+
+// Sets the session's transfer type for one operation and puts the previous one back.
+class TransferTypWaehlen {
+public:
+    TransferTypWaehlen(FtpSitzung& sitzung, FtpTransferType typ)
+        : m_sitzung(sitzung), m_vorher(sitzung.TransferType()) {
+        m_sitzung.setTransferType(typ);
+    }
+    ~TransferTypWaehlen() {
+        try {
+            m_sitzung.setTransferType(m_vorher);
+        } catch (const FtpFehler&) {
+            // The connection is gone; the next connect sets the type afresh.
+        }
+    }
+    TransferTypWaehlen(const TransferTypWaehlen&) = delete;
+    TransferTypWaehlen& operator=(const TransferTypWaehlen&) = delete;
+
+private:
+    FtpSitzung& m_sitzung;
+    FtpTransferType m_vorher;
+};
+
+} // namespace
+
+void TF_FTP::DateiverwaltungVerbinden() {
+    auto verbinde = [this](QObject* ausloeser, auto handler) {
+        if (auto* aktion = qobject_cast<QAction*>(ausloeser))
+            connect(aktion, &QAction::triggered, this, handler);
+        else if (auto* knopf = qobject_cast<QAbstractButton*>(ausloeser))
+            connect(knopf, &QAbstractButton::clicked, this, handler);
+    };
+    for (QObject* o :
+         {static_cast<QObject*>(BitBtnFileDelete), static_cast<QObject*>(ServerDateienLoeschen),
+          static_cast<QObject*>(PopupDateienLoeschen)})
+        verbinde(o, [this] { MarkierteDateienLoeschenClick(); });
+    for (QObject* o :
+         {static_cast<QObject*>(BitBtnDeleteDir), static_cast<QObject*>(ServerVerzeichnisLoeschen),
+          static_cast<QObject*>(VSTVerzeichnisLoeschen)})
+        verbinde(o, [this] { VerzeichnisLoeschenClick(); });
+    for (QObject* o :
+         {static_cast<QObject*>(BitBtnMakeDir), static_cast<QObject*>(ServerNeuesVerzeichnis),
+          static_cast<QObject*>(VSTNeuesVerzeichnis)})
+        verbinde(o, [this] { NeuesVerzeichnisAnlegenClick(); });
+    for (QObject* o : {static_cast<QObject*>(BitBtnRenameFile),
+                       static_cast<QObject*>(ServerDateiUmbenennenMenue),
+                       static_cast<QObject*>(PopupDateiUmbenennen)})
+        verbinde(o, [this] { ServerDateiUmbenennen(); });
+    for (QObject* o : {static_cast<QObject*>(BitBtnVerzUmbenennen),
+                       static_cast<QObject*>(ServerVerzeichnisUmbenennen),
+                       static_cast<QObject*>(VSTVerzeichnisUmbenennen)})
+        verbinde(o, [this] { VerzeichnisUmbenennenClick(); });
+    for (QObject* o :
+         {static_cast<QObject*>(BitBtnDateiRechte), static_cast<QObject*>(ServerDateiRechte),
+          static_cast<QObject*>(PopupDateiRechte)})
+        verbinde(o, [this] { RechtesetzenClick(false); });
+    for (QObject* o :
+         {static_cast<QObject*>(BitBtnVerzRechteSetzen),
+          static_cast<QObject*>(ServerVerzeichnisRechte), static_cast<QObject*>(VSTRechte)})
+        verbinde(o, [this] { RechtesetzenClick(true); });
+    for (QObject* o : {static_cast<QObject*>(BitBtnDateiBearbeiten),
+                       static_cast<QObject*>(ServerDateiBearbeiten),
+                       static_cast<QObject*>(PopupDateiBearbeiten)})
+        verbinde(o, [this] { DateiBearbeiten(); });
+}
+
+QList<int> TF_FTP::MarkierteServerZeilen() const {
+    QList<int> zeilen;
+    if (const QItemSelectionModel* auswahl = ListViewServerDateien->selectionModel())
+        for (const QModelIndex& i : auswahl->selectedRows())
+            zeilen << i.row();
+    std::sort(zeilen.begin(), zeilen.end());
+    return zeilen;
+}
+
+void TF_FTP::ServerDateienNeuLesen() {
+    if (const tTreeData* d = KnotenDaten(AktKnoten)) {
+        const QString pfad = d->Pfad;
+        VerzeichnisWechsel(pfad);
+        ListDateien();
+    }
+}
+
+void TF_FTP::MarkierteDateienLoeschenClick() {
+    if (!Verbunden)
+        return;
+    const QList<int> zeilen = MarkierteServerZeilen();
+    if (zeilen.isEmpty() ||
+        !Frage(QStringLiteral("Wollen Sie die markierten Dateien wirklich löschen?"), this))
+        return;
+    setzePanelText(1, QStringLiteral("Markierte Dateien werden gelöscht ..."));
+    QStringList namen;
+    for (int zeile : zeilen)
+        namen << ServerDateien->datei(zeile).name;
+    for (const QString& name : namen) {
+        StatusAusgabe(QStringLiteral("Datei ") + name + QStringLiteral(" auf Server löschen"),
+                      Gruen());
+        try {
+            IdFTP2->Dele(name);
+            StatusAusgabe(QStringLiteral("Datei wurde erfolgreich gelöscht"), Gruen());
+        } catch (const FtpFehler&) {
+            StatusAusgabe(QStringLiteral("Datei konnte nicht gelöscht werden"), Rot());
+        }
+    }
+    ServerDateienNeuLesen();
+}
+
+bool TF_FTP::DateienLoeschen() {
+    if (Beschaeftigt)
+        return false;
+    setzePanelText(1, QStringLiteral("Dateien löschen"));
+    int fehler = 0;
+    Beschaeftigt = true;
+    QList<FtpListenEintrag> liste;
+    try {
+        IdFTP2->List(QStringLiteral("-a"));
+        liste = IdFTP2->Liste();
+    } catch (const FtpFehler&) {
+        // Without this folder's own listing nothing is deleted: the session still holds the
+        // listing of another folder, whose names must not be deleted here.
+        ++fehler;
+    }
+    for (const FtpListenEintrag& e : liste) {
+        if (e.ordner)
+            continue;
+        try {
+            IdFTP2->Dele(e.name);
+            StatusAusgabe(QStringLiteral("Datei ") + e.name + QStringLiteral(" wurde gelöscht"),
+                          Gruen());
+        } catch (const FtpFehler&) {
+            ++fehler;
+            StatusAusgabe(QStringLiteral("Fehler beim Löschen der Datei ") + e.name, Rot());
+        }
+    }
+    Beschaeftigt = false;
+    return fehler == 0;
+}
+
+void TF_FTP::VerzeichnisLoeschenClick() {
+    if (!Verbunden)
+        return;
+    const QPersistentModelIndex start = VST->currentIndex();
+    const tTreeData* d = KnotenDaten(start);
+    if (!d || VSTModell->istPlatzhalter(start))
+        return;
+    if (!Frage(QStringLiteral("Verzeichnis \"") + d->Pfad +
+                   QStringLiteral("\" inkl. aller Dateien und Unterverzeichnisse löschen?"),
+               this))
+        return;
+    Abgebrochen = false;
+    btAbbruch->show();
+
+    TOrdnerLoeschSchritte s;
+    s.Abgebrochen = [this] { return Abgebrochen; };
+    s.IstPlatzhalter = [this](const QModelIndex& k) { return VSTModell->istPlatzhalter(k); };
+    s.Aufklappen = [this](const QModelIndex& k) {
+        m_intern = true;
+        KnotenAufklappen(k, true);
+        VST->expand(k);
+        m_intern = false;
+    };
+    s.Pfad = [this](const QModelIndex& k) {
+        const tTreeData* daten = KnotenDaten(k);
+        return daten ? daten->Pfad : QString();
+    };
+    s.Wechseln = [this](const QString& pfad) { return VerzeichnisWechsel(pfad); };
+    s.DateienLoeschen = [this] { DateienLoeschen(); };
+    s.OrdnerEntfernen = [this](const QString& pfad) {
+        try {
+            IdFTP2->Rmd(pfad);
+            StatusAusgabe(QStringLiteral("Verzeichnis ") + pfad + QStringLiteral(" wurde gelöscht"),
+                          Gruen());
+            return true;
+        } catch (const FtpFehler&) {
+            StatusAusgabe(QStringLiteral("Fehler beim Löschen des Verzeichnisses ") + pfad, Rot());
+            return false;
+        }
+    };
+    s.KnotenEntfernen = [this](const QModelIndex& k) { VSTModell->entfernen(k); };
+    s.ZumEltern = [this](const QModelIndex&) {
+        try {
+            IdFTP2->Cdup();
+        } catch (const FtpFehler&) {
+            // The parent is looked up by the folder the server reports.
+        }
+        AktDir();
+        return KnotenSuchen(AktVerzeichnis);
+    };
+    OrdnerLoeschen(*VSTModell, start, s);
+
+    btAbbruch->hide();
+    try {
+        IdFTP2->Cdup();
+    } catch (const FtpFehler&) {
+    }
+    AktDir();
+    KnotenSuchen(AktVerzeichnis);
+}
+
+void TF_FTP::NeuesVerzeichnisAnlegenClick() {
+    if (!Verbunden)
+        return;
+    const QPersistentModelIndex knoten = VST->currentIndex();
+    if (!KnotenDaten(knoten) || VSTModell->istPlatzhalter(knoten))
+        return;
+    AktKnoten = knoten;
+    m_intern = true;
+    VSTExpanding(knoten);
+    VST->expand(knoten);
+    m_intern = false;
+    if (!KnotenDaten(knoten))
+        return;
+    const QString elternPfad = KnotenDaten(knoten)->Pfad;
+    QString name;
+    if (!Eingabe(QStringLiteral("Neues Verzeichnis erstellen"),
+                 QStringLiteral("Verzeichnisname innerhalb von: ") + elternPfad, name, this))
+        return;
+    const std::optional<QString> pfad = NeuerOrdnerPfad(elternPfad, name);
+    if (!pfad)
+        return;
+    try {
+        IdFTP2->Mkd(*pfad);
+        AddVSTStructure(knoten, {name, *pfad, QString()});
+        VST->expand(knoten);
+    } catch (const FtpFehler&) {
+        StatusAusgabe(QStringLiteral("Fehler beim Erstellen von Verzeichnis ") + name, Rot());
+    }
+    AktDir();
+}
+
+void TF_FTP::ServerDateiUmbenennen() {
+    if (!Verbunden)
+        return;
+    const QList<int> zeilen = MarkierteServerZeilen();
+    if (zeilen.isEmpty())
+        return;
+    const QString alt = ServerDateien->datei(zeilen.first()).name;
+    QString neu = alt;
+    if (!Eingabe(QStringLiteral("Datei umbenennen"), QStringLiteral("Neuer Name: "), neu, this) ||
+        neu.isEmpty() || neu == alt)
+        return;
+    try {
+        IdFTP2->Umbenennen(alt, neu);
+    } catch (const FtpFehler&) {
+        // Not reported; the refreshed list shows the name the file has.
+    }
+    ServerDateienNeuLesen();
+}
+
+void TF_FTP::VerzeichnisUmbenennenClick() {
+    const QPersistentModelIndex knoten = VST->currentIndex();
+    const tTreeData* d = KnotenDaten(knoten);
+    if (!Verbunden || !d || VSTModell->istPlatzhalter(knoten))
+        return;
+    const tTreeData alt = *d;
+    QString neu = alt.Ordnername;
+    if (!Eingabe(QStringLiteral("Verzeichnis ") + alt.Ordnername + QStringLiteral(" umbenennen"),
+                 QStringLiteral("Neuer Verzeichnisname:"), neu, this) ||
+        neu == alt.Ordnername)
+        return;
+    // A name with "/" would move the folder elsewhere; the tree could not follow it.
+    if (neu.isEmpty() || neu.contains(u'/'))
+        return;
+    const QString neuerPfad = UmbenannterOrdnerPfad(alt.Pfad, neu);
+    try {
+        // Full paths: the command does not depend on the folder the server is in.
+        IdFTP2->Umbenennen(alt.Pfad, neuerPfad);
+    } catch (const FtpFehler&) {
+        return; // not reported; the node keeps its name
+    }
+    // The node and every node below it follow the new path.
+    tTreeData daten = alt;
+    daten.Ordnername = neu;
+    daten.Pfad = neuerPfad;
+    VSTModell->setzeDaten(knoten, daten);
+    std::function<void(const QModelIndex&)> unterknoten = [&](const QModelIndex& eltern) {
+        for (int i = 0; i < VSTModell->rowCount(eltern); ++i) {
+            const QModelIndex k = VSTModell->index(i, 0, eltern);
+            if (VSTModell->istPlatzhalter(k))
+                continue;
+            tTreeData kd = *KnotenDaten(k);
+            kd.Pfad = PfadNachUmbenennung(kd.Pfad, alt.Pfad, neuerPfad);
+            VSTModell->setzeDaten(k, kd);
+            unterknoten(k);
+        }
+    };
+    unterknoten(knoten);
+    // The server's current folder lay in the renamed one: it is entered under its new path.
+    const QString aktNeu = PfadNachUmbenennung(AktVerzeichnis, alt.Pfad, neuerPfad);
+    if (aktNeu != AktVerzeichnis)
+        VerzeichnisWechsel(aktNeu);
+}
+
+void TF_FTP::RechtesetzenClick(bool verzeichnis) {
+    if (!Verbunden)
+        return;
+    QString name;
+    QString rechte;
+    if (!verzeichnis) {
+        const QModelIndex zeile = ListViewServerDateien->currentIndex();
+        if (!zeile.isValid())
+            return;
+        const ServerDatei& datei = ServerDateien->datei(zeile.row());
+        name = datei.name;
+        rechte = datei.rechte;
+    } else {
+        const QModelIndex knoten = VST->currentIndex();
+        const tTreeData* d = KnotenDaten(knoten);
+        if (!d || VSTModell->istPlatzhalter(knoten))
+            return;
+        AktKnoten = knoten;
+        name = d->Pfad;
+        rechte = d->Rechte.isEmpty() ? QStringLiteral("-rw-r--r--") : d->Rechte;
+    }
+    const std::optional<QString> ziffern = TF_ChMod::RechteErfragen(rechte, name, this);
+    if (!ziffern)
+        return;
+    try {
+        IdFTP2->Site(QStringLiteral("CHMOD ") + *ziffern + QLatin1Char(' ') + name);
+    } catch (const FtpFehler&) {
+        // Not reported; the listing shows the rights the entry has.
+    }
+    if (!verzeichnis) {
+        ServerDateienNeuLesen();
+    } else {
+        VSTNeuLesen(name);
+        AktKnoten = VST->currentIndex();
+    }
+}
+
+void TF_FTP::DateiBearbeiten() {
+    if (!Verbunden)
+        return;
+    const QModelIndex zeile = ListViewServerDateien->currentIndex();
+    if (!zeile.isValid())
+        return;
+    const ServerDatei datei = ServerDateien->datei(zeile.row());
+    const QString name = datei.name;
+    const QString lokal = LokalesVerzeichnis();
+    if (lokal.isEmpty()) {
+        StatusAusgabe(QStringLiteral("Datei ") + name +
+                          QStringLiteral(" kann nicht bearbeitet werden: kein lokales "
+                                         "Verzeichnis gewählt"),
+                      Rot());
+        return;
+    }
+    TransferGroesse = datei.groesse <= std::numeric_limits<qint32>::max() ? datei.groesse : 0;
+    const QString lesefehler = QStringLiteral("Fehler beim Lesen der Datei: ") + name;
+
+    // Created exclusively under a name of its own: another instance's edit or a file of the
+    // user's is never overwritten. Removed in every outcome.
+    QTemporaryFile temp(lokal + QStringLiteral("__temp__XXXXXX.tmp"));
+    if (!temp.open()) {
+        setzePanelText(1, lesefehler);
+        return;
+    }
+    temp.close();
+    const QString tempName = temp.fileName();
+    auto tempLoeschen = [&] {
+        if (!QFile::remove(tempName) && QFile::exists(tempName))
+            setzePanelText(1, QStringLiteral("Fehler beim Löschen der temporären Datei"));
+    };
+
+    setzePanelText(1, name + QStringLiteral(" wird gelesen ..."));
+    TDateiText text;
+    try {
+        // Binary both ways: the file's bytes and line ends stay as they are.
+        TransferTypWaehlen binaer(*IdFTP2, FtpTransferType::Binaer);
+        IdFTP2->Retr(name, tempName, true);
+        QFile f(tempName);
+        if (!f.open(QIODevice::ReadOnly))
+            throw FtpFehler(f.errorString());
+        text = TDateiText::Lesen(f.readAll());
+    } catch (const FtpFehler&) {
+        setzePanelText(1, lesefehler);
+        tempLoeschen();
+        return;
+    }
+
+    const std::optional<QString> bearbeitet =
+        TfEdit::Bearbeiten(QStringLiteral("Bearbeiten - ") + name, text.Text, this);
+    if (bearbeitet) {
+        const std::optional<QByteArray> bytes = text.Schreiben(*bearbeitet);
+        if (!bytes) {
+            Fehlermeldung(QStringLiteral("Der Text enthält Zeichen, die im Zeichensatz der Datei "
+                                         "(Windows-1252) nicht vorkommen. Die Datei wurde nicht "
+                                         "zurückgespeichert."),
+                          this);
+        } else {
+            QFile f(tempName);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                f.write(*bytes) != bytes->size() || !f.flush()) {
+                setzePanelText(1, lesefehler);
+                f.close();
+                tempLoeschen();
+                return;
+            }
+            f.close();
+            setzePanelText(1, lokal + name + QStringLiteral(" wird gesendet"));
+            try {
+                TransferTypWaehlen binaer(*IdFTP2, FtpTransferType::Binaer);
+                IdFTP2->Stor(tempName, name);
+                setzePanelText(1, QString());
+            } catch (const FtpFehler&) {
+                setzePanelText(1, QStringLiteral("Fehler beim Rückspeichern"));
+            }
+            if (Frage(QStringLiteral("Geänderte Datei auch lokal speichern?"), this)) {
+                QSaveFile ziel(lokal + name);
+                const bool ok = ServerNameLokalErlaubt(name) && ziel.open(QIODevice::WriteOnly) &&
+                                ziel.write(*bytes) == bytes->size() && ziel.commit();
+                if (!ok)
+                    setzePanelText(1,
+                                   QStringLiteral("Datei konnte lokal nicht gespeichert werden"));
+            }
+        }
+    }
+    tempLoeschen();
+}
+
+} // namespace tarvik

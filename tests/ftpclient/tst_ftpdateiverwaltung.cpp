@@ -1,0 +1,534 @@
+// Remote file management of the FTP client window against a real FTP server: deleting files
+// and whole folders, creating and renaming folders, renaming files, rights, and editing a
+// server file in the text editor.
+#include "support/testumgebung.h"
+
+#include "config/einstellungen.h"
+#include "config/projekte.h"
+#include "config/verzeichnisse.h"
+#include "dialogs/tf_chmod.h"
+#include "dialogs/tfedit.h"
+#include "ftpclient/serverdateienmodell.h"
+#include "ftpclient/tf_ftp.h"
+#include "support/ftptestserver.h"
+#include "support/nmcliattrappe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeView>
+
+using tarvik::Antwort;
+using tarvik::TF_FTP;
+using tarvik::test::FtpTestServer;
+using tarvik::test::MeldungsAttrappe;
+using tarvik::test::NmcliAttrappe;
+
+namespace {
+
+void ProjektAnlegen(const FtpTestServer& server, const QString& lokal) {
+    QFile::remove(tarvik::IniDateiPfad());
+    tarvik::TProjektEditorWerte w;
+    w.Server = server.host();
+    w.Benutzer = QString::fromLatin1(FtpTestServer::kBenutzer);
+    w.Kennwort = QString::fromLatin1(FtpTestServer::kPasswort);
+    w.ServerVerzeichnis = QStringLiteral("/");
+    w.LokalesVerzeichnis = lokal;
+    w.LanVerbindung = true;
+    w.Passiv = true;
+    QVERIFY(tarvik::ProjektSpeichern(QStringLiteral("Wetter"), w, server.port()));
+    QVERIFY(tarvik::ProjektListeSchreiben({QStringLiteral("Wetter")}));
+    QVERIFY(tarvik::AktuellesProjektSchreiben(1));
+}
+
+void Datei(const QString& pfad, const QByteArray& inhalt) {
+    QDir().mkpath(QFileInfo(pfad).absolutePath());
+    QFile f(pfad);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(inhalt);
+}
+
+QByteArray Inhalt(const QString& pfad) {
+    QFile f(pfad);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<fehlt>");
+}
+
+// Texts of the status entries, without their time stamps.
+QStringList Eintraege(const TF_FTP& w) {
+    QStringList texte;
+    for (int i = 0; i < w.ListBoxStatus->count(); ++i)
+        texte << w.ListBoxStatus->item(i)->text().section(QStringLiteral("   "), 1);
+    return texte;
+}
+
+QModelIndex Kind(const TF_FTP& w, const QModelIndex& knoten, const QString& name) {
+    for (int i = 0; i < w.VSTModell->rowCount(knoten); ++i) {
+        const QModelIndex k = w.VSTModell->index(i, 0, knoten);
+        if (w.VSTModell->daten(k)->Ordnername == name)
+            return k;
+    }
+    return {};
+}
+
+int Zeile(const TF_FTP& w, const QString& name) {
+    for (int i = 0; i < w.ServerDateien->rowCount(); ++i)
+        if (w.ServerDateien->datei(i).name == name)
+            return i;
+    return -1;
+}
+
+// Makes the row of the file the current and only selected one.
+void DateiWaehlen(TF_FTP& w, const QString& name) {
+    const int zeile = Zeile(w, name);
+    QVERIFY2(zeile >= 0, qPrintable(name));
+    w.ListViewServerDateien->setCurrentIndex(w.ServerDateien->index(zeile, 0));
+    w.ListViewServerDateien->selectRow(zeile);
+}
+
+// Runs aktion on the modal dialog of type T as soon as it shows (server calls before it run
+// event loops of their own, so the dialog is looked for until it appears); counts the dialogs
+// seen. Looking ends with the returned guard.
+template <typename T>
+std::unique_ptr<QTimer> ImDialog(std::function<void(T&)> aktion, int* gesehen = nullptr) {
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(10);
+    QTimer* t = timer.get();
+    QObject::connect(t, &QTimer::timeout, [t, aktion, gesehen] {
+        auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible())
+            return;
+        t->stop();
+        if (gesehen)
+            ++*gesehen;
+        aktion(*d);
+    });
+    timer->start();
+    return timer;
+}
+
+// Files in a local folder, hidden ones included.
+QStringList LokaleDateien(const QString& ordner) {
+    return QDir(ordner).entryList(QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+class TestFtpDateiverwaltung : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<NmcliAttrappe> m_nmcli;
+    std::unique_ptr<FtpTestServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_lokal;
+    std::unique_ptr<TF_FTP> m_w;
+
+    // A window connected to a fresh server whose files the test has laid out before.
+    TF_FTP& Verbinden() {
+        ProjektAnlegen(*m_server, m_lokal->path() + QLatin1Char('/'));
+        m_w = std::make_unique<TF_FTP>();
+        m_w->FormActivate();
+        m_w->btConnectClick();
+        m_w->LokalesVerzeichnisSetzen(m_lokal->path());
+        return *m_w;
+    }
+
+    QModelIndex Wurzel() const { return m_w->VSTModell->ersterKnoten(); }
+
+private slots:
+    void init() {
+        m_nmcli = std::make_unique<NmcliAttrappe>();
+        QDir().mkpath(QFileInfo(tarvik::IniDateiPfad()).absolutePath());
+        tarvik::ProjektDaten() = tarvik::TProjektDaten{};
+        tarvik::ProgrammEinstellungen() = tarvik::TProgrammEinstellungen{};
+        TF_FTP::SortSpalte = 0;
+        TF_FTP::SortUmgekehrt = false;
+        m_server = std::make_unique<FtpTestServer>();
+        QVERIFY2(m_server->laeuft(), qPrintable(m_server->fehler()));
+        m_lokal = std::make_unique<QTemporaryDir>();
+    }
+    void cleanup() {
+        m_w.reset();
+        m_server.reset();
+        m_lokal.reset();
+        m_nmcli.reset();
+    }
+
+    // /a with files, /a/b with files, the empty /a/b/c, none listed before: all gone, deepest
+    // first, each after its files; the tree then selects the parent of /a.
+    void ordnerLoeschen() {
+        Datei(m_server->pfad(QStringLiteral("a/a1.txt")), "1");
+        Datei(m_server->pfad(QStringLiteral("a/a2.txt")), "2");
+        Datei(m_server->pfad(QStringLiteral("a/b/b1.txt")), "3");
+        QDir().mkpath(m_server->pfad(QStringLiteral("a/b/c")));
+        Datei(m_server->pfad(QStringLiteral("bleibt/x.txt")), "x");
+        TF_FTP& w = Verbinden();
+        QVERIFY(w.Verbunden);
+        const QModelIndex a = Kind(w, Wurzel(), QStringLiteral("a"));
+        QVERIFY(w.VSTModell->istPlatzhalter(w.VSTModell->index(0, 0, a)));
+        w.VST->setCurrentIndex(a);
+
+        MeldungsAttrappe meldungen;
+        meldungen.antworte(Antwort::Ja);
+        const int vorher = w.ListBoxStatus->count();
+        w.VerzeichnisLoeschenClick();
+        QCOMPARE(meldungen.texte(),
+                 QStringList{QStringLiteral(
+                     "Verzeichnis \"/a\" inkl. aller Dateien und Unterverzeichnisse löschen?")});
+        QVERIFY(!QFileInfo::exists(m_server->pfad(QStringLiteral("a"))));
+        QVERIFY(QFileInfo::exists(m_server->pfad(QStringLiteral("bleibt/x.txt"))));
+
+        // Each folder goes after its files and after its subfolders (the files of one folder
+        // come in the server's listing order).
+        const QStringList eintraege = Eintraege(w).mid(vorher);
+        auto stelle = [&](const QString& text) {
+            const qsizetype i = eintraege.indexOf(text);
+            if (i < 0)
+                qWarning("fehlt: %s", qPrintable(text));
+            return i;
+        };
+        const qsizetype c = stelle(QStringLiteral("Verzeichnis /a/b/c wurde gelöscht"));
+        const qsizetype b1 = stelle(QStringLiteral("Datei b1.txt wurde gelöscht"));
+        const qsizetype b = stelle(QStringLiteral("Verzeichnis /a/b wurde gelöscht"));
+        const qsizetype a1 = stelle(QStringLiteral("Datei a1.txt wurde gelöscht"));
+        const qsizetype a2 = stelle(QStringLiteral("Datei a2.txt wurde gelöscht"));
+        const qsizetype ende = stelle(QStringLiteral("Verzeichnis /a wurde gelöscht"));
+        QVERIFY(c >= 0 && c < b1 && b1 < b && b < qMin(a1, a2) && qMax(a1, a2) < ende);
+        for (const QString& t : eintraege)
+            QVERIFY2(!t.startsWith(QStringLiteral("Fehler")), qPrintable(t));
+        QVERIFY(!Kind(w, Wurzel(), QStringLiteral("a")).isValid());
+        QCOMPARE(w.VST->currentIndex(), Wurzel());
+        QCOMPARE(TF_FTP::AktVerzeichnis, QStringLiteral("/"));
+        QVERIFY(w.btAbbruch->isHidden());
+    }
+
+    // No, or closing the question, deletes nothing.
+    void ordnerLoeschenNein() {
+        Datei(m_server->pfad(QStringLiteral("a/a1.txt")), "1");
+        TF_FTP& w = Verbinden();
+        w.VST->setCurrentIndex(Kind(w, Wurzel(), QStringLiteral("a")));
+        MeldungsAttrappe meldungen(Antwort::Nein);
+        w.VerzeichnisLoeschenClick();
+        meldungen.antworte(Antwort::Abbrechen);
+        w.VerzeichnisLoeschenClick();
+        QCOMPARE(meldungen.anfragen.size(), 2);
+        QVERIFY(QFileInfo::exists(m_server->pfad(QStringLiteral("a/a1.txt"))));
+        QVERIFY(Kind(w, Wurzel(), QStringLiteral("a")).isValid());
+    }
+
+    // A file that cannot be deleted stops the walk with its error line; what was deleted
+    // stays deleted, the rest stays in place.
+    void ordnerLoeschenGesperrt() {
+        Datei(m_server->pfad(QStringLiteral("a/a1.txt")), "1");
+        Datei(m_server->pfad(QStringLiteral("a/b/gesperrt.txt")), "2");
+        Datei(m_server->pfad(QStringLiteral("a/b/frei.txt")), "3");
+        QDir().mkpath(m_server->pfad(QStringLiteral("a/b/c")));
+        TF_FTP& w = Verbinden();
+        w.VST->setCurrentIndex(Kind(w, Wurzel(), QStringLiteral("a")));
+        MeldungsAttrappe meldungen(Antwort::Ja);
+        w.VerzeichnisLoeschenClick();
+        const QStringList eintraege = Eintraege(w);
+        QVERIFY(eintraege.contains(QStringLiteral("Fehler beim Löschen der Datei gesperrt.txt")));
+        QVERIFY(eintraege.contains(QStringLiteral("Fehler beim Löschen des Verzeichnisses /a/b")));
+        QVERIFY(!QFileInfo::exists(m_server->pfad(QStringLiteral("a/b/c"))));
+        QVERIFY(!QFileInfo::exists(m_server->pfad(QStringLiteral("a/b/frei.txt"))));
+        QVERIFY(QFileInfo::exists(m_server->pfad(QStringLiteral("a/b/gesperrt.txt"))));
+        QVERIFY(QFileInfo::exists(m_server->pfad(QStringLiteral("a/a1.txt"))));
+        const QModelIndex a = Kind(w, Wurzel(), QStringLiteral("a"));
+        QVERIFY(Kind(w, a, QStringLiteral("b")).isValid());
+        QCOMPARE(w.VST->currentIndex(), a);
+    }
+
+    void markierteDateienLoeschen() {
+        Datei(m_server->pfad(QStringLiteral("eins.txt")), "1");
+        Datei(m_server->pfad(QStringLiteral("zwei.txt")), "2");
+        Datei(m_server->pfad(QStringLiteral("drei.txt")), "3");
+        TF_FTP& w = Verbinden();
+        w.ListViewServerDateien->selectRow(Zeile(w, QStringLiteral("eins.txt")));
+        w.ListViewServerDateien->selectionModel()->select(
+            w.ServerDateien->index(Zeile(w, QStringLiteral("zwei.txt")), 0),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        MeldungsAttrappe meldungen(Antwort::Ja);
+        w.MarkierteDateienLoeschenClick();
+        QCOMPARE(meldungen.texte(), QStringList{QStringLiteral(
+                                        "Wollen Sie die markierten Dateien wirklich löschen?")});
+        QVERIFY(!QFileInfo::exists(m_server->pfad(QStringLiteral("eins.txt"))));
+        QVERIFY(!QFileInfo::exists(m_server->pfad(QStringLiteral("zwei.txt"))));
+        QVERIFY(QFileInfo::exists(m_server->pfad(QStringLiteral("drei.txt"))));
+        QVERIFY(Eintraege(w).contains(QStringLiteral("Datei eins.txt auf Server löschen")));
+        QCOMPARE(Eintraege(w).count(QStringLiteral("Datei wurde erfolgreich gelöscht")), 2);
+        QCOMPARE(w.ServerDateien->rowCount(), 1);
+    }
+
+    // A name with "/" or an empty one sends nothing; a good name becomes a folder and a node.
+    void neuesVerzeichnis_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("angelegt");
+        QTest::newRow("gut") << "neu" << true;
+        QTest::newRow("mit /") << "x/y" << false;
+        QTest::newRow("leer") << "" << false;
+        QTest::newRow("Zeilenumbruch") << "x\r\nDELE y" << false;
+    }
+    void neuesVerzeichnis() {
+        QFETCH(QString, name);
+        QFETCH(bool, angelegt);
+        QDir().mkpath(m_server->pfad(QStringLiteral("web")));
+        TF_FTP& w = Verbinden();
+        const QPersistentModelIndex web = Kind(w, Wurzel(), QStringLiteral("web"));
+        w.VST->setCurrentIndex(web);
+        MeldungsAttrappe meldungen;
+        meldungen.antworte(Antwort::Ok, name);
+        const int vorher = w.ListBoxStatus->count();
+        w.NeuesVerzeichnisAnlegenClick();
+        QCOMPARE(meldungen.anfragen.size(), 1);
+        QCOMPARE(meldungen.anfragen.first().titel, QStringLiteral("Neues Verzeichnis erstellen"));
+        QCOMPARE(meldungen.anfragen.first().text,
+                 QStringLiteral("Verzeichnisname innerhalb von: /web"));
+        QCOMPARE(QDir(m_server->pfad(QStringLiteral("web")))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 angelegt ? QStringList{name} : QStringList());
+        const QModelIndex knoten = Kind(w, web, name);
+        QCOMPARE(knoten.isValid(), angelegt);
+        if (angelegt) {
+            QCOMPARE(w.VSTModell->daten(knoten)->Pfad, QStringLiteral("/web/neu"));
+            QVERIFY(w.VSTModell->daten(knoten)->Rechte.isEmpty());
+            QCOMPARE(QModelIndex(w.AktKnoten), knoten);
+        }
+        for (const QString& t : Eintraege(w).mid(vorher))
+            QVERIFY2(!t.startsWith(QStringLiteral("Fehler")), qPrintable(t));
+    }
+
+    // File rights: the dialog starts from the row's attributes; its 755 reaches the server's
+    // disk and the list shows it.
+    void dateiRechte() {
+        Datei(m_server->pfad(QStringLiteral("skript.sh")), "echo");
+        QFile::setPermissions(m_server->pfad(QStringLiteral("skript.sh")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                  QFile::ReadOther);
+        TF_FTP& w = Verbinden();
+        DateiWaehlen(w, QStringLiteral("skript.sh"));
+        QString rechteText;
+        QString anzeige;
+        int gesehen = 0;
+        const auto waechter = ImDialog<tarvik::TF_ChMod>(
+            [&](tarvik::TF_ChMod& d) {
+                rechteText = d.RechteText;
+                anzeige = d.lbDateiname->text();
+                for (auto* cb : {d.cbBAusfuehren, d.cbGAusfuehren, d.cbAAusfuehren})
+                    cb->setChecked(true);
+                d.cbBLesenMouseUp();
+                d.cbGLesenMouseUp();
+                d.cbALesenMouseUp();
+                d.btSpeichernClick();
+            },
+            &gesehen);
+        w.RechtesetzenClick(false);
+        QCOMPARE(gesehen, 1);
+        QCOMPARE(rechteText, QStringLiteral("-rw-r--r--"));
+        QCOMPARE(anzeige, QStringLiteral("skript.sh"));
+        QCOMPARE(QFileInfo(m_server->pfad(QStringLiteral("skript.sh"))).permissions() & 0x0777,
+                 QFile::Permissions(0x0755));
+        QCOMPARE(w.ServerDateien->datei(Zeile(w, QStringLiteral("skript.sh"))).rechte,
+                 QStringLiteral("-rwxr-xr-x"));
+    }
+
+    // Folder rights on a folder the program created start from "-rw-r--r--"; the answer reaches
+    // the disk, the tree is rebuilt and the folder is selected again.
+    void ordnerRechte() {
+        TF_FTP& w = Verbinden();
+        w.VST->setCurrentIndex(Wurzel());
+        MeldungsAttrappe meldungen;
+        meldungen.antworte(Antwort::Ok, QStringLiteral("privat"));
+        w.NeuesVerzeichnisAnlegenClick();
+        QVERIFY(QFileInfo(m_server->pfad(QStringLiteral("privat"))).isDir());
+        w.VST->setCurrentIndex(Kind(w, Wurzel(), QStringLiteral("privat")));
+        QString rechteText;
+        const auto waechter = ImDialog<tarvik::TF_ChMod>([&](tarvik::TF_ChMod& d) {
+            rechteText = d.RechteText;
+            for (auto* cb : {d.cbBLesen, d.cbBSchreiben, d.cbBAusfuehren})
+                cb->setChecked(true);
+            for (auto* cb : {d.cbGLesen, d.cbALesen})
+                cb->setChecked(false);
+            d.cbBLesenMouseUp();
+            d.cbGLesenMouseUp();
+            d.cbALesenMouseUp();
+            d.btSpeichernClick();
+        });
+        w.RechtesetzenClick(true);
+        QCOMPARE(rechteText, QStringLiteral("-rw-r--r--"));
+        QCOMPARE(QFileInfo(m_server->pfad(QStringLiteral("privat"))).permissions() & 0x0777,
+                 QFile::Permissions(0x0700));
+        const QModelIndex privat = Kind(w, Wurzel(), QStringLiteral("privat"));
+        QVERIFY(privat.isValid());
+        QCOMPARE(w.VSTModell->daten(privat)->Rechte.left(4), QStringLiteral("drwx"));
+        QCOMPARE(w.VST->currentIndex(), privat);
+        QCOMPARE(QModelIndex(w.AktKnoten), privat);
+    }
+
+    // Cancel in the rights dialog sends nothing.
+    void rechteAbbrechen() {
+        Datei(m_server->pfad(QStringLiteral("a.txt")), "a");
+        QFile::setPermissions(m_server->pfad(QStringLiteral("a.txt")),
+                              QFile::ReadOwner | QFile::WriteOwner);
+        TF_FTP& w = Verbinden();
+        DateiWaehlen(w, QStringLiteral("a.txt"));
+        const auto waechter = ImDialog<tarvik::TF_ChMod>([](tarvik::TF_ChMod& d) { d.reject(); });
+        w.RechtesetzenClick(false);
+        QCOMPARE(QFileInfo(m_server->pfad(QStringLiteral("a.txt"))).permissions() & 0x0777,
+                 QFile::Permissions(0x0600));
+    }
+
+    void dateiUmbenennen() {
+        Datei(m_server->pfad(QStringLiteral("alt.txt")), "a");
+        TF_FTP& w = Verbinden();
+        DateiWaehlen(w, QStringLiteral("alt.txt"));
+        MeldungsAttrappe meldungen;
+        meldungen.antworte(Antwort::Ok, QStringLiteral("neu.txt"));
+        w.ServerDateiUmbenennen();
+        QCOMPARE(meldungen.anfragen.first().titel, QStringLiteral("Datei umbenennen"));
+        QCOMPARE(meldungen.anfragen.first().vorgabe, QStringLiteral("alt.txt"));
+        QCOMPARE(Inhalt(m_server->pfad(QStringLiteral("neu.txt"))), QByteArray("a"));
+        QVERIFY(Zeile(w, QStringLiteral("neu.txt")) >= 0);
+        QCOMPARE(Zeile(w, QStringLiteral("alt.txt")), -1);
+    }
+
+    // The folder is renamed by its full paths, wherever the server is; the node and the paths
+    // below it follow.
+    void ordnerUmbenennen() {
+        Datei(m_server->pfad(QStringLiteral("web/alt/unten/x.txt")), "x");
+        Datei(m_server->pfad(QStringLiteral("web/altbau/y.txt")), "y");
+        TF_FTP& w = Verbinden();
+        const QModelIndex web = Kind(w, Wurzel(), QStringLiteral("web"));
+        w.KnotenSuchen(QStringLiteral("/web/alt/unten"));
+        const QPersistentModelIndex alt = Kind(w, web, QStringLiteral("alt"));
+        const QPersistentModelIndex unten = Kind(w, alt, QStringLiteral("unten"));
+        QVERIFY(unten.isValid());
+        w.VST->setCurrentIndex(alt);
+        MeldungsAttrappe meldungen;
+        meldungen.antworte(Antwort::Ok, QStringLiteral("neu"));
+        w.VerzeichnisUmbenennenClick();
+        QCOMPARE(meldungen.anfragen.first().titel, QStringLiteral("Verzeichnis alt umbenennen"));
+        QCOMPARE(meldungen.anfragen.first().text, QStringLiteral("Neuer Verzeichnisname:"));
+        QCOMPARE(Inhalt(m_server->pfad(QStringLiteral("web/neu/unten/x.txt"))), QByteArray("x"));
+        QVERIFY(QFileInfo::exists(m_server->pfad(QStringLiteral("web/altbau/y.txt"))));
+        QCOMPARE(w.VSTModell->daten(alt)->Ordnername, QStringLiteral("neu"));
+        QCOMPARE(w.VSTModell->daten(alt)->Pfad, QStringLiteral("/web/neu"));
+        QCOMPARE(w.VSTModell->daten(unten)->Pfad, QStringLiteral("/web/neu/unten"));
+        QCOMPARE(w.VSTModell->daten(Kind(w, web, QStringLiteral("altbau")))->Pfad,
+                 QStringLiteral("/web/altbau"));
+        // The server stood in the renamed folder: it stands in it under the new path.
+        QCOMPARE(TF_FTP::AktVerzeichnis, QStringLiteral("/web/neu/unten"));
+    }
+
+    // Editing changes the server's file only where the text was edited: encoding and line
+    // ends stay; the temporary file is gone afterwards.
+    void bearbeiten_data() {
+        QTest::addColumn<QByteArray>("vorher");
+        QTest::addColumn<QByteArray>("nachher");
+        QTest::addColumn<bool>("lokalSpeichern");
+        QTest::newRow("UTF-8 mit LF") << QByteArray("#!/bin/sh\necho \"Gr\xC3\xBC\xC3\x9F"
+                                                    "e\"\nexit 0\n")
+                                      << QByteArray("#!/bin/sh\necho \"Hallo\"\nexit 0\n") << false;
+        QTest::newRow("Codepage 1252 mit CR LF") << QByteArray("<p>Gr\xFC\xDF"
+                                                               "e</p>\r\n<p>Stra\xDF"
+                                                               "e</p>\r\n")
+                                                 << QByteArray("<p>Hallo</p>\r\n<p>Stra\xDF"
+                                                               "e</p>\r\n")
+                                                 << true;
+    }
+    void bearbeiten() {
+        QFETCH(QByteArray, vorher);
+        QFETCH(QByteArray, nachher);
+        QFETCH(bool, lokalSpeichern);
+        Datei(m_server->pfad(QStringLiteral("seite.txt")), vorher);
+        TF_FTP& w = Verbinden();
+        DateiWaehlen(w, QStringLiteral("seite.txt"));
+        MeldungsAttrappe meldungen(lokalSpeichern ? Antwort::Ja : Antwort::Nein);
+        QString titel;
+        bool speichernAus = false;
+        QStringList tempDateien;
+        const auto waechter = ImDialog<tarvik::TfEdit>([&](tarvik::TfEdit& e) {
+            titel = e.windowTitle();
+            speichernAus = !e.btSpeichern->isEnabled();
+            tempDateien = LokaleDateien(m_lokal->path());
+            QTextCursor c = e.Memo->document()->find(QStringLiteral("Grüße"));
+            QVERIFY(!c.isNull());
+            c.insertText(QStringLiteral("Hallo"));
+            QTest::mouseClick(e.btSpeichern, Qt::LeftButton);
+        });
+        w.DateiBearbeiten();
+        QCOMPARE(titel, QStringLiteral("Bearbeiten - seite.txt"));
+        QVERIFY(speichernAus);
+        QCOMPARE(tempDateien.size(), 1);
+        QVERIFY(tempDateien.first().startsWith(QStringLiteral("__temp__")));
+        QCOMPARE(Inhalt(m_server->pfad(QStringLiteral("seite.txt"))), nachher);
+        QCOMPARE(meldungen.texte(),
+                 QStringList{QStringLiteral("Geänderte Datei auch lokal speichern?")});
+        QCOMPARE(LokaleDateien(m_lokal->path()),
+                 lokalSpeichern ? QStringList{QStringLiteral("seite.txt")} : QStringList());
+        if (lokalSpeichern)
+            QCOMPARE(Inhalt(m_lokal->filePath(QStringLiteral("seite.txt"))), nachher);
+        QVERIFY(w.PanelText(1).isEmpty());
+    }
+
+    // Cancel sends nothing and leaves no temporary file; a user's own "__temp__.tmp" survives.
+    void bearbeitenAbbrechen() {
+        Datei(m_server->pfad(QStringLiteral("seite.txt")), "Haus\n");
+        Datei(m_lokal->filePath(QStringLiteral("__temp__.tmp")), "meins");
+        const QDateTime zeit =
+            QFileInfo(m_server->pfad(QStringLiteral("seite.txt"))).lastModified();
+        TF_FTP& w = Verbinden();
+        DateiWaehlen(w, QStringLiteral("seite.txt"));
+        MeldungsAttrappe meldungen(Antwort::Ja);
+        int gesehen = 0;
+        const auto waechter = ImDialog<tarvik::TfEdit>(
+            [](tarvik::TfEdit& e) {
+                e.Memo->insertPlainText(QStringLiteral("x"));
+                QTest::mouseClick(e.btAbbrechen, Qt::LeftButton);
+            },
+            &gesehen);
+        w.DateiBearbeiten();
+        QCOMPARE(gesehen, 1);
+        QVERIFY(meldungen.anfragen.isEmpty());
+        QCOMPARE(Inhalt(m_server->pfad(QStringLiteral("seite.txt"))), QByteArray("Haus\n"));
+        QCOMPARE(QFileInfo(m_server->pfad(QStringLiteral("seite.txt"))).lastModified(), zeit);
+        QCOMPARE(LokaleDateien(m_lokal->path()), QStringList{QStringLiteral("__temp__.tmp")});
+        QCOMPARE(Inhalt(m_lokal->filePath(QStringLiteral("__temp__.tmp"))), QByteArray("meins"));
+    }
+
+    // A failed download: the panel says so, no editor opens, no temporary file stays.
+    void bearbeitenLesefehler() {
+        Datei(m_server->pfad(QStringLiteral("weg.txt")), "x");
+        TF_FTP& w = Verbinden();
+        DateiWaehlen(w, QStringLiteral("weg.txt"));
+        QFile::remove(m_server->pfad(QStringLiteral("weg.txt")));
+        int gesehen = 0;
+        const auto waechter =
+            ImDialog<tarvik::TfEdit>([](tarvik::TfEdit& e) { e.reject(); }, &gesehen);
+        w.DateiBearbeiten();
+        QCOMPARE(gesehen, 0);
+        QCOMPARE(w.PanelText(1), QStringLiteral("Fehler beim Lesen der Datei: weg.txt"));
+        QCOMPARE(LokaleDateien(m_lokal->path()), QStringList());
+    }
+
+    // Without a local folder the edit says so and does nothing.
+    void bearbeitenOhneLokalenOrdner() {
+        Datei(m_server->pfad(QStringLiteral("seite.txt")), "x");
+        TF_FTP& w = Verbinden();
+        DateiWaehlen(w, QStringLiteral("seite.txt"));
+        w.ShellTreeViewLokalVerz->setCurrentIndex(QModelIndex());
+        int gesehen = 0;
+        const auto waechter =
+            ImDialog<tarvik::TfEdit>([](tarvik::TfEdit& e) { e.reject(); }, &gesehen);
+        w.DateiBearbeiten();
+        QCOMPARE(gesehen, 0);
+        QVERIFY(Eintraege(w).contains(QStringLiteral(
+            "Datei seite.txt kann nicht bearbeitet werden: kein lokales Verzeichnis gewählt")));
+    }
+};
+
+TARVIK_TEST_MAIN(TestFtpDateiverwaltung)
+#include "tst_ftpdateiverwaltung.moc"
