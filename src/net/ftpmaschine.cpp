@@ -11,6 +11,8 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -46,6 +48,19 @@ QString Anzeige(const QString& zeile) {
 bool IstWildcard(const QString& s) {
     return s.contains(u'*') || s.contains(u'?') || s.contains(u'[');
 }
+
+// Hands out the server's data connection as a QSslSocket, so that it can be encrypted with
+// the client in the TLS client's role, as on a passive connection.
+class TlsLauscher : public QTcpServer {
+protected:
+    void incomingConnection(qintptr deskriptor) override {
+        auto* socket = new QSslSocket(this);
+        if (socket->setSocketDescriptor(deskriptor))
+            addPendingConnection(socket);
+        else
+            delete socket;
+    }
+};
 
 } // namespace
 
@@ -222,6 +237,10 @@ void FtpMaschine::verbinden(const QString& host, quint16 port) {
     m_features.clear();
     m_achtBitNamen.clear();
     m_ohneEpsv = m_ohneEprt = false;
+    m_verschluesselt = false;
+    m_steuerFingerabdruck.clear();
+    m_zertifikatFehler.clear();
+    m_ticketDa = m_ticketGewartet = false;
     status(FtpStatus::Aufloesen, QStringLiteral("Suche Host %1 ...").arg(host));
     // One timeout bounds the whole connect: the lookup and every address tried.
     QElapsedTimer uhr;
@@ -230,7 +249,7 @@ void FtpMaschine::verbinden(const QString& host, quint16 port) {
     status(FtpStatus::Verbinden, QStringLiteral("Verbinde mit %1:%2 ...").arg(host).arg(port));
     QString fehler;
     for (const QHostAddress& adresse : adressen) {
-        m_steuer = std::make_unique<QTcpSocket>();
+        m_steuer = neuerSteuerSocket(host);
         m_steuer->connectToHost(adresse, port);
         while (m_steuer->state() != QAbstractSocket::ConnectedState) {
             if (m_steuer->state() == QAbstractSocket::UnconnectedState) {
@@ -264,6 +283,8 @@ void FtpMaschine::verbinden(const QString& host, quint16 port) {
     m_steuer->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_verbunden = true;
     status(FtpStatus::Verbunden, QStringLiteral("Verbunden mit %1.").arg(host));
+    if (m_tls == FtpTls::Implizit)
+        steuerungVerschluesseln();
 
     FtpAntwort gruss = antwortLesen();
     while (gruss.code == 120) // "service ready in n minutes": the real greeting follows
@@ -274,10 +295,186 @@ void FtpMaschine::verbinden(const QString& host, quint16 port) {
         throw FtpFehler(gruss.text, gruss.code);
     }
     m_begruessung = gruss.text;
+
+    if (m_tls == FtpTls::Explizit) {
+        const FtpAntwort a = ausfuehren(QStringLiteral("AUTH TLS"));
+        if (a.code / 100 != 2) {
+            status(FtpStatus::Serverfehler, a.text);
+            trennen();
+            throw FtpFehler(QStringLiteral("Der Server %1 lehnt die Verschlüsselung ab (AUTH TLS): "
+                                           "%2\nDie Anmeldedaten wurden nicht gesendet.")
+                                .arg(host, a.text),
+                            a.code);
+        }
+        steuerungVerschluesseln();
+    }
+}
+
+// The control socket: with encryption a QSslSocket whose certificate faults are collected and
+// judged after the handshake, before anything is sent (a fingerprint stored in the project may
+// still make the certificate trusted). It checks the host name the user gave, not the address.
+std::unique_ptr<QTcpSocket> FtpMaschine::neuerSteuerSocket(const QString& host) {
+    if (m_tls == FtpTls::Keine)
+        return std::make_unique<QTcpSocket>();
+    auto tls = std::make_unique<QSslSocket>();
+    tls->setSslConfiguration(FtpTlsKonfiguration());
+    tls->setPeerVerifyName(host);
+    QSslSocket* roh = tls.get();
+    QObject::connect(roh, &QSslSocket::sslErrors, roh, [this, roh](const QList<QSslError>& f) {
+        m_zertifikatFehler = f;
+        roh->ignoreSslErrors();
+    });
+    QObject::connect(roh, &QSslSocket::newSessionTicketReceived, roh,
+                     [this] { m_ticketDa = true; });
+    return tls;
+}
+
+QSslSocket* FtpMaschine::steuerTls() const {
+    return qobject_cast<QSslSocket*>(m_steuer.get());
+}
+
+QString FtpMaschine::verschluesselung() const {
+    const QSslSocket* s = m_verschluesselt ? steuerTls() : nullptr;
+    if (!s)
+        return {};
+    switch (s->sessionProtocol()) {
+    case QSsl::TlsV1_2:
+        return QStringLiteral("TLS 1.2");
+    case QSsl::TlsV1_3:
+        return QStringLiteral("TLS 1.3");
+    default:
+        return QStringLiteral("TLS");
+    }
+}
+
+// Waits for the TLS handshake of a connection. For a data connection (kanal set) a failure
+// ends the transfer like an abort; for the control connection it ends the connection.
+void FtpMaschine::tlsAushandeln(QSslSocket& s, Datenkanal* kanal) {
+    const auto fehler = [&](const QString& grund) {
+        if (kanal)
+            abbruchAblauf(*kanal, grund, true);
+        verbindungAufgeben(grund);
+    };
+    s.startClientEncryption();
+    QElapsedTimer uhr;
+    uhr.start();
+    while (!s.isEncrypted()) {
+        if (s.state() != QAbstractSocket::ConnectedState)
+            fehler(QStringLiteral("Die TLS-Aushandlung mit %1 ist fehlgeschlagen: %2")
+                       .arg(m_host, s.errorString()));
+        if (m_beenden || m_abbruch)
+            fehler(kanal ? QStringLiteral("Übertragung abgebrochen.")
+                         : QStringLiteral("Verbindungsaufbau abgebrochen."));
+        if (uhr.elapsed() > m_timeout)
+            fehler(
+                QStringLiteral("Zeitüberschreitung bei der TLS-Aushandlung mit %1.").arg(m_host));
+        s.waitForEncrypted(kKurzeWarteZeit);
+    }
+}
+
+// Encrypts the control connection and checks the server's certificate before anything else is
+// sent: the system's authorities and the host name, else the fingerprint stored in the project.
+void FtpMaschine::steuerungVerschluesseln() {
+    QSslSocket* s = steuerTls();
+    tlsAushandeln(*s, nullptr);
+    const QSslCertificate zertifikat = s->peerCertificate();
+    m_steuerFingerabdruck = Fingerabdruck(zertifikat);
+    QString zusatz = QStringLiteral("Zertifikat geprüft");
+    if (!m_zertifikatFehler.isEmpty() || zertifikat.isNull()) {
+        if (zertifikat.isNull() || m_fingerabdruck.isEmpty() ||
+            m_fingerabdruck != m_steuerFingerabdruck) {
+            FtpZertifikat z = ZertifikatBeschreiben(
+                zertifikat, m_host,
+                zertifikat.isNull() ? QStringLiteral("Der Server sendet kein Zertifikat.")
+                                    : ZertifikatGrund(m_zertifikatFehler));
+            z.geaendert = !m_fingerabdruck.isEmpty();
+            if (z.geaendert)
+                z.grund = QStringLiteral("Das Zertifikat des Servers hat sich geändert: Sein "
+                                         "Fingerabdruck stimmt nicht mehr mit dem gespeicherten "
+                                         "überein. ") +
+                          z.grund;
+            const QString text =
+                QStringLiteral("Das Zertifikat des Servers %1 ist nicht vertrauenswürdig: %2 "
+                               "SHA-256-Fingerabdruck: %3")
+                    .arg(m_host, z.grund, FingerabdruckAnzeige(z.fingerabdruck));
+            status(FtpStatus::Serverfehler, text);
+            schliessen();
+            throw FtpZertifikatFehler(text, z);
+        }
+        zusatz = QStringLiteral("Zertifikat über den gespeicherten Fingerabdruck vertraut");
+    }
+    m_verschluesselt = true;
+    status(FtpStatus::Verbunden,
+           QStringLiteral("Verbindung verschlüsselt (%1, %2).").arg(verschluesselung(), zusatz));
+}
+
+// With TLS 1.3 the server sends its session ticket after the handshake; a data connection
+// opened before it arrived has no session to resume, and servers that insist on resumption
+// refuse it. Waited for once per connection, bounded, since some servers send none.
+void FtpMaschine::ticketAbwarten() {
+    QSslSocket* s = m_verschluesselt ? steuerTls() : nullptr;
+    if (!s || m_ticketDa || m_ticketGewartet || s->sessionProtocol() != QSsl::TlsV1_3)
+        return;
+    m_ticketGewartet = true;
+    QElapsedTimer uhr;
+    uhr.start();
+    while (!m_ticketDa && uhr.elapsed() < kTicketWarteZeit) {
+        pruefeAbbruch();
+        if (m_abbruch)
+            throw FtpFehler(QStringLiteral("Übertragung abgebrochen."));
+        if (s->state() != QAbstractSocket::ConnectedState || s->bytesAvailable() > 0)
+            return; // a reply arrived unasked; the next command deals with it
+        s->waitForReadyRead(kKurzeWarteZeit);
+    }
+}
+
+std::unique_ptr<QTcpSocket> FtpMaschine::neuerDatenSocket() const {
+    if (m_verschluesselt)
+        return std::make_unique<QSslSocket>();
+    return std::make_unique<QTcpSocket>();
+}
+
+// Encrypts a data connection, resuming the control connection's TLS session; the server must
+// show the same certificate as on the control connection.
+void FtpMaschine::datenVerschluesseln(Datenkanal& kanal) {
+    auto* s = qobject_cast<QSslSocket*>(kanal.socket.get());
+    if (!s)
+        abbruchAblauf(kanal,
+                      QStringLiteral("Die Datenverbindung kann nicht verschlüsselt werden."));
+    QSslConfiguration k = steuerTls()->sslConfiguration(); // carries the session to resume
+    k.setPeerVerifyMode(QSslSocket::VerifyNone);           // compared below instead
+    s->setSslConfiguration(k);
+    s->setPeerVerifyName(m_host);
+    bool ticket = false;
+    const QMetaObject::Connection verbindung =
+        QObject::connect(s, &QSslSocket::newSessionTicketReceived, s, [&ticket] { ticket = true; });
+    tlsAushandeln(*s, &kanal);
+    // With TLS 1.3 the server follows the handshake with session tickets. Closing a socket
+    // whose tickets lie unread makes the kernel reset the connection, and the server loses
+    // the end of an upload; so they are taken in first (bounded: a server may send none).
+    if (m_ticketDa && s->sessionProtocol() == QSsl::TlsV1_3) {
+        QElapsedTimer uhr;
+        uhr.start();
+        while (!ticket && uhr.elapsed() < kTicketWarteZeit &&
+               s->state() == QAbstractSocket::ConnectedState) {
+            if (m_abbruch || m_beenden)
+                abbruchAblauf(kanal, QStringLiteral("Übertragung abgebrochen."));
+            if (s->bytesAvailable() > 0)
+                break; // data of a download: the tickets came before it
+            s->waitForReadyRead(kKurzeWarteZeit);
+        }
+    }
+    QObject::disconnect(verbindung);
+    if (Fingerabdruck(s->peerCertificate()) != m_steuerFingerabdruck)
+        abbruchAblauf(kanal, QStringLiteral("Der Server zeigt auf der Datenverbindung ein anderes "
+                                            "Zertifikat als auf der Steuerverbindung."));
 }
 
 void FtpMaschine::anmelden(const QString& benutzer, const QString& passwort) {
     verbindungNoetig();
+    if (m_tls != FtpTls::Keine && !m_verschluesselt)
+        throw FtpFehler(QStringLiteral("Die Verbindung ist nicht verschlüsselt; die Anmeldedaten "
+                                       "werden nicht gesendet."));
     pruefeText(benutzer, QStringLiteral("Der Benutzername"));
     pruefeText(passwort, QStringLiteral("Das Passwort"));
     FtpAntwort a = ausfuehren(QStringLiteral("USER ") + benutzer);
@@ -294,6 +491,19 @@ void FtpMaschine::anmelden(const QString& benutzer, const QString& passwort) {
         throw FtpFehler(a.text, a.code);
     }
     status(FtpStatus::Angemeldet, QStringLiteral("Angemeldet als %1.").arg(benutzer));
+    if (m_verschluesselt) {
+        // Data connections encrypted as well; a server that refuses is a failed login, since
+        // every file would travel in the clear.
+        try {
+            erwarte(QStringLiteral("PBSZ 0"));
+            erwarte(QStringLiteral("PROT P"));
+        } catch (const FtpFehler& e) {
+            trennen();
+            throw FtpFehler(
+                QStringLiteral("Der Server lehnt verschlüsselte Datenverbindungen ab: ") + e.text(),
+                e.code());
+        }
+    }
 
     a = ausfuehren(QStringLiteral("SYST"));
     if (a.code / 100 == 2)
@@ -355,6 +565,7 @@ void FtpMaschine::schliessen() {
         m_steuer->abort();
         m_steuer.reset();
     }
+    m_verschluesselt = false;
     if (m_verbunden.exchange(false)) {
         status(FtpStatus::Getrennt, QStringLiteral("Verbindung getrennt."));
         if (m_rueck.getrennt)
@@ -607,6 +818,7 @@ void FtpMaschine::setTransferType(FtpTransferType typ) {
 // ---------------------------------------------------------------- data connections
 
 void FtpMaschine::datenVorbereiten(Datenkanal& kanal) {
+    ticketAbwarten();
     if (m_passiv) {
         quint16 port = 0;
         if (!m_ohneEpsv) {
@@ -633,7 +845,7 @@ void FtpMaschine::datenVorbereiten(Datenkanal& kanal) {
         }
         if (port == 0)
             throw FtpFehler(QStringLiteral("Der Server nennt keinen gültigen Datenport."));
-        kanal.socket = std::make_unique<QTcpSocket>();
+        kanal.socket = neuerDatenSocket();
         kanal.socket->connectToHost(m_steuer->peerAddress(), port);
         QElapsedTimer uhr;
         uhr.start();
@@ -657,7 +869,8 @@ void FtpMaschine::datenVorbereiten(Datenkanal& kanal) {
     const quint32 ip4 = adresse.toIPv4Address(&v4);
     if (v4)
         adresse = QHostAddress(ip4);
-    kanal.lauscher = std::make_unique<QTcpServer>();
+    kanal.lauscher =
+        m_verschluesselt ? std::make_unique<TlsLauscher>() : std::make_unique<QTcpServer>();
     if (!kanal.lauscher->listen(adresse, 0))
         throw FtpFehler(QStringLiteral("Lokaler Datenport kann nicht geöffnet werden: ") +
                         kanal.lauscher->errorString());
@@ -720,12 +933,16 @@ FtpAntwort FtpMaschine::datenStarten(const QString& zeile, Datenkanal& kanal, bo
         }
         kanal.lauscher.reset();
     }
+    if (m_verschluesselt)
+        datenVerschluesseln(kanal);
     return a;
 }
 
 // Stops a running transfer: closes the data connection, sends ABOR and reads every reply up to
 // the answer of a NOOP sent behind it, so the next command meets a clean control connection.
-void FtpMaschine::abbruchAblauf(Datenkanal& kanal, const QString& grund) {
+// With serverGrund, refusals among those replies are added to the reason (a server that would
+// not take the data connection says why).
+void FtpMaschine::abbruchAblauf(Datenkanal& kanal, const QString& grund, bool serverGrund) {
     kanal.schliessen();
     status(FtpStatus::Abgebrochen, QStringLiteral("Übertragung abgebrochen."));
     if (m_beenden) {
@@ -734,9 +951,14 @@ void FtpMaschine::abbruchAblauf(Datenkanal& kanal, const QString& grund) {
     }
     senden(QStringLiteral("ABOR"));
     senden(QStringLiteral("NOOP"));
-    for (int i = 0; i < 10; ++i)
-        if (antwortLesen(false).code == 200)
-            throw FtpFehler(grund);
+    QString antworten;
+    for (int i = 0; i < 10; ++i) {
+        const FtpAntwort a = antwortLesen(false);
+        if (a.code == 200)
+            throw FtpFehler(antworten.isEmpty() ? grund : grund + u'\n' + antworten);
+        if (serverGrund && a.code >= 400 && a.code != 426)
+            antworten += (antworten.isEmpty() ? QString() : QStringLiteral("\n")) + a.text;
+    }
     verbindungAufgeben(QStringLiteral("Der Server beendet den Abbruch nicht."));
 }
 
@@ -763,6 +985,10 @@ void FtpMaschine::datenEmpfangen(Datenkanal& kanal,
             continue;
         }
         if (s.state() != QAbstractSocket::ConnectedState)
+            break;
+        // A TLS server ends the data with close_notify and may then wait for the client to
+        // close (vsftpd does): everything has arrived.
+        if (s.error() == QAbstractSocket::RemoteHostClosedError && qobject_cast<QSslSocket*>(&s))
             break;
         if (stille.elapsed() > m_timeout)
             abbruchAblauf(kanal, QStringLiteral("Zeitüberschreitung: Die Datenübertragung steht."));

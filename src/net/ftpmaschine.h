@@ -4,11 +4,13 @@
 // from another thread (abbrechen) takes effect within one short wait. Knows nothing of windows;
 // events leave through the callbacks in Rueckmeldungen, called on the engine's thread.
 #include "net/ftpantwort.h"
+#include "net/ftptls.h"
 #include "net/ftptypen.h"
 
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QSslError>
 #include <QStringList>
 
 #include <atomic>
@@ -16,6 +18,7 @@
 #include <memory>
 
 class QElapsedTimer;
+class QSslSocket;
 class QTcpSocket;
 class QTcpServer;
 class QIODevice;
@@ -58,7 +61,18 @@ public:
     }
     bool verbunden() const { return m_verbunden; }
 
-    // Blocking calls; each throws FtpFehler on refusal or failure.
+    // Encryption of the next verbinden, and the fingerprint (64 hex digits, as stored in the
+    // project) that makes a certificate trusted which fails the system's check.
+    void setTls(FtpTls tls) { m_tls = tls; }
+    FtpTls tls() const { return m_tls; }
+    void setFingerabdruck(const QString& fingerabdruck) {
+        m_fingerabdruck = FingerabdruckNormalisieren(fingerabdruck);
+    }
+    // "TLS 1.2", "TLS 1.3" while the connection is encrypted, else empty.
+    QString verschluesselung() const;
+
+    // Blocking calls; each throws FtpFehler on refusal or failure. With encryption, verbinden
+    // throws FtpZertifikatFehler for a certificate that cannot be trusted.
     void verbinden(const QString& host, quint16 port);
     void anmelden(const QString& benutzer, const QString& passwort);
     bool verbindungPruefen(); // never throws
@@ -87,6 +101,7 @@ public:
     static constexpr qint64 kPuffer = 256 * 1024;  // transfer buffer
     static constexpr qint64 kMaxZeile = 16 * 1024; // longest accepted reply line
     static constexpr int kFortschrittAbstand = 50; // ms between progress events
+    static constexpr int kTicketWarteZeit = 3000;  // ms for a TLS 1.3 session ticket
 
 private:
     struct Datenkanal;
@@ -110,12 +125,21 @@ private:
     void pruefeAbbruch() const;
     bool abbruch() const { return m_abbruch; }
 
+    std::unique_ptr<QTcpSocket> neuerSteuerSocket(const QString& host);
+    QSslSocket* steuerTls() const;
+    void tlsAushandeln(QSslSocket& socket, Datenkanal* kanal);
+    void steuerungVerschluesseln();
+    void ticketAbwarten();
+    void datenVerschluesseln(Datenkanal& kanal);
+    std::unique_ptr<QTcpSocket> neuerDatenSocket() const;
+
     void datenVorbereiten(Datenkanal& kanal);
     FtpAntwort datenStarten(const QString& zeile, Datenkanal& kanal, bool fehlerMelden = true);
     void datenEmpfangen(Datenkanal& kanal, const std::function<void(const char*, qint64)>& ziel);
     void datenSenden(Datenkanal& kanal, QIODevice& quelle, Fortschritt& fortschritt);
     void datenAbschliessen(Datenkanal& kanal);
-    [[noreturn]] void abbruchAblauf(Datenkanal& kanal, const QString& grund);
+    [[noreturn]] void abbruchAblauf(Datenkanal& kanal, const QString& grund,
+                                    bool serverGrund = false);
     QByteArray listeHolen(const QString& zeile, bool fehlerMelden);
 
     Rueckmeldungen m_rueck;
@@ -135,6 +159,14 @@ private:
     // Names the server sent in its own 8-bit encoding, with their bytes: a command about such
     // a name sends these bytes back instead of UTF-8.
     QHash<QString, QByteArray> m_achtBitNamen;
+
+    FtpTls m_tls = FtpTls::Keine;
+    QString m_fingerabdruck;       // stored in the project, normalised
+    bool m_verschluesselt = false; // the control connection runs over TLS
+    QString m_steuerFingerabdruck; // certificate of the control connection
+    QList<QSslError> m_zertifikatFehler;
+    bool m_ticketDa = false;       // a TLS 1.3 session ticket arrived
+    bool m_ticketGewartet = false; // waited for it once
 };
 
 } // namespace tarvik

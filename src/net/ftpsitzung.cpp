@@ -183,17 +183,40 @@ void FtpSitzung::setTransferType(FtpTransferType typ) {
 }
 
 void FtpSitzung::Verbinden() {
+    try {
+        VerbindenEinmal(m_fingerabdruck);
+    } catch (const FtpZertifikatFehler& e) {
+        // Asked only after the refused connection is closed: the server does not wait while
+        // the user reads. An accepted certificate is trusted for exactly this fingerprint.
+        if (!m_zertifikatFrage)
+            throw;
+        const QString angenommen = e.zertifikat().fingerabdruck;
+        const ZertifikatEntscheidung antwort = m_zertifikatFrage(e.zertifikat());
+        if (antwort == ZertifikatEntscheidung::Abbrechen || angenommen.isEmpty())
+            throw;
+        if (antwort == ZertifikatEntscheidung::Dauerhaft)
+            m_fingerabdruck = angenommen;
+        VerbindenEinmal(angenommen);
+    }
+}
+
+void FtpSitzung::VerbindenEinmal(const QString& fingerabdruck) {
     const QString host = m_host, user = m_username, pass = m_password;
     const quint16 port = m_port;
     const bool login = m_autoLogin;
     const FtpTransferType typ = m_transferType;
-    QString gruss, system;
+    const FtpTls tls = m_tls;
+    QString gruss, system, verschluesselung;
     QStringList features;
+    m_verschluesselung.clear();
     try {
         Ausfuehren([&](FtpMaschine& m) {
             m.setTransferType(typ);
+            m.setTls(tls);
+            m.setFingerabdruck(fingerabdruck);
             m.verbinden(host, port);
             gruss = m.begruessung();
+            verschluesselung = m.verschluesselung();
             if (login)
                 m.anmelden(user, pass);
             system = m.systemBeschreibung();
@@ -204,6 +227,7 @@ void FtpSitzung::Verbinden() {
         throw;
     }
     m_begruessung = gruss;
+    m_verschluesselung = verschluesselung;
     m_system = system;
     m_features = features;
 }
@@ -235,6 +259,7 @@ bool FtpSitzung::Verbunden() {
 
 void FtpSitzung::Trennen() {
     Ausfuehren([](FtpMaschine& m) { m.trennen(); });
+    m_verschluesselung.clear();
 }
 
 QString FtpSitzung::Pwd() {

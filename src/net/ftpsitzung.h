@@ -3,6 +3,7 @@
 // to its protocol engine on a worker thread of its own, waiting in a local event loop: the
 // caller blocks, the window stays alive. Events arrive as signals on the UI thread, in order and
 // before the call returns. Failures are thrown as FtpFehler to the caller.
+#include "net/ftptls.h"
 #include "net/ftptypen.h"
 
 #include <QList>
@@ -19,6 +20,12 @@
 namespace tarvik {
 
 class FtpMaschine;
+
+// The user's answer to a server certificate that failed the check.
+enum class ZertifikatEntscheidung { Dauerhaft, NurDiesesMal, Abbrechen };
+// Asked on the UI thread while Verbinden waits; "Dauerhaft" means the caller has stored the
+// fingerprint in the project. Without a question (unattended runs) such a connect fails.
+using ZertifikatFrage = std::function<ZertifikatEntscheidung(const FtpZertifikat&)>;
 
 class FtpSitzung : public QObject {
     Q_OBJECT
@@ -39,6 +46,12 @@ public:
     void setPassive(bool passive);
     bool AutoLogin() const { return m_autoLogin; }
     void setAutoLogin(bool autoLogin) { m_autoLogin = autoLogin; }
+    // Encryption (key "TLS") and the trusted fingerprint (key "Zertifikat-SHA256").
+    FtpTls TLS() const { return m_tls; }
+    void setTLS(FtpTls tls) { m_tls = tls; }
+    QString ZertifikatSHA256() const { return m_fingerabdruck; }
+    void setZertifikatSHA256(const QString& fingerabdruck) { m_fingerabdruck = fingerabdruck; }
+    void setZertifikatFrage(ZertifikatFrage frage) { m_zertifikatFrage = std::move(frage); }
     // Longest wait for a server reply or for data to move, in ms (default 60 000).
     int Timeout() const;
     void setTimeout(int ms);
@@ -84,6 +97,8 @@ public:
     QString SystemBeschreibung() const { return m_system; }
     QStringList Features() const { return m_features; }
     QString Begruessung() const { return m_begruessung; }
+    // "TLS 1.2" or "TLS 1.3" while the connection is encrypted, else empty.
+    QString Verschluesselung() const { return m_verschluesselung; }
     static QString Versionstext();
 
 signals:
@@ -100,6 +115,7 @@ private:
     void Ausfuehren(const std::function<void(FtpMaschine&)>& auftrag);
     void Melden(std::function<void()> signal);
     void MeldungenZustellen();
+    void VerbindenEinmal(const QString& fingerabdruck);
 
     QThread m_thread;
     std::unique_ptr<QObject> m_kontext; // lives on m_thread; the engine's calls run there
@@ -122,6 +138,10 @@ private:
     QString m_system;
     QStringList m_features;
     QString m_begruessung;
+    FtpTls m_tls = FtpTls::Keine;
+    QString m_fingerabdruck;
+    QString m_verschluesselung;
+    ZertifikatFrage m_zertifikatFrage;
 };
 
 } // namespace tarvik

@@ -9,7 +9,9 @@ namespace tarvik::test {
 
 FtpTestServer::FtpTestServer() : FtpTestServer(Optionen{}) {}
 
-FtpTestServer::FtpTestServer(const Optionen& optionen) {
+FtpTestServer::FtpTestServer(const Optionen& optionen) : FtpTestServer(optionen, TlsOptionen{}) {}
+
+FtpTestServer::FtpTestServer(const Optionen& optionen, const TlsOptionen& tls) {
     m_wurzel = optionen.wurzel;
     if (m_wurzel.isEmpty()) {
         m_temp = std::make_unique<QTemporaryDir>(QDir::tempPath() +
@@ -18,13 +20,23 @@ FtpTestServer::FtpTestServer(const Optionen& optionen) {
     }
     QDir().mkpath(m_wurzel);
     m_prozess.setProcessChannelMode(QProcess::SeparateChannels);
-    m_prozess.start(
-        QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral(TARVIK_TEST_SUPPORT_DIR "/ftptestserver.py"), m_wurzel,
-         QStringLiteral("%1:%2").arg(QLatin1String(kBenutzer), QLatin1String(kPasswort)),
-         QStringLiteral("%1:%2").arg(QLatin1String(kLeser), QLatin1String(kLeserPasswort)),
-         QString::number(optionen.drossel),
-         optionen.liste.isEmpty() ? QStringLiteral("unix") : optionen.liste});
+    QStringList argumente{
+        QStringLiteral(TARVIK_TEST_SUPPORT_DIR "/ftptestserver.py"), m_wurzel,
+        QStringLiteral("%1:%2").arg(QLatin1String(kBenutzer), QLatin1String(kPasswort)),
+        QStringLiteral("%1:%2").arg(QLatin1String(kLeser), QLatin1String(kLeserPasswort)),
+        QString::number(optionen.drossel),
+        optionen.liste.isEmpty() ? QStringLiteral("unix") : optionen.liste};
+    if (!tls.tls.isEmpty())
+        argumente << QStringLiteral("--tls=") + tls.tls
+                  << QStringLiteral("--cert=") + tls.zertifikat
+                  << QStringLiteral("--key=") + tls.schluessel;
+    if (tls.nurTls12)
+        argumente << QStringLiteral("--tls12");
+    if (tls.wiederaufnahme)
+        argumente << QStringLiteral("--reuse");
+    if (!tls.protokoll.isEmpty())
+        argumente << QStringLiteral("--log=") + tls.protokoll;
+    m_prozess.start(QStringLiteral("/usr/bin/python3"), argumente);
     QByteArray ausgabe;
     const QDeadlineTimer frist(20000);
     while (!frist.hasExpired() && m_prozess.state() != QProcess::NotRunning) {

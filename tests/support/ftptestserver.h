@@ -38,9 +38,20 @@ public:
         // (MS-DOS/IIS); empty: "unix".
         QString liste;
     };
+    struct TlsOptionen {
+        // FTP over TLS: "explicit" or "implicit" with the given certificate and key (PEM);
+        // empty: plain FTP.
+        QString tls;
+        QString zertifikat;
+        QString schluessel;
+        bool nurTls12 = false;       // TLS 1.2 at most
+        bool wiederaufnahme = false; // data connections must resume the control session
+        QString protokoll;           // file that receives every command ("PASS ****")
+    };
 
     FtpTestServer();
     explicit FtpTestServer(const Optionen& optionen);
+    FtpTestServer(const Optionen& optionen, const TlsOptionen& tls);
     ~FtpTestServer();
     FtpTestServer(const FtpTestServer&) = delete;
     FtpTestServer& operator=(const FtpTestServer&) = delete;

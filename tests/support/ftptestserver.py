@@ -2,12 +2,17 @@
 """FTP server for the tests: pyftpdlib on 127.0.0.1.
 
 Prints "PORT <n>" on stdout once it listens, then serves until terminated.
-Arguments: ROOT USER:PASSWORD READER:PASSWORD [BYTES_PER_SECOND [STYLE]]
+Arguments: ROOT USER:PASSWORD READER:PASSWORD [BYTES_PER_SECOND [STYLE]] [OPTIONS]
 USER may do everything, READER may only list and download; files named "gesperrt..." cannot be
 deleted. BYTES_PER_SECOND > 0 throttles every data transfer (for tests that must catch a
 transfer while it runs). STYLE of the LIST lines: "unix" (default), "punkte" (Unix lines with
 "." and ".." first, as many servers send), "dos" (MS-DOS/IIS lines,
 "01-15-21  03:04PM  <DIR>  name").
+Options for FTP over TLS (python3-openssl):
+  --tls=explicit|implicit  --cert=FILE  --key=FILE
+  --tls12          TLS 1.2 at most (else 1.3 when both sides can)
+  --reuse          refuse data connections that do not resume the control connection's session
+  --log=FILE       append every command the server receives (the password as "PASS ****")
 """
 import os
 import sys
@@ -18,15 +23,26 @@ from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.servers import FTPServer
 
-root, user, reader = sys.argv[1], sys.argv[2], sys.argv[3]
-limit = int(sys.argv[4]) if len(sys.argv) > 4 else 0
-style = sys.argv[5] if len(sys.argv) > 5 else "unix"
+positional = [a for a in sys.argv[1:] if not a.startswith("--")]
+options = dict((a[2:].split("=", 1) + [""])[:2] for a in sys.argv[1:] if a.startswith("--"))
+root, user, reader = positional[0], positional[1], positional[2]
+limit = int(positional[3]) if len(positional) > 3 else 0
+style = positional[4] if len(positional) > 4 else "unix"
+tls = options.get("tls", "")
 
 authorizer = DummyAuthorizer()
 name, password = user.split(":", 1)
 authorizer.add_user(name, password, root, perm="elradfmwMT")
 name, password = reader.split(":", 1)
 authorizer.add_user(name, password, root, perm="elr")
+
+if tls:
+    from OpenSSL import SSL
+    from OpenSSL._util import lib as ssllib
+    from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+    Basis = TLS_FTPHandler
+else:
+    Basis = FTPHandler
 
 
 def dos_lines(basedir, listing):
@@ -46,7 +62,7 @@ class Fs(AbstractedFS):
         return AbstractedFS.format_list(self, basedir, listing, ignore_err)
 
 
-class Handler(FTPHandler):
+class Handler(Basis):
     abstracted_fs = Fs
 
     def ftp_DELE(self, path):
@@ -55,13 +71,57 @@ class Handler(FTPHandler):
         if os.path.basename(path).startswith("gesperrt"):
             self.respond("550 Datei ist gesperrt.")
             return
-        return FTPHandler.ftp_DELE(self, path)
+        return super().ftp_DELE(path)
 
+    def pre_process_command(self, line, cmd, arg):
+        if "log" in options:
+            with open(options["log"], "a") as log:
+                log.write(("PASS ****" if cmd == "PASS" else line) + "\n")
+        super().pre_process_command(line, cmd, arg)
+
+
+if tls:
+    Handler.certfile = options["cert"]
+    Handler.keyfile = options["key"]
+    Handler.tls_control_required = True
+    Handler.tls_data_required = True
+    context = SSL.Context(SSL.TLS_METHOD)
+    context.use_certificate_chain_file(options["cert"])
+    context.use_privatekey_file(options["key"])
+    context.set_min_proto_version(SSL.TLS1_2_VERSION)
+    if "tls12" in options:
+        context.set_max_proto_version(SSL.TLS1_2_VERSION)
+    context.set_session_id(b"tarvik-test")
+    Handler.ssl_context = context
+
+    if tls == "implicit":
+        class Implicit(Handler):
+            def handle(self):
+                self.secure_connection(self.ssl_context)
+
+            def handle_ssl_established(self):
+                super().handle()  # the greeting goes out encrypted
+        Handler = Implicit
 
 Handler.authorizer = authorizer
 Handler.use_gmt_times = False  # listing times in the server's local time, like most servers
 Handler.banner = "Tarvik test server ready."
-if limit > 0:
+if tls:
+    Daten = (TLS_DTPHandler, ThrottledDTPHandler) if limit > 0 else (TLS_DTPHandler,)
+
+    class Checked(*Daten):
+        def handle_ssl_established(self):
+            if "reuse" in options and not ssllib.SSL_session_reused(self.socket._ssl):
+                self.cmd_channel.respond(
+                    "425 Unable to build data connection: "
+                    "TLS session of data connection not resumed.")
+                self._error = True
+                self.close()
+    if limit > 0:
+        Checked.read_limit = limit
+        Checked.write_limit = limit
+    Handler.dtp_handler = Checked
+elif limit > 0:
     class Throttled(ThrottledDTPHandler):
         pass
     Throttled.read_limit = limit

@@ -1,0 +1,379 @@
+// FTP over TLS against real servers: pyftpdlib (explicit and implicit, TLS 1.2 and 1.3, a
+// check that data connections resume the control connection's session) and vsftpd with
+// require_ssl_reuse=YES; certificates made by the test with openssl.
+#include "support/testumgebung.h"
+
+#include "support/ftptestserver.h"
+#include "support/testzertifikate.h"
+#include "support/vsftpdtestserver.h"
+
+#include "net/ftpsitzung.h"
+#include "net/ftptls.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <memory>
+
+using tarvik::FtpFehler;
+using tarvik::FtpSitzung;
+using tarvik::FtpTls;
+using tarvik::FtpWorkMode;
+using tarvik::FtpZertifikat;
+using tarvik::FtpZertifikatFehler;
+using tarvik::ZertifikatEntscheidung;
+using tarvik::test::FtpTestServer;
+using tarvik::test::TestZertifikate;
+using tarvik::test::VsftpdTestServer;
+
+namespace {
+
+QByteArray Zufall(qsizetype n, quint32 saat) {
+    QByteArray d(n, Qt::Uninitialized);
+    QRandomGenerator gen(saat);
+    for (qsizetype i = 0; i < n; ++i)
+        d[i] = char(gen.generate() & 0xff);
+    return d;
+}
+
+bool Schreiben(const QString& pfad, const QByteArray& inhalt) {
+    QFile f(pfad);
+    return f.open(QIODevice::WriteOnly) && f.write(inhalt) == inhalt.size();
+}
+
+QByteArray Pruefsumme(const QString& pfad) {
+    QFile f(pfad);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<fehlt>");
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return h.result().toHex();
+}
+
+QString Protokoll(const QString& pfad) {
+    QFile f(pfad);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+class TestFtpTls : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestZertifikate> zert;
+    TestZertifikate::Paar vertraut;    // signed by the trusted test authority, for 127.0.0.1
+    TestZertifikate::Paar fremderName; // trusted authority, other host name
+    TestZertifikate::Paar selbst;      // self-signed
+    QString lokal;
+
+    FtpTestServer::TlsOptionen tlsOptionen(const TestZertifikate::Paar& paar, const QString& art,
+                                           bool nurTls12 = false) {
+        FtpTestServer::TlsOptionen o;
+        o.tls = art;
+        o.zertifikat = paar.zertifikat;
+        o.schluessel = paar.schluessel;
+        o.nurTls12 = nurTls12;
+        o.wiederaufnahme = true;
+        o.protokoll = lokal + QStringLiteral("befehle.log");
+        return o;
+    }
+
+    // Sends a file up three times, fetches it back and lists the folder, comparing checksums.
+    void hinUndZurueck(FtpSitzung& ftp, const QString& ordner, const QString& serverPfad,
+                       qsizetype groesse) {
+        const QByteArray inhalt = Zufall(groesse, quint32(groesse));
+        QVERIFY(Schreiben(lokal + QStringLiteral("hin.bin"), inhalt));
+        if (!ordner.isEmpty())
+            ftp.Cwd(ordner);
+        for (int i = 0; i < 3; ++i) // several data connections, each resuming the session
+            ftp.Stor(lokal + QStringLiteral("hin.bin"), QStringLiteral("datei%1.bin").arg(i));
+        QCOMPARE(Pruefsumme(serverPfad + QStringLiteral("datei2.bin")),
+                 Pruefsumme(lokal + QStringLiteral("hin.bin")));
+        ftp.Retr(QStringLiteral("datei1.bin"), lokal + QStringLiteral("zurueck.bin"), true);
+        QCOMPARE(Pruefsumme(lokal + QStringLiteral("zurueck.bin")),
+                 Pruefsumme(lokal + QStringLiteral("hin.bin")));
+        ftp.List();
+        QCOMPARE(ftp.Liste().size(), 3);
+        QCOMPARE(ftp.Liste().first().groesse, groesse);
+    }
+
+private slots:
+    void initTestCase() {
+        zert = std::make_unique<TestZertifikate>();
+        vertraut = zert->signiert(QStringLiteral("vertraut"), {QStringLiteral("IP:127.0.0.1"),
+                                                               QStringLiteral("DNS:localhost")});
+        fremderName =
+            zert->signiert(QStringLiteral("fremd"), {QStringLiteral("DNS:anderer.example")});
+        selbst = zert->selbstSigniert(QStringLiteral("selbst"), {QStringLiteral("IP:127.0.0.1")});
+        QVERIFY2(zert->ok(), qPrintable(zert->fehler()));
+        zert->caVertrauen();
+    }
+    void init() {
+        lokal = tarvik::test::TestWurzel() + QStringLiteral("/tls-") +
+                QString::fromLatin1(QTest::currentTestFunction()) + u'-' +
+                QString::fromLatin1(QTest::currentDataTag()) + u'/';
+        QDir(lokal).removeRecursively();
+        QVERIFY(QDir().mkpath(lokal));
+    }
+
+    void fingerabdruckLesen_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("ergebnis");
+        const QString hex = QStringLiteral("AB").repeated(32);
+        QTest::newRow("gross") << hex << hex;
+        QTest::newRow("klein") << hex.toLower() << hex;
+        QTest::newRow("doppelpunkte") << tarvik::FingerabdruckAnzeige(hex) << hex;
+        QTest::newRow("blanks") << QStringLiteral(" ab cd ").repeated(16)
+                                << QStringLiteral("ABCD").repeated(16);
+        QTest::newRow("leer") << QString() << QString();
+        QTest::newRow("zu kurz") << hex.left(62) << QString();
+        QTest::newRow("zu lang") << hex + QStringLiteral("AB") << QString();
+        QTest::newRow("kein hex") << hex.left(63) + u'G' << QString();
+    }
+    void fingerabdruckLesen() {
+        QFETCH(QString, text);
+        QFETCH(QString, ergebnis);
+        QCOMPARE(tarvik::FingerabdruckNormalisieren(text), ergebnis);
+    }
+
+    void pyftpdlib_data() {
+        QTest::addColumn<QString>("art");
+        QTest::addColumn<bool>("nurTls12");
+        QTest::addColumn<bool>("passiv");
+        QTest::newRow("explizit TLS 1.3 passiv") << "explicit" << false << true;
+        QTest::newRow("explizit TLS 1.3 aktiv") << "explicit" << false << false;
+        QTest::newRow("explizit TLS 1.2 passiv") << "explicit" << true << true;
+        QTest::newRow("implizit TLS 1.3 passiv") << "implicit" << false << true;
+        QTest::newRow("implizit TLS 1.2 aktiv") << "implicit" << true << false;
+    }
+    void pyftpdlib() {
+        QFETCH(QString, art);
+        QFETCH(bool, nurTls12);
+        QFETCH(bool, passiv);
+        FtpTestServer server({}, tlsOptionen(vertraut, art, nurTls12));
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        ftp.setTimeout(20000);
+        ftp.setPassive(passiv);
+        ftp.setTLS(art == QLatin1String("explicit") ? FtpTls::Explizit : FtpTls::Implizit);
+        ftp.Verbinden();
+        QCOMPARE(ftp.Verschluesselung(),
+                 nurTls12 ? QStringLiteral("TLS 1.2") : QStringLiteral("TLS 1.3"));
+        hinUndZurueck(ftp, {}, server.wurzel() + u'/', 300 * 1024 + 7);
+        ftp.Trennen();
+        const QString befehle = Protokoll(lokal + QStringLiteral("befehle.log"));
+        QVERIFY2(!befehle.contains(QLatin1String("not resumed")), qPrintable(befehle));
+        QVERIFY2(befehle.contains(QLatin1String("PROT P")), qPrintable(befehle));
+        if (art == QLatin1String("explicit"))
+            QVERIFY(befehle.startsWith(QLatin1String("AUTH TLS\n")));
+    }
+
+    void vsftpd_data() {
+        QTest::addColumn<bool>("implizit");
+        QTest::addColumn<bool>("passiv");
+        QTest::newRow("explizit passiv") << false << true;
+        QTest::newRow("explizit aktiv") << false << false;
+        QTest::newRow("implizit passiv") << true << true;
+        QTest::newRow("implizit aktiv") << true << false;
+    }
+    void vsftpd() {
+        QFETCH(bool, implizit);
+        QFETCH(bool, passiv);
+        VsftpdTestServer server({vertraut.zertifikat, vertraut.schluessel, implizit});
+        if (!server.laeuft())
+            QSKIP(qPrintable(server.fehler()));
+        FtpSitzung ftp;
+        ftp.setHost(QStringLiteral("127.0.0.1"));
+        ftp.setPort(server.port());
+        ftp.setUsername(QLatin1String(VsftpdTestServer::kBenutzer));
+        ftp.setPassword(QStringLiteral("tarvik@example.org"));
+        ftp.setTimeout(20000);
+        ftp.setPassive(passiv);
+        ftp.setTLS(implizit ? FtpTls::Implizit : FtpTls::Explizit);
+        ftp.Verbinden();
+        QVERIFY(ftp.Verschluesselung().startsWith(QLatin1String("TLS 1.")));
+        try {
+            hinUndZurueck(ftp, QLatin1String(VsftpdTestServer::kSchreibordner), server.pfad({}),
+                          1024 * 1024 + 3);
+        } catch (const FtpFehler& e) {
+            QFAIL(qPrintable(e.text() + u'\n' + server.protokoll()));
+        }
+        ftp.Trennen();
+        const QString log = server.protokoll();
+        QVERIFY2(!log.contains(QLatin1String("\"522")) && !log.contains(QLatin1String("\"425")),
+                 qPrintable(log));
+    }
+
+    void zertifikat_data() {
+        QTest::addColumn<int>("welches"); // 0 trusted, 1 other host name, 2 self-signed
+        QTest::addColumn<QString>("gespeichert");
+        QTest::addColumn<bool>("gelingt");
+        QTest::addColumn<QString>("grund");
+        QTest::newRow("vertraut") << 0 << QString() << true << QString();
+        QTest::newRow("vertraut, anderer Fingerabdruck gespeichert")
+            << 0 << QStringLiteral("00").repeated(32) << true << QString();
+        QTest::newRow("fremder Name")
+            << 1 << QString() << false << QStringLiteral("nicht für diesen Servernamen");
+        QTest::newRow("fremder Name, gespeichert") << 1 << QStringLiteral("=") << true << QString();
+        QTest::newRow("selbst signiert")
+            << 2 << QString() << false << QStringLiteral("selbst signiert");
+        QTest::newRow("selbst signiert, gespeichert klein mit Doppelpunkten")
+            << 2 << QStringLiteral("=:") << true << QString();
+        QTest::newRow("selbst signiert, falscher Fingerabdruck")
+            << 2 << QStringLiteral("AB").repeated(32) << false
+            << QStringLiteral("Zertifikat des Servers hat sich geändert");
+    }
+    void zertifikat() {
+        QFETCH(int, welches);
+        QFETCH(QString, gespeichert);
+        QFETCH(bool, gelingt);
+        QFETCH(QString, grund);
+        const TestZertifikate::Paar& paar = welches == 0   ? vertraut
+                                            : welches == 1 ? fremderName
+                                                           : selbst;
+        const QString fp = TestZertifikate::fingerabdruck(paar.zertifikat);
+        if (gespeichert == QLatin1String("="))
+            gespeichert = fp;
+        else if (gespeichert == QLatin1String("=:"))
+            gespeichert = tarvik::FingerabdruckAnzeige(fp).toLower();
+        FtpTestServer server({}, tlsOptionen(paar, QStringLiteral("explicit")));
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        ftp.setTimeout(20000);
+        ftp.setTLS(FtpTls::Explizit);
+        ftp.setZertifikatSHA256(gespeichert);
+        try {
+            ftp.Verbinden();
+            QVERIFY(gelingt);
+            ftp.List();
+        } catch (const FtpZertifikatFehler& e) {
+            QVERIFY2(!gelingt, qPrintable(e.text()));
+            QVERIFY2(e.text().contains(grund), qPrintable(e.text()));
+            QVERIFY(e.text().contains(QStringLiteral("127.0.0.1")));
+            QVERIFY(e.text().contains(tarvik::FingerabdruckAnzeige(fp)));
+            QCOMPARE(e.zertifikat().fingerabdruck, fp);
+            QCOMPARE(e.zertifikat().geaendert, !gespeichert.isEmpty());
+            QVERIFY(e.zertifikat().inhaber.contains(QFileInfo(paar.zertifikat).baseName()));
+            QVERIFY(e.zertifikat().gueltigBis > QDateTime::currentDateTime());
+        }
+        QCOMPARE(ftp.Verbunden(), gelingt);
+        const QString befehle = Protokoll(lokal + QStringLiteral("befehle.log"));
+        // Refused before anything about the account went out.
+        QCOMPARE(befehle.contains(QLatin1String("USER")), gelingt);
+        QVERIFY(!befehle.contains(QLatin1String("PASS")) || gelingt);
+    }
+
+    // The interactive question: "Nur dieses Mal" and "dauerhaft" connect, "Abbrechen" fails;
+    // only "dauerhaft" keeps the fingerprint for the next connect.
+    void zertifikatFrage_data() {
+        QTest::addColumn<int>("entscheidung");
+        QTest::newRow("dauerhaft") << int(ZertifikatEntscheidung::Dauerhaft);
+        QTest::newRow("nur dieses Mal") << int(ZertifikatEntscheidung::NurDiesesMal);
+        QTest::newRow("abbrechen") << int(ZertifikatEntscheidung::Abbrechen);
+    }
+    void zertifikatFrage() {
+        QFETCH(int, entscheidung);
+        const auto antwort = ZertifikatEntscheidung(entscheidung);
+        FtpTestServer server({}, tlsOptionen(selbst, QStringLiteral("implicit")));
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        ftp.setTimeout(20000);
+        ftp.setTLS(FtpTls::Implizit);
+        QList<FtpZertifikat> gefragt;
+        ftp.setZertifikatFrage([&](const FtpZertifikat& z) {
+            gefragt.append(z);
+            return antwort;
+        });
+        bool verbunden = true;
+        try {
+            ftp.Verbinden();
+        } catch (const FtpZertifikatFehler&) {
+            verbunden = false;
+        }
+        QCOMPARE(gefragt.size(), 1);
+        QCOMPARE(gefragt.first().fingerabdruck, TestZertifikate::fingerabdruck(selbst.zertifikat));
+        QCOMPARE(gefragt.first().host, QStringLiteral("127.0.0.1"));
+        QVERIFY(!gefragt.first().geaendert);
+        QCOMPARE(verbunden, antwort != ZertifikatEntscheidung::Abbrechen);
+        QCOMPARE(ftp.Verbunden(), verbunden);
+        QCOMPARE(ftp.ZertifikatSHA256(), antwort == ZertifikatEntscheidung::Dauerhaft
+                                             ? gefragt.first().fingerabdruck
+                                             : QString());
+        if (verbunden) {
+            ftp.List();
+            ftp.Trennen();
+        }
+    }
+
+    // A server without TLS: with explicit TLS the connect fails and no account data is sent.
+    void serverOhneTls() {
+        FtpTestServer::TlsOptionen o;
+        o.protokoll = lokal + QStringLiteral("befehle.log");
+        FtpTestServer server({}, o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        ftp.setTLS(FtpTls::Explizit);
+        try {
+            ftp.Verbinden();
+            QFAIL("Die Verbindung ohne TLS muss scheitern");
+        } catch (const FtpFehler& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("lehnt die Verschlüsselung ab")),
+                     qPrintable(e.text()));
+        }
+        QVERIFY(!ftp.Verbunden());
+        const QString befehle = Protokoll(lokal + QStringLiteral("befehle.log"));
+        QVERIFY2(befehle.startsWith(QLatin1String("AUTH TLS")), qPrintable(befehle));
+        QVERIFY(!befehle.contains(QLatin1String("USER")));
+        QVERIFY(!befehle.contains(QLatin1String("PASS")));
+    }
+
+    // Abort in the middle of an encrypted upload and download; the session stays usable.
+    void abbruch_data() {
+        QTest::addColumn<bool>("senden");
+        QTest::newRow("STOR") << true;
+        QTest::newRow("RETR") << false;
+    }
+    void abbruch() {
+        QFETCH(bool, senden);
+        FtpTestServer::Optionen langsam;
+        langsam.drossel = 256 * 1024;
+        FtpTestServer server(langsam, tlsOptionen(vertraut, QStringLiteral("explicit")));
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        ftp.setTimeout(20000);
+        ftp.setTLS(FtpTls::Explizit);
+        ftp.Verbinden();
+        const QByteArray inhalt = Zufall(8 * 1024 * 1024, 7);
+        QVERIFY(Schreiben(lokal + QStringLiteral("gross.bin"), inhalt));
+        QVERIFY(Schreiben(server.pfad(QStringLiteral("gross.bin")), inhalt));
+        qint64 bewegt = 0;
+        connect(&ftp, &FtpSitzung::Work, &ftp, [&](FtpWorkMode, qint64 n) {
+            bewegt = n;
+            if (n > 300 * 1024)
+                ftp.Abor();
+        });
+        try {
+            if (senden)
+                ftp.Stor(lokal + QStringLiteral("gross.bin"), QStringLiteral("hoch.bin"));
+            else
+                ftp.Retr(QStringLiteral("gross.bin"), lokal + QStringLiteral("runter.bin"), true);
+            QFAIL("Die Übertragung muss abbrechen");
+        } catch (const FtpFehler& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("abgebrochen")), qPrintable(e.text()));
+        }
+        QVERIFY(bewegt < inhalt.size());
+        QVERIFY(!QFileInfo::exists(lokal + QStringLiteral("runter.bin")));
+        ftp.List();
+        QVERIFY(ftp.Liste().size() >= 1);
+        QVERIFY(ftp.Verbunden());
+    }
+};
+
+TARVIK_TEST_MAIN(TestFtpTls)
+#include "tst_ftptls.moc"
