@@ -45,6 +45,8 @@ struct TProjektDaten {
     bool NichtSendenNurAuto = false;
     bool AttributSetzen = true;
     int Port = 21;
+    int TLS = 0;              // 0 plain FTP, 1 explicit FTP over TLS, 2 implicit
+    QString ZertifikatSHA256; // trusted certificate fingerprint as stored; empty: none
 };
 
 // The two shared instances.

@@ -28,6 +28,8 @@ inline const QString NichtSenden = QStringLiteral("NichtSenden");
 inline const QString NichtSendenCheck = QStringLiteral("NichtSendenCheck");
 inline const QString Attribut = QStringLiteral("Attribut");
 inline const QString Port = QStringLiteral("Port");
+inline const QString TLS = QStringLiteral("TLS");
+inline const QString ZertifikatSHA256 = QStringLiteral("Zertifikat-SHA256");
 
 // Keys of "Einstellungen", in the order the settings dialog writes them.
 inline const QString AbbruchZeit = QStringLiteral("Abbruch-Zeit");

@@ -66,6 +66,8 @@ void ProjektDatenLesen(const QString& name) {
     p.AutoProjekt = ini.readBool(name, ini::Autoprojekt, false);
     p.Unterverzeichnisse = ini.readBool(name, ini::Unterverzeichnisse, true);
     p.Port = ini.readInteger(name, ini::Port, 21);
+    p.TLS = TlsWert(ini.readInteger(name, ini::TLS, 0));
+    p.ZertifikatSHA256 = ini.readString(name, ini::ZertifikatSHA256, QString());
 }
 
 int ProjektLesenDatei(int nummer) {
@@ -92,7 +94,13 @@ int ProjektLesenDatei(int nummer) {
     p.Unterverzeichnisse = ini.readBool(name, ini::Unterverzeichnisse, true);
     p.AttributSetzen = ini.readBool(name, ini::Attribut, true);
     p.Port = ini.readInteger(name, ini::Port, 21);
+    p.TLS = TlsWert(ini.readInteger(name, ini::TLS, 0));
+    p.ZertifikatSHA256 = ini.readString(name, ini::ZertifikatSHA256, QString());
     return nummer;
+}
+
+int TlsWert(int gelesen) {
+    return gelesen == 1 || gelesen == 2 ? gelesen : 0;
 }
 
 TProjektEditorWerte ProjektEditorLesen(const QString& name) {
@@ -117,6 +125,8 @@ TProjektEditorWerte ProjektEditorLesen(const QString& name) {
     w.SoundAbspielen = ini.readBool(name, ini::SoundAbspielen, w.SoundAbspielen);
     w.AutoProjekt = ini.readBool(name, ini::Autoprojekt, w.AutoProjekt);
     w.AttributSetzen = ini.readBool(name, ini::Attribut, w.AttributSetzen);
+    w.TLS = TlsWert(ini.readInteger(name, ini::TLS, 0));
+    w.ZertifikatSHA256 = ini.readString(name, ini::ZertifikatSHA256, QString());
     return w;
 }
 
@@ -139,6 +149,8 @@ bool ProjektSpeichern(const QString& name, const TProjektEditorWerte& w, int por
                                 {ini::NichtSendenCheck, bool01(w.NichtSendenCheck)},
                                 {ini::Attribut, bool01(w.AttributSetzen)},
                                 {ini::Port, QString::number(port)},
+                                {ini::TLS, QString::number(TlsWert(w.TLS))},
+                                {ini::ZertifikatSHA256, w.ZertifikatSHA256},
                             });
 }
 

@@ -41,11 +41,16 @@ struct TProjektEditorWerte {
     bool SoundAbspielen = true;
     bool AutoProjekt = false;
     bool AttributSetzen = true;
+    int TLS = 1; // a new project starts encrypted; a stored project without the key reads 0
+    QString ZertifikatSHA256;
 };
+
+// The value of the key "TLS": 1 or 2 as stored, anything else (missing key included) 0.
+int TlsWert(int gelesen);
 
 // The editor's values of a project (its defaults where a key is missing).
 TProjektEditorWerte ProjektEditorLesen(const QString& name);
-// Writes all sixteen keys of the project's section in the editor's order, the password in its
+// Writes all keys of the project's section in the editor's order, the password in its
 // stored form and the port as the given number, in one atomic replacement.
 bool ProjektSpeichern(const QString& name, const TProjektEditorWerte& werte, int port);
 // Erases "Projekte" and writes the non-empty entries under their 1-based positions; an empty

@@ -4,6 +4,7 @@
 #include "components/editnum.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +16,8 @@
 #include <QStringListModel>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarvik {
 namespace {
@@ -139,6 +142,18 @@ void TF_Projekte::Aufbauen() {
     EditPort->EditLabel()->setText(QStringLiteral("Port"));
     EditPort->setMaximumWidth(90);
 
+    cbVerschluesselung = new QComboBox(this);
+    cbVerschluesselung->setObjectName(QStringLiteral("cbVerschluesselung"));
+    cbVerschluesselung->addItems({QStringLiteral("Keine (unverschlüsseltes FTP)"),
+                                  QStringLiteral("Explizites FTP über TLS"),
+                                  QStringLiteral("Implizites FTP über TLS")});
+    cbVerschluesselung->setToolTip(
+        QStringLiteral("Explizit: Anmeldung an Port 21 mit \"AUTH TLS\"; implizit: TLS ab dem "
+                       "ersten Byte, meist Port 990"));
+    connect(cbVerschluesselung, &QComboBox::currentIndexChanged, this, &TF_Projekte::Aenderung);
+    connect(cbVerschluesselung, &QComboBox::activated, this,
+            &TF_Projekte::cbVerschluesselungChange);
+
     CheckBoxLANConnect =
         neueCheckBox(this, "CheckBoxLANConnect", QStringLiteral("Verbindung über LAN"));
     CheckBoxPassive = neueCheckBox(this, "CheckBoxPassive", QStringLiteral("Passive Übertragung"));
@@ -210,6 +225,8 @@ void TF_Projekte::Aufbauen() {
     portZeile->addWidget(EditPort);
     portZeile->addStretch();
     felder->addLayout(portZeile, 6, 0);
+    felder->addLayout(beschriftet(this, QStringLiteral("Verschlüsselung:"), cbVerschluesselung), 6,
+                      1);
     felder->addWidget(CheckBoxLANConnect, 7, 0);
     felder->addWidget(CheckBoxPassive, 7, 1);
     felder->addWidget(CheckBoxSound, 8, 0);
@@ -261,6 +278,8 @@ void TF_Projekte::WerteZeigen(const TProjektEditorWerte& w) {
     CheckBoxSound->setChecked(w.SoundAbspielen);
     CheckBoxAutoProjekt->setChecked(w.AutoProjekt);
     CheckBoxAttribut->setChecked(w.AttributSetzen);
+    cbVerschluesselung->setCurrentIndex(std::clamp(w.TLS, 0, 2));
+    m_zertifikatSHA256 = w.ZertifikatSHA256;
 }
 
 TProjektEditorWerte TF_Projekte::WerteAusFeldern() const {
@@ -281,6 +300,8 @@ TProjektEditorWerte TF_Projekte::WerteAusFeldern() const {
     w.SoundAbspielen = CheckBoxSound->isChecked();
     w.AutoProjekt = CheckBoxAutoProjekt->isChecked();
     w.AttributSetzen = CheckBoxAttribut->isChecked();
+    w.TLS = cbVerschluesselung->currentIndex();
+    w.ZertifikatSHA256 = m_zertifikatSHA256; // trusted at a connect, kept as it was
     return w;
 }
 
@@ -298,6 +319,14 @@ void TF_Projekte::SpeedButton2Click() {
 
 void TF_Projekte::Aenderung() {
     Geaendert = true;
+}
+
+void TF_Projekte::cbVerschluesselungChange(int index) {
+    const QString port = EditPort->text().trimmed();
+    if (index == 2 && port == QLatin1String("21"))
+        EditPort->setText(QStringLiteral("990"));
+    else if (index != 2 && port == QLatin1String("990"))
+        EditPort->setText(QStringLiteral("21"));
 }
 
 bool TF_Projekte::eventFilter(QObject* objekt, QEvent* event) {

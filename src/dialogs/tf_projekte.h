@@ -9,6 +9,7 @@
 #include <QStringList>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -45,6 +46,8 @@ public:
     QLineEdit* EditKennwort = nullptr;
     QToolButton* SpeedButton2 = nullptr;
     EditNum* EditPort = nullptr;
+    // "Verschlüsselung:" in the order of the key "TLS": none, explicit, implicit.
+    QComboBox* cbVerschluesselung = nullptr;
     QCheckBox* CheckBoxLANConnect = nullptr;
     QCheckBox* CheckBoxPassive = nullptr;
     QCheckBox* CheckBoxSound = nullptr;
@@ -73,6 +76,8 @@ public slots:
     // A drag passing over the list at pos (viewport coordinates); true when accepted.
     bool ListBoxDragOver(const QPoint& pos);
     void Aenderung();
+    // The user's choice of encryption: implicit TLS with port 21 suggests 990, and back.
+    void cbVerschluesselungChange(int index);
     void FormClose();
 
     void reject() override;
@@ -89,6 +94,7 @@ private:
     bool ListBoxMaus(QEvent* event);
 
     bool m_aktiviert = false;
+    QString m_zertifikatSHA256;   // of the project shown, written back unchanged
     int m_aktuellGelesen = 0;     // current project number found by the last ProjekteLesen
     bool m_auswahlIntern = false; // selection set by the dialog itself, not by the user
     QPoint m_ziehStart;

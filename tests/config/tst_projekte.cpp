@@ -318,6 +318,39 @@ private slots:
         QCOMPARE(AsciiEndungenLesen(), QStringList({"HTML", "TXT"}));
     }
 
+    // "TLS": 1 and 2 as stored; missing, empty, other numbers and text read as 0 by every
+    // reader; a new project in the editor starts with explicit TLS.
+    void tlsSchluessel_data() {
+        QTest::addColumn<QString>("zeilen");
+        QTest::addColumn<int>("tls");
+        QTest::addColumn<QString>("fingerabdruck");
+        QTest::newRow("fehlt") << QString() << 0 << QString();
+        QTest::newRow("explizit") << "TLS=1\r\nZertifikat-SHA256=AB CD\r\n"
+                                  << 1 << QStringLiteral("AB CD");
+        QTest::newRow("implizit") << "TLS=2\r\n" << 2 << QString();
+        QTest::newRow("drei") << "TLS=3\r\n" << 0 << QString();
+        QTest::newRow("minus") << "TLS=-1\r\n" << 0 << QString();
+        QTest::newRow("text") << "TLS=ja\r\n" << 0 << QString();
+        QTest::newRow("leer") << "TLS=\r\nZertifikat-SHA256=\r\n" << 0 << QString();
+    }
+    void tlsSchluessel() {
+        QFETCH(QString, zeilen);
+        QFETCH(int, tls);
+        QFETCH(QString, fingerabdruck);
+        iniSchreiben("[Projekte]\r\n1=P\r\n[P]\r\nServer=s\r\n" + zeilen);
+        QCOMPARE(ProjektLesenDatei(1), 1);
+        QCOMPARE(ProjektDaten().TLS, tls);
+        QCOMPARE(ProjektDaten().ZertifikatSHA256, fingerabdruck);
+        ProjektDaten() = {};
+        ProjektDatenLesen(QStringLiteral("P"));
+        QCOMPARE(ProjektDaten().TLS, tls);
+        QCOMPARE(ProjektDaten().ZertifikatSHA256, fingerabdruck);
+        const TProjektEditorWerte w = ProjektEditorLesen(QStringLiteral("P"));
+        QCOMPARE(w.TLS, tls);
+        QCOMPARE(w.ZertifikatSHA256, fingerabdruck);
+        QCOMPARE(ProjektEditorLesen(QString()).TLS, 1);
+    }
+
     void speichernUndLesen() {
         TProjektEditorWerte w;
         w.Server = "ftp.example.org";
@@ -333,6 +366,8 @@ private slots:
         w.NichtSenden = "tmp;alt";
         w.NichtSendenCheck = true;
         w.AttributSetzen = false;
+        w.TLS = 2;
+        w.ZertifikatSHA256 = QStringLiteral("ab:").repeated(32).chopped(1);
         QVERIFY(ProjektSpeichern("Seite", w, 2121));
         QVERIFY(ProjektListeSchreiben({"Seite", "", "Zweite"}));
         QVERIFY(AktuellesProjektSchreiben(1));
@@ -341,7 +376,7 @@ private slots:
                               "Server-Verzeichnis", "Passive Übertragung", "Connect via LAN",
                               "Internet-Verbindung", "Sound abspielen", "Autoprojekt", "Dateimaske",
                               "Unterverzeichnisse", "NichtSenden", "NichtSendenCheck", "Attribut",
-                              "Port"}));
+                              "Port", "TLS", "Zertifikat-SHA256"}));
         const IniDatei ini(IniDateiPfad());
         QCOMPARE(ini.readSection("Projekte"), QStringList({"1", "3"}));
         QVERIFY(!ini.readString("Seite", "Kennwort", {}).contains("Geheim"));
@@ -360,7 +395,11 @@ private slots:
         QVERIFY(!p.Unterverzeichnisse && p.NichtSendenNurAuto && !p.AttributSetzen);
         QCOMPARE(p.NichtSenden, w.NichtSenden);
         QCOMPARE(p.Port, 2121);
+        QCOMPARE(p.TLS, 2);
+        QCOMPARE(p.ZertifikatSHA256, w.ZertifikatSHA256);
         const TProjektEditorWerte zurueck = ProjektEditorLesen("Seite");
+        QCOMPARE(zurueck.TLS, 2);
+        QCOMPARE(zurueck.ZertifikatSHA256, w.ZertifikatSHA256);
         QCOMPARE(zurueck.Kennwort, w.Kennwort);
         QCOMPARE(zurueck.Port, QStringLiteral("2121"));
 

@@ -12,6 +12,7 @@
 #include "dialogs/tf_projekte.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -134,6 +135,51 @@ private slots:
         QCOMPARE(dlg->EditPort->text(), QStringLiteral("21"));
     }
 
+    // "Verschlüsselung:": a new project starts with explicit TLS, a stored one without the key
+    // shows none; implicit TLS with port 21 suggests 990 and back; saving writes the choice
+    // and keeps the trusted fingerprint.
+    void verschluesselung() {
+        {
+            auto neu = oeffnen();
+            QVERIFY(neu);
+            QCOMPARE(neu->cbVerschluesselung->count(), 3);
+            QCOMPARE(neu->cbVerschluesselung->itemText(0),
+                     QStringLiteral("Keine (unverschlüsseltes FTP)"));
+            QCOMPARE(neu->cbVerschluesselung->itemText(1),
+                     QStringLiteral("Explizites FTP über TLS"));
+            QCOMPARE(neu->cbVerschluesselung->itemText(2),
+                     QStringLiteral("Implizites FTP über TLS"));
+            QCOMPARE(neu->cbVerschluesselung->currentIndex(), 1);
+            QVERIFY(!neu->Geaendert);
+        }
+        const QString fp = QStringLiteral("0A").repeated(32);
+        iniSchreiben({"[Projekte]", "1=A", "2=B", "[Einstellungen]", "Aktuelles Projekt=1", "[A]",
+                      "Server=a.example", "Port=21", "TLS=1", "Zertifikat-SHA256=" + fp, "[B]",
+                      "Server=b.example"});
+        MeldungsAttrappe meldungen;
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        QCOMPARE(dlg->cbVerschluesselung->currentIndex(), 1);
+        QTest::keyClick(dlg->cbVerschluesselung, Qt::Key_Down);
+        QCOMPARE(dlg->cbVerschluesselung->currentIndex(), 2);
+        QCOMPARE(dlg->EditPort->text(), QStringLiteral("990"));
+        QVERIFY(dlg->Geaendert);
+        QTest::keyClick(dlg->cbVerschluesselung, Qt::Key_Up);
+        QCOMPARE(dlg->EditPort->text(), QStringLiteral("21"));
+        QTest::keyClick(dlg->cbVerschluesselung, Qt::Key_Down);
+        QTest::mouseClick(dlg->BitBtnSpeichern, Qt::LeftButton);
+        QCOMPARE(datei().readString("A", ini::TLS, {}), QStringLiteral("2"));
+        QCOMPARE(datei().readString("A", ini::Port, {}), QStringLiteral("990"));
+        QCOMPARE(datei().readString("A", ini::ZertifikatSHA256, {}), fp);
+        QCOMPARE(datei().readSection("A").size(), 18);
+
+        // B has no key: shown as unencrypted, and a port other than 21 stays as it is.
+        dlg->ListBox->setCurrentIndex(dlg->ListBoxEintraege->index(1));
+        dlg->ListBoxClick();
+        QCOMPARE(dlg->EditProjektName->text(), QStringLiteral("B"));
+        QCOMPARE(dlg->cbVerschluesselung->currentIndex(), 0);
+    }
+
     // The first project saved into an empty list, by Enter in the name field, leaves no
     // current project.
     void ersterProjektLaesstAktuellesNull() {
@@ -181,7 +227,9 @@ private slots:
                                         ini::NichtSenden,
                                         ini::NichtSendenCheck,
                                         ini::Attribut,
-                                        ini::Port};
+                                        ini::Port,
+                                        ini::TLS,
+                                        ini::ZertifikatSHA256};
         QCOMPARE(datei().readSection("D"), schluessel);
         QCOMPARE(datei().readString("D", ini::Server, {}), QStringLiteral("d.example"));
         QCOMPARE(datei().readString("D", ini::Port, {}), QStringLiteral("2121"));
