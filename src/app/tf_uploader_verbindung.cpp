@@ -7,6 +7,7 @@
 #include "app/statusleiste.h"
 #include "app/tf_uploader_server.h"
 #include "config/einstellungen.h"
+#include "dialogs/zertifikatfrage.h"
 #include "net/ftpsitzung.h"
 #include "net/internet.h"
 
@@ -27,6 +28,13 @@ FtpSitzung* TF_Uploader::SitzungErstellen() {
     sitzung->setObjectName(QStringLiteral("IdFTP1"));
     sitzung->setPassive(true);
     sitzung->setAutoLogin(true);
+    // A certificate that fails the check: the user decides at an interactive connect; an
+    // unattended run never asks, the connect fails and the run goes on.
+    sitzung->setZertifikatFrage([this](const FtpZertifikat& z) {
+        if (Aktion == QLatin1String("AutoProjekt"))
+            return ZertifikatEntscheidung::Abbrechen;
+        return ZertifikatFragen(z, ProjektDaten().Name, this);
+    });
     ServerGitterAnschliessen(this);
     return sitzung;
 }
@@ -54,6 +62,8 @@ bool TF_Uploader::ConnectToServer(QObject* /*Sender*/) {
         IdFTP1->setHost(p.Server);
         IdFTP1->setPassive(p.Passiv);
         IdFTP1->setPort(quint16(qBound(0, p.Port, 65535)));
+        IdFTP1->setTLS(FtpTlsAusWert(p.TLS));
+        IdFTP1->setZertifikatSHA256(p.ZertifikatSHA256);
         if (IdFTP1->Host().isEmpty()) {
             StatusText(0,
                        QStringLiteral(
@@ -65,8 +75,22 @@ bool TF_Uploader::ConnectToServer(QObject* /*Sender*/) {
                 IdFTP1->Verbinden();
                 // A new connection never inherits the folder of an earlier one.
                 AktuellesServerVerzeichnis.clear();
-                setWindowTitle(TitelVerbunden + p.Server);
+                const QString tls = IdFTP1->Verschluesselung();
+                setWindowTitle(
+                    TitelVerbunden + p.Server +
+                    (tls.isEmpty() ? QString() : QStringLiteral("  (verschlüsselt, %1)").arg(tls)));
+                if (!tls.isEmpty())
+                    DetailStatus(QStringLiteral("Verbindung mit Server ") + p.Server +
+                                 QStringLiteral(" verschlüsselt (") + tls + u')');
                 DisconnectFreigeben(true);
+            } catch (const FtpFehler& fehler) {
+                // With encryption the reason matters (certificate, server without TLS); it
+                // names the host, the reason and the fingerprint, never the password.
+                if (p.TLS != 0)
+                    DetailStatus(QString(fehler.text()).replace(u'\n', u' '));
+                DetailStatus(QStringLiteral("Verbindung mit Server ") + p.Server +
+                             QStringLiteral(" nicht möglich"));
+                DisconnectFreigeben(false);
             } catch (...) {
                 DetailStatus(QStringLiteral("Verbindung mit Server ") + p.Server +
                              QStringLiteral(" nicht möglich"));

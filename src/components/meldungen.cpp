@@ -53,6 +53,23 @@ Antwort zeigeBox(const Anfrage& a, QWidget* parent) {
             return Antwort::Abbrechen;
         return Antwort::Nein;
     }
+    case MeldungsArt::Zertifikat: {
+        box.setIcon(QMessageBox::Warning);
+        QPushButton* dauerhaft =
+            box.addButton(QStringLiteral("Zertifikat dauerhaft vertrauen"), QMessageBox::YesRole);
+        QPushButton* einmal = box.addButton(QStringLiteral("Nur dieses Mal"), QMessageBox::NoRole);
+        QPushButton* abbrechen =
+            box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+        // Trust is never the default: Enter and Escape both cancel.
+        box.setDefaultButton(abbrechen);
+        box.setEscapeButton(abbrechen);
+        box.exec();
+        if (box.clickedButton() == dauerhaft)
+            return Antwort::Ja;
+        if (box.clickedButton() == einmal)
+            return Antwort::Ok;
+        return Antwort::Abbrechen;
+    }
     case MeldungsArt::Eingabe:
         break;
     }
@@ -71,6 +88,10 @@ Beantworter setzeBeantworter(Beantworter beantworter) {
     Beantworter alt = std::move(aktuellerBeantworter());
     aktuellerBeantworter() = std::move(beantworter);
     return alt;
+}
+
+Antwort ZertifikatFrage(const QString& text, QWidget* parent, const QString& titel) {
+    return frage({MeldungsArt::Zertifikat, titel, text, {}}, parent);
 }
 
 void Meldung(const QString& text, QWidget* parent, const QString& titel) {

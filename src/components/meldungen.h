@@ -8,7 +8,15 @@ class QWidget;
 
 namespace tarvik {
 
-enum class MeldungsArt { Information, Warnung, Fehler, Frage, FrageMitAbbruch, Eingabe };
+enum class MeldungsArt {
+    Information,
+    Warnung,
+    Fehler,
+    Frage,
+    FrageMitAbbruch,
+    Eingabe,
+    Zertifikat
+};
 enum class Antwort { Ok, Ja, Nein, Abbrechen };
 
 struct Anfrage {
@@ -32,6 +40,9 @@ void Fehlermeldung(const QString& text, QWidget* parent = nullptr, const QString
 bool Frage(const QString& text, QWidget* parent = nullptr, const QString& titel = {});
 // Question with "&Ja" / "&Nein" / "Abbrechen".
 Antwort FrageMitAbbruch(const QString& text, QWidget* parent = nullptr, const QString& titel = {});
+// A server certificate that failed the check, described in text: "Zertifikat dauerhaft
+// vertrauen" answers Ja, "Nur dieses Mal" answers Ok, "Abbrechen" (and closing) Abbrechen.
+Antwort ZertifikatFrage(const QString& text, QWidget* parent = nullptr, const QString& titel = {});
 // Input box; true when confirmed with OK, then wert holds the text.
 bool Eingabe(const QString& titel, const QString& prompt, QString& wert, QWidget* parent = nullptr);
 

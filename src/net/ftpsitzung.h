@@ -25,7 +25,7 @@ class FtpMaschine;
 enum class ZertifikatEntscheidung { Dauerhaft, NurDiesesMal, Abbrechen };
 // Asked on the UI thread while Verbinden waits; "Dauerhaft" means the caller has stored the
 // fingerprint in the project. Without a question (unattended runs) such a connect fails.
-using ZertifikatFrage = std::function<ZertifikatEntscheidung(const FtpZertifikat&)>;
+using ZertifikatRueckfrage = std::function<ZertifikatEntscheidung(const FtpZertifikat&)>;
 
 class FtpSitzung : public QObject {
     Q_OBJECT
@@ -51,7 +51,7 @@ public:
     void setTLS(FtpTls tls) { m_tls = tls; }
     QString ZertifikatSHA256() const { return m_fingerabdruck; }
     void setZertifikatSHA256(const QString& fingerabdruck) { m_fingerabdruck = fingerabdruck; }
-    void setZertifikatFrage(ZertifikatFrage frage) { m_zertifikatFrage = std::move(frage); }
+    void setZertifikatFrage(ZertifikatRueckfrage frage) { m_zertifikatFrage = std::move(frage); }
     // Longest wait for a server reply or for data to move, in ms (default 60 000).
     int Timeout() const;
     void setTimeout(int ms);
@@ -141,7 +141,7 @@ private:
     FtpTls m_tls = FtpTls::Keine;
     QString m_fingerabdruck;
     QString m_verschluesselung;
-    ZertifikatFrage m_zertifikatFrage;
+    ZertifikatRueckfrage m_zertifikatFrage;
 };
 
 } // namespace tarvik

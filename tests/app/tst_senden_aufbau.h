@@ -30,6 +30,8 @@ struct TestProjekt {
     bool nichtSendenCheck = false;
     QString maske = QStringLiteral("*.*");
     bool sound = false;
+    int tls = 0;        // written as "TLS" only when not 0, as in files from Windows
+    QString zertifikat; // "Zertifikat-SHA256", written when not empty
 };
 
 using Schluessel = QList<QPair<QString, QString>>;
@@ -63,6 +65,10 @@ inline QByteArray IniText(const QList<TestProjekt>& projekte, const Schluessel& 
           << QStringLiteral("NichtSendenCheck=") + Wahr(p.nichtSendenCheck)
           << QStringLiteral("Attribut=") + Wahr(p.attribut)
           << QStringLiteral("Port=") + QString::number(p.port);
+        if (p.tls != 0)
+            z << QStringLiteral("TLS=") + QString::number(p.tls);
+        if (!p.zertifikat.isEmpty())
+            z << QStringLiteral("Zertifikat-SHA256=") + p.zertifikat;
     }
     QStringEncoder cp1252("windows-1252");
     return cp1252(z.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
