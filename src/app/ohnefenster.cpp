@@ -46,6 +46,8 @@ QString artText(MeldungsArt art) {
         return QStringLiteral("Frage");
     case MeldungsArt::Eingabe:
         return QStringLiteral("Eingabe");
+    case MeldungsArt::Zertifikat:
+        return QStringLiteral("Zertifikat");
     }
     return {};
 }
@@ -102,6 +104,7 @@ Beantworter OhneFensterBeantworter(std::function<void(const QString&)> schreiben
             break;
         case MeldungsArt::FrageMitAbbruch:
         case MeldungsArt::Eingabe:
+        case MeldungsArt::Zertifikat: // an untrusted certificate is never trusted unasked
             antwort = Antwort::Abbrechen;
             antwortText = QStringLiteral("Abbrechen");
             break;
