@@ -241,6 +241,7 @@ void FtpMaschine::verbinden(const QString& host, quint16 port) {
     m_steuerFingerabdruck.clear();
     m_zertifikatFehler.clear();
     m_ticketDa = m_ticketGewartet = false;
+    m_datenTickets = -1;
     status(FtpStatus::Aufloesen, QStringLiteral("Suche Host %1 ...").arg(host));
     // One timeout bounds the whole connect: the lookup and every address tried.
     QElapsedTimer uhr;
@@ -452,17 +453,26 @@ void FtpMaschine::datenVerschluesseln(Datenkanal& kanal) {
     // With TLS 1.3 the server follows the handshake with session tickets. Closing a socket
     // whose tickets lie unread makes the kernel reset the connection, and the server loses
     // the end of an upload; so they are taken in first (bounded: a server may send none).
-    if (m_ticketDa && s->sessionProtocol() == QSsl::TlsV1_3) {
+    // Servers that send none on data connections (proftpd) are learned from the first one, so
+    // only that one waits in vain.
+    if (m_ticketDa && m_datenTickets != 0 && s->sessionProtocol() == QSsl::TlsV1_3) {
         QElapsedTimer uhr;
         uhr.start();
-        while (!ticket && uhr.elapsed() < kTicketWarteZeit &&
-               s->state() == QAbstractSocket::ConnectedState) {
+        const int frist = m_datenTickets == 1 ? kTicketWarteZeit : kErsteTicketWarteZeit;
+        bool daten = false;
+        while (!ticket && uhr.elapsed() < frist && s->state() == QAbstractSocket::ConnectedState) {
             if (m_abbruch || m_beenden)
                 abbruchAblauf(kanal, QStringLiteral("Übertragung abgebrochen."));
-            if (s->bytesAvailable() > 0)
-                break; // data of a download: the tickets came before it
+            if (s->bytesAvailable() > 0) {
+                daten = true; // data of a download: the tickets came before it
+                break;
+            }
             s->waitForReadyRead(kKurzeWarteZeit);
         }
+        if (ticket)
+            m_datenTickets = 1;
+        else if (!daten && m_datenTickets < 0)
+            m_datenTickets = 0;
     }
     QObject::disconnect(verbindung);
     if (Fingerabdruck(s->peerCertificate()) != m_steuerFingerabdruck)

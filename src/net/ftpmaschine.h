@@ -97,11 +97,12 @@ public:
     QString systemBeschreibung() const { return m_system; }
     QStringList features() const { return m_features; }
 
-    static constexpr int kKurzeWarteZeit = 100;    // ms per socket wait
-    static constexpr qint64 kPuffer = 256 * 1024;  // transfer buffer
-    static constexpr qint64 kMaxZeile = 16 * 1024; // longest accepted reply line
-    static constexpr int kFortschrittAbstand = 50; // ms between progress events
-    static constexpr int kTicketWarteZeit = 3000;  // ms for a TLS 1.3 session ticket
+    static constexpr int kKurzeWarteZeit = 100;        // ms per socket wait
+    static constexpr qint64 kPuffer = 256 * 1024;      // transfer buffer
+    static constexpr qint64 kMaxZeile = 16 * 1024;     // longest accepted reply line
+    static constexpr int kFortschrittAbstand = 50;     // ms between progress events
+    static constexpr int kTicketWarteZeit = 3000;      // ms for a TLS 1.3 session ticket
+    static constexpr int kErsteTicketWarteZeit = 1500; // the same on the first data connection
 
 private:
     struct Datenkanal;
@@ -167,6 +168,7 @@ private:
     QList<QSslError> m_zertifikatFehler;
     bool m_ticketDa = false;       // a TLS 1.3 session ticket arrived
     bool m_ticketGewartet = false; // waited for it once
+    int m_datenTickets = -1;       // the server sends tickets on data connections: 1, 0, -1 unknown
 };
 
 } // namespace tarvik
