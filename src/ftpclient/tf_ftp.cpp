@@ -3,6 +3,8 @@
 #include "ftpclient/tf_ftp.h"
 
 #include "components/fehlerziel.h"
+#include "config/einstellungen.h"
+#include "dialogs/zertifikatfrage.h"
 #include "ftpclient/serverdateienmodell.h"
 #include "net/ftpsitzung.h"
 
@@ -81,6 +83,9 @@ TF_FTP::TF_FTP(QWidget* parent) : QDialog(parent) {
     IdFTP2->setObjectName(QStringLiteral("IdFTP2"));
     IdFTP2->setAutoLogin(true);
     IdFTP2->setPassive(true);
+    // A certificate that fails the check: the user of this window decides.
+    IdFTP2->setZertifikatFrage(
+        [this](const FtpZertifikat& z) { return ZertifikatFragen(z, ProjektDaten().Name, this); });
 
     SteuerelementeErstellen();
     MenuesErstellen();

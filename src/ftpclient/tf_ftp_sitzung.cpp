@@ -7,6 +7,7 @@
 #include "config/projekte.h"
 #include "ftpclient/serverdateienmodell.h"
 #include "net/ftpsitzung.h"
+#include "net/ftptls.h"
 #include "net/internet.h"
 
 #include <QCheckBox>
@@ -162,11 +163,20 @@ bool TF_FTP::ConnectToServer() {
     // The visible switch counts: the box shows the project's value and may be changed for
     // the next connect.
     IdFTP2->setPassive(cbPassive->isChecked());
+    // The project's encryption holds here as in the main window: its password never travels
+    // in the clear when the project asks for TLS.
+    IdFTP2->setTLS(FtpTlsAusWert(ProjektDaten().TLS));
+    IdFTP2->setZertifikatSHA256(ProjektDaten().ZertifikatSHA256);
     bool ok = port > 0 && port <= 65535;
     if (ok) {
         IdFTP2->setPort(quint16(port));
         try {
             IdFTP2->Verbinden();
+        } catch (const FtpFehler& fehler) {
+            // With encryption the reason matters (certificate, server without TLS).
+            if (ProjektDaten().TLS != 0)
+                StatusAusgabe(QString(fehler.text()).replace(u'\n', u' '), Rot());
+            ok = false;
         } catch (...) {
             ok = false;
         }
@@ -185,7 +195,10 @@ bool TF_FTP::ConnectToServer() {
     }
 
     if (Verbunden) {
-        setWindowTitle(TitelVerbunden + ProjektDaten().Server);
+        const QString tls = IdFTP2->Verschluesselung();
+        setWindowTitle(
+            TitelVerbunden + ProjektDaten().Server +
+            (tls.isEmpty() ? QString() : QStringLiteral("  (verschlüsselt, %1)").arg(tls)));
     } else {
         setWindowTitle(TitelNichtVerbunden);
         ServerSeiteLeeren();
@@ -238,7 +251,10 @@ void TF_FTP::ServerInformationClick() {
     try {
         Meldung(QStringLiteral("Server:   ") + IdFTP2->SystemBeschreibung() +
                     QStringLiteral("\r\nHost:     ") + IdFTP2->Host() +
-                    QStringLiteral("\r\nPort:     ") + QString::number(IdFTP2->Port()),
+                    QStringLiteral("\r\nPort:     ") + QString::number(IdFTP2->Port()) +
+                    (IdFTP2->Verschluesselung().isEmpty()
+                         ? QString()
+                         : QStringLiteral("\r\nVerschlüsselt: ") + IdFTP2->Verschluesselung()),
                 this, QStringLiteral("Server-Informationen"));
     } catch (...) {
         Meldung(QStringLiteral("Keine Information verfügbar"), this);

@@ -40,6 +40,7 @@ void ProjekteAnlegen(const FtpTestServer& server) {
         w.LokalesVerzeichnis = QDir::homePath() + QLatin1Char('/');
         w.LanVerbindung = true;
         w.Passiv = true;
+        w.TLS = 0; // the test server speaks plain FTP
         QVERIFY(tarvik::ProjektSpeichern(name, w, server.port()));
     }
     QVERIFY(tarvik::ProjektListeSchreiben({QStringLiteral("Eins"), QStringLiteral("Zwei")}));

@@ -41,6 +41,7 @@ void ProjektAnlegen(const FtpTestServer& server, const QString& lokal) {
     w.LokalesVerzeichnis = lokal;
     w.LanVerbindung = true;
     w.Passiv = true;
+    w.TLS = 0; // the test server speaks plain FTP
     QVERIFY(tarvik::ProjektSpeichern(QStringLiteral("Wetter"), w, server.port()));
     QVERIFY(tarvik::ProjektListeSchreiben({QStringLiteral("Wetter")}));
     QVERIFY(tarvik::AktuellesProjektSchreiben(1));

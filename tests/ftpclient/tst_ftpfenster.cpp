@@ -46,6 +46,7 @@ void ProjektAnlegen(const FtpTestServer& server, const QString& serverVerzeichni
     w.LokalesVerzeichnis = lokal.isEmpty() ? QDir::homePath() + QLatin1Char('/') : lokal;
     w.LanVerbindung = true;
     w.Passiv = true;
+    w.TLS = 0; // the test server speaks plain FTP
     QVERIFY(tarvik::ProjektSpeichern(QStringLiteral("Wetter"), w, server.port()));
     QVERIFY(tarvik::ProjektListeSchreiben({QStringLiteral("Wetter")}));
     QVERIFY(tarvik::AktuellesProjektSchreiben(1));
