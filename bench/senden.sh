@@ -175,7 +175,7 @@ for fall in $faelle; do
             vorbereiten "$fall"
             t0=$(jetzt)
             ${PROFIL:-} env QT_QPA_PLATFORM=offscreen HOME="$home" XDG_CONFIG_HOME="$konfig" \
-                XDG_RUNTIME_DIR="$arbeit/run" "$tarvik" 2>"$arbeit/tarvik.err" ||
+                XDG_RUNTIME_DIR="$arbeit/run" "$tarvik" >"$arbeit/tarvik.out" 2>"$arbeit/tarvik.err" ||
                 { echo "tarvik run $i ended with $?:" >&2; tail -5 "$arbeit/tarvik.err" >&2; exit 1; }
             t1=$(jetzt)
             pruefen tarvik "$i" "$root/up/tarvik"
