@@ -4,6 +4,7 @@
 #include "net/ftpliste.h"
 #include "net/ftpzeilenenden.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -61,6 +62,20 @@ protected:
             delete socket;
     }
 };
+
+// QSslSocket decrypts bytes it has already taken in only through a queued call, which the
+// blocking waits of this thread never run: data that came in together with the end of the
+// handshake, or beyond the read buffer's bound, would wait for more data that never comes. The
+// call is run here before every wait.
+void lesenWarten(QTcpSocket& s, int ms) {
+    if (qobject_cast<QSslSocket*>(&s)) {
+        const qint64 vorher = s.bytesAvailable();
+        QCoreApplication::sendPostedEvents(&s, QEvent::MetaCall);
+        if (s.bytesAvailable() != vorher)
+            return;
+    }
+    s.waitForReadyRead(ms);
+}
 
 } // namespace
 
@@ -425,7 +440,7 @@ void FtpMaschine::ticketAbwarten() {
             throw FtpFehler(QStringLiteral("Übertragung abgebrochen."));
         if (s->state() != QAbstractSocket::ConnectedState || s->bytesAvailable() > 0)
             return; // a reply arrived unasked; the next command deals with it
-        s->waitForReadyRead(kKurzeWarteZeit);
+        lesenWarten(*s, kKurzeWarteZeit);
     }
 }
 
@@ -467,7 +482,7 @@ void FtpMaschine::datenVerschluesseln(Datenkanal& kanal) {
                 daten = true; // data of a download: the tickets came before it
                 break;
             }
-            s->waitForReadyRead(kKurzeWarteZeit);
+            lesenWarten(*s, kKurzeWarteZeit);
         }
         if (ticket)
             m_datenTickets = 1;
@@ -539,7 +554,7 @@ bool FtpMaschine::verbindungPruefen() {
         if (!m_steuer || !m_verbunden)
             return false;
         if (m_steuer->bytesAvailable() == 0)
-            m_steuer->waitForReadyRead(0);
+            lesenWarten(*m_steuer, 0);
         // Something arrived unasked: usually a 421 before the server closes.
         if (m_steuer->canReadLine())
             antwortLesen();
@@ -687,7 +702,7 @@ QByteArray FtpMaschine::zeileLesen(bool abbrechbar, const QElapsedTimer& uhr) {
         }
         if (uhr.elapsed() > m_timeout)
             verbindungAufgeben(QStringLiteral("Zeitüberschreitung: Der Server antwortet nicht."));
-        m_steuer->waitForReadyRead(kKurzeWarteZeit);
+        lesenWarten(*m_steuer, kKurzeWarteZeit);
     }
 }
 
@@ -1002,7 +1017,7 @@ void FtpMaschine::datenEmpfangen(Datenkanal& kanal,
             break;
         if (stille.elapsed() > m_timeout)
             abbruchAblauf(kanal, QStringLiteral("Zeitüberschreitung: Die Datenübertragung steht."));
-        s.waitForReadyRead(kKurzeWarteZeit);
+        lesenWarten(s, kKurzeWarteZeit);
     }
     kanal.schliessen();
 }
