@@ -3,16 +3,14 @@
 #include "app/logdatei.h"
 #include "app/ohnefenster.h"
 #include "components/meldungen.h"
+#include "components/statuszeichner.h"
 #include "config/einstellungen.h"
 #include "config/verzeichnisse.h"
 
 #include <QAction>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QHash>
 #include <QMenu>
-#include <QPainter>
-#include <QStyledItemDelegate>
 #include <QUrl>
 #include <algorithm>
 
@@ -24,48 +22,6 @@ constexpr int ZeilenHoehe = 13;
 constexpr qint64 kDarstellAbstand = 50; // ms: at most 20 pictures of the list a second
 const QColor DetailFarbe(0, 0, 255);
 const QColor StatusFarbe(128, 0, 0);
-
-// Draws an entry in its own colour on the background the list prepared for it.
-class StatusDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        const bool gewaehlt = option.state & QStyle::State_Selected;
-        painter->fillRect(option.rect,
-                          gewaehlt ? option.palette.highlight() : option.palette.base());
-        painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
-        painter->setFont(option.font);
-        painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                          index.data(Qt::DisplayRole).toString());
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        // The list asks for the first entry's size at every layout, that is with every new
-        // line, and at the cap the first entry changes each time. Shaping the whole text would
-        // cost more than the line itself, so the width is summed from each character's advance,
-        // kept per font (the lines are plain text: no kerning or ligatures to speak of).
-        if (option.font != m_schrift) {
-            m_schrift = option.font;
-            m_zeichenBreiten.clear();
-        }
-        const QString text = index.data(Qt::DisplayRole).toString();
-        int breite = 4;
-        for (const QChar zeichen : text) {
-            auto it = m_zeichenBreiten.constFind(zeichen.unicode());
-            if (it == m_zeichenBreiten.constEnd())
-                it = m_zeichenBreiten.insert(zeichen.unicode(),
-                                             option.fontMetrics.horizontalAdvance(zeichen));
-            breite += *it;
-        }
-        return {breite, ZeilenHoehe};
-    }
-
-private:
-    mutable QFont m_schrift;
-    mutable QHash<char16_t, int> m_zeichenBreiten;
-};
 
 } // namespace
 
@@ -157,7 +113,7 @@ StatusListBox::StatusListBox(QWidget* parent)
       m_loeschen(new QAction(QStringLiteral("Alle Einträge löschen"), this)) {
     setObjectName(QStringLiteral("ListBox"));
     setModel(m_modell);
-    setItemDelegate(new StatusDelegate(this));
+    setItemDelegate(new StatusZeichner(ZeilenHoehe, this));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -3,40 +3,16 @@
 #include "ftpclient/tf_ftp.h"
 
 #include "components/meldungen.h"
+#include "components/statuszeichner.h"
 
 #include <QDateTime>
 #include <QListWidget>
-#include <QPainter>
-#include <QStyledItemDelegate>
 
 namespace tarvik {
 
 namespace {
 
 constexpr int EintragsHoehe = 13;
-
-// ListBoxStatusDrawItem: the entry's rectangle in the list's background (the selection colour
-// when selected), the text in the entry's colour 2 pixels from the left edge, at the top.
-class StatusEintragZeichner : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        const bool gewaehlt = option.state & QStyle::State_Selected;
-        painter->fillRect(option.rect,
-                          gewaehlt ? option.palette.highlight() : option.palette.base());
-        painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
-        painter->setFont(option.font);
-        painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                          index.data(Qt::DisplayRole).toString());
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {option.fontMetrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 4,
-                EintragsHoehe};
-    }
-};
 
 } // namespace
 
@@ -63,7 +39,7 @@ void TF_FTP::StatusListeEinrichten() {
     ListBoxStatus->setFont(verdana);
     ListBoxStatus->setUniformItemSizes(true);
     ListBoxStatus->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBoxStatus->setItemDelegate(new StatusEintragZeichner(ListBoxStatus));
+    ListBoxStatus->setItemDelegate(new StatusZeichner(EintragsHoehe, ListBoxStatus));
 }
 
 void TF_FTP::StatusAusgabe(const QString& text, const QColor& farbe) {
