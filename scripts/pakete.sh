@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Tarvik needs to build, run and test, when missing.
 set -euo pipefail
-pakete=(build-essential cmake ccache qt6-base-dev qt6-multimedia-dev libsqlite3-dev
+pakete=(build-essential cmake ccache qt6-base-dev qt6-multimedia-dev libsqlite3-dev libxxhash-dev
         python3-pyftpdlib python3-openssl openssl vsftpd fonts-dejavu-core xvfb xauth dpkg-dev
         file desktop-file-utils)
 fehlend=()

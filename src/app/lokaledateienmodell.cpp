@@ -134,23 +134,34 @@ bool LokaleDateienModell::DateiEintragen(const QByteArray& pfad, const SuchEintr
 }
 
 void LokaleDateienModell::Einlesen(const QString& lokalesVerzeichnis, const QString& dateimaske,
-                                   bool unterverzeichnisse, UploadStatus& speicher) {
+                                   bool unterverzeichnisse, UploadStatus& speicher,
+                                   bool inhaltsvergleich) {
     beginResetModel();
     m_zeilen.clear();
     m_ordner.clear();
     m_ordnerText.clear();
     m_ordnerIndex.clear();
     m_anzahlMarkiert = m_bytesGesamt = m_bytesMarkiert = 0;
-    const QHash<QByteArray, DateiWerte> gesendet =
+    const QHash<QByteArray, GesendetZeile> gesendet =
         speicher.BaumLesen(StartPfad(lokalesVerzeichnis));
+    QList<Auffrischung> auffrischen;
     QByteArray voll;
     DateienSuchen(lokalesVerzeichnis, dateimaske, unterverzeichnisse,
                   [&](const QByteArray& pfad, const SuchEintrag& eintrag) {
                       voll.clear();
                       voll.append(pfad).append(eintrag.name);
-                      return DateiEintragen(pfad, eintrag,
-                                            !UploadStatus::Gesendet(gesendet, voll, eintrag.werte));
+                      const auto it = gesendet.constFind(voll);
+                      bool neu = it == gesendet.constEnd() || it->werte != eintrag.werte;
+                      // Only files whose values changed are read, in this same pass.
+                      if (neu && inhaltsvergleich && it != gesendet.constEnd() &&
+                          UploadStatus::InhaltUnveraendert(voll, eintrag.werte, *it)) {
+                          neu = false;
+                          auffrischen.append({voll, eintrag.werte, it->inhalt});
+                      }
+                      return DateiEintragen(pfad, eintrag, neu);
                   });
+    // Failures of the store are not reported: the file then counts as new next time.
+    speicher.AlleAuffrischen(auffrischen);
     endResetModel();
 }
 

@@ -29,9 +29,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     // Reads the selection anew: every file of the tree that matches the masks; a file is marked
-    // when the store says it is new or changed. The store's rows come from one query.
+    // when the store says it is new or changed. The store's rows come from one query. With
+    // inhaltsvergleich, a file whose values changed but whose size did not is hashed, and when
+    // its bytes are the ones sent its row is refreshed and it is not marked.
     void Einlesen(const QString& lokalesVerzeichnis, const QString& dateimaske,
-                  bool unterverzeichnisse, UploadStatus& speicher);
+                  bool unterverzeichnisse, UploadStatus& speicher, bool inhaltsvergleich = true);
     void leeren();
 
     // Writes one row for a file found in `pfad` and updates the counters; always true.

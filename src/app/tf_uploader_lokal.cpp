@@ -91,7 +91,7 @@ void TF_Uploader::Zuordnen(QObject* Sender) {
         StringGridLokal->setModel(m_lokalesModell);
     const TProjektDaten& p = ProjektDaten();
     m_lokalesModell->Einlesen(p.LokalesVerzeichnis, p.Dateimaske, p.Unterverzeichnisse,
-                              UploadStatus::Standard());
+                              UploadStatus::Standard(), ProgrammEinstellungen().Inhaltsvergleich);
     AnzahlDateien = m_lokalesModell->AnzahlDateien();
     AnzahlMarkiert = m_lokalesModell->AnzahlMarkiert();
     BytesGesamt = m_lokalesModell->BytesGesamt();

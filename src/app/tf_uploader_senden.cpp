@@ -9,6 +9,7 @@
 #include "app/statusleiste.h"
 #include "config/einstellungen.h"
 #include "config/verzeichnisse.h"
+#include "net/ftphochladen.h"
 #include "net/ftpsitzung.h"
 #include "net/internet.h"
 #include "platform/sound.h"
@@ -317,6 +318,7 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
     const std::optional<DateiWerte> werte = UploadStatus::Standard().ZustandLesen(pfadLokal);
 
     bool erfolg = true;
+    FtpHochladen& hochladen = FtpHochladen::Fuer(*IdFTP1);
     TempKopie kopie;
     if (e.KopieInTemp) {
         if (kopie.anlegen(pfad, DokumenteVerzeichnis, name)) {
@@ -328,7 +330,9 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
     }
     if (erfolg) {
         try {
-            IdFTP1->Stor(e.KopieInTemp ? kopie.pfad() : pfad, name);
+            // Checked after sending; with SicherHochladen under a temporary name, then renamed.
+            hochladen.Senden(e.KopieInTemp ? kopie.pfad() : pfad, name, p.SicherHochladen,
+                             [this](const QString& text) { DetailStatus(text); });
         } catch (const std::exception& fehler) {
             DetailStatus(QString::fromUtf8(fehler.what()));
             DetailStatus(QStringLiteral("Fehler beim Senden von: ") + pfad);
@@ -347,7 +351,7 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
         AnzahlGesendet += 1;
         // An auto project may be set to leave its files new; every other project clears them.
         if (!(p.AutoProjekt && !p.AttributSetzen) && werte)
-            UploadStatus::Standard().AlsGesendetMarkieren(pfadLokal, *werte);
+            UploadStatus::Standard().AlsGesendetMarkieren(pfadLokal, *werte, hochladen.Inhalt());
         modell->MarkierungSetzen(zeile, false);
         StringGridLokal->viewport()->repaint();
     }

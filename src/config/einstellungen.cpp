@@ -47,6 +47,7 @@ TEinstellungenGelesen EinstellungenLesen(int modus) {
     e.ConnectPause = ini.readInteger(abschnitt, ini::ConnectPause, 0);
     e.ZwangsAusstieg = ini.readInteger(abschnitt, ini::ZwangsAusstieg, 90);
     e.KopieInTemp = ini.readBool(abschnitt, ini::KopieInTemp, true);
+    e.Inhaltsvergleich = ini.readBool(abschnitt, ini::Inhaltsvergleich, true);
     e.LogfensterZeilen = ini.readInteger(abschnitt, ini::LogfensterZeilen, 300);
     e.LogdateiZeilen = ini.readInteger(abschnitt, ini::LogdateiZeilen, 500);
     e.LogStatusmeldungen = ini.readBool(abschnitt, ini::LogStatusmeldungen, true);

@@ -17,6 +17,7 @@ struct TProgrammEinstellungen {
     int ConnectPause = 0;    // milliseconds
     int ZwangsAusstieg = 90; // seconds without transfer progress before the program ends
     bool KopieInTemp = true;
+    bool Inhaltsvergleich = true; // files whose bytes were sent already are not sent again
     int LogfensterZeilen = 300;
     int LogdateiZeilen = 500;
     bool LogStatusmeldungen = true;
@@ -47,6 +48,7 @@ struct TProjektDaten {
     int Port = 21;
     int TLS = 0;              // 0 plain FTP, 1 explicit FTP over TLS, 2 implicit
     QString ZertifikatSHA256; // trusted certificate fingerprint as stored; empty: none
+    bool SicherHochladen = false; // temporary name on the server, then rename over the target
 };
 
 // The two shared instances.

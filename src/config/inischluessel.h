@@ -30,6 +30,7 @@ inline const QString Attribut = QStringLiteral("Attribut");
 inline const QString Port = QStringLiteral("Port");
 inline const QString TLS = QStringLiteral("TLS");
 inline const QString ZertifikatSHA256 = QStringLiteral("Zertifikat-SHA256");
+inline const QString SicherHochladen = QStringLiteral("SicherHochladen");
 
 // Keys of "Einstellungen", in the order the settings dialog writes them.
 inline const QString AbbruchZeit = QStringLiteral("Abbruch-Zeit");
@@ -47,5 +48,6 @@ inline const QString ProgressBarColor = QStringLiteral("ProgressBar Color");
 inline const QString Hintergrundbild = QStringLiteral("Hintergrundbild");
 inline const QString HintergrundbildAnzeigen = QStringLiteral("Hintergrundbild anzeigen");
 inline const QString AktuellesProjekt = QStringLiteral("Aktuelles Projekt");
+inline const QString Inhaltsvergleich = QStringLiteral("Inhaltsvergleich");
 
 } // namespace tarvik::ini

@@ -68,6 +68,7 @@ void ProjektDatenLesen(const QString& name) {
     p.Port = ini.readInteger(name, ini::Port, 21);
     p.TLS = TlsWert(ini.readInteger(name, ini::TLS, 0));
     p.ZertifikatSHA256 = ini.readString(name, ini::ZertifikatSHA256, QString());
+    p.SicherHochladen = ini.readBool(name, ini::SicherHochladen, false);
 }
 
 int ProjektLesenDatei(int nummer) {
@@ -96,6 +97,7 @@ int ProjektLesenDatei(int nummer) {
     p.Port = ini.readInteger(name, ini::Port, 21);
     p.TLS = TlsWert(ini.readInteger(name, ini::TLS, 0));
     p.ZertifikatSHA256 = ini.readString(name, ini::ZertifikatSHA256, QString());
+    p.SicherHochladen = ini.readBool(name, ini::SicherHochladen, false);
     return nummer;
 }
 
@@ -127,6 +129,8 @@ TProjektEditorWerte ProjektEditorLesen(const QString& name) {
     w.AttributSetzen = ini.readBool(name, ini::Attribut, w.AttributSetzen);
     w.TLS = TlsWert(ini.readInteger(name, ini::TLS, 0));
     w.ZertifikatSHA256 = ini.readString(name, ini::ZertifikatSHA256, QString());
+    // Projects from before the key (and from Windows) upload as they always did.
+    w.SicherHochladen = ini.readBool(name, ini::SicherHochladen, false);
     return w;
 }
 
@@ -151,6 +155,7 @@ bool ProjektSpeichern(const QString& name, const TProjektEditorWerte& w, int por
                                 {ini::Port, QString::number(port)},
                                 {ini::TLS, QString::number(TlsWert(w.TLS))},
                                 {ini::ZertifikatSHA256, w.ZertifikatSHA256},
+                                {ini::SicherHochladen, bool01(w.SicherHochladen)},
                             });
 }
 

@@ -43,6 +43,7 @@ struct TProjektEditorWerte {
     bool AttributSetzen = true;
     int TLS = 1; // a new project starts encrypted; a stored project without the key reads 0
     QString ZertifikatSHA256;
+    bool SicherHochladen = true; // a new project starts with it; a missing key reads as off
 };
 
 // The value of the key "TLS": 1 or 2 as stored, anything else (missing key included) 0.

@@ -97,6 +97,13 @@ void TF_Einstellungen::Aufbauen() {
     cbTemp = Kontrollkaestchen(programm, "cbTemp",
                                QStringLiteral("Datei jew. vor Upload in temporäre Datei kopieren"));
     pg->addWidget(cbTemp, pg->rowCount(), 0, 1, 2);
+    cbInhaltsvergleich =
+        Kontrollkaestchen(programm, "cbInhaltsvergleich",
+                          QStringLiteral("Dateien mit unverändertem Inhalt nicht erneut senden"));
+    cbInhaltsvergleich->setToolTip(
+        QStringLiteral("Eine Datei, deren Zeitstempel sich geändert haben, deren Inhalt aber "
+                       "noch der gesendete ist, gilt nicht als neu"));
+    pg->addWidget(cbInhaltsvergleich, pg->rowCount(), 0, 1, 2);
     MinimiertStarten = Kontrollkaestchen(programm, "MinimiertStarten",
                                          QStringLiteral("Programm minimiert starten"));
     Label2 = Benannt(new QLabel(QStringLiteral("( nur in Taskleiste )"), programm), "Label2");

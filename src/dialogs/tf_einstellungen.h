@@ -30,6 +30,7 @@ public:
     EditNum* PauseNachConnect = nullptr;
     EditNum* ZwangsAusstieg = nullptr;
     QCheckBox* cbTemp = nullptr;
+    QCheckBox* cbInhaltsvergleich = nullptr;
     QCheckBox* MinimiertStarten = nullptr;
     QLabel* Label2 = nullptr; // "( nur in Taskleiste )"
     QLabel* Label3 = nullptr; // caption of the colour panel

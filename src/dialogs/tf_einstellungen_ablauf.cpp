@@ -82,6 +82,7 @@ void TF_Einstellungen::FormActivate() {
     PauseNachConnect->setText(QString::number(ini.readInteger(s, ini::ConnectPause, 0)));
     ZwangsAusstieg->setText(QString::number(ini.readInteger(s, ini::ZwangsAusstieg, 90)));
     cbTemp->setChecked(ini.readBool(s, ini::KopieInTemp, true));
+    cbInhaltsvergleich->setChecked(ini.readBool(s, ini::Inhaltsvergleich, true));
     MinimiertStarten->setChecked(ini.readBool(s, ini::MinimiertStarten, false));
     setFortschrittFarbe(ini.readInteger(s, ini::ProgressBarColor, 4));
     ProgrammEinstellungen().Hintergrundbild = ini.readString(s, ini::Hintergrundbild, QString());
@@ -148,6 +149,7 @@ void TF_Einstellungen::BtOKClick() {
     ini.writeInteger(s, ini::ProgressBarColor, m_farbWert);
     ini.writeString(s, ini::Hintergrundbild, ProgrammEinstellungen().Hintergrundbild);
     ini.writeBool(s, ini::HintergrundbildAnzeigen, CB_BildAnzeigen->isChecked());
+    ini.writeBool(s, ini::Inhaltsvergleich, cbInhaltsvergleich->isChecked());
     // An existing file that could not be read is left alone rather than replaced.
     if (!gelesen || !ini.speichern(IniDateiPfad())) {
         Fehlermeldung(QStringLiteral("Fehler beim Schreiben der Datei ") + IniDateiPfad(), this);

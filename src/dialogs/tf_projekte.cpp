@@ -163,6 +163,13 @@ void TF_Projekte::Aufbauen() {
     CheckBoxAttribut =
         neueCheckBox(this, "CheckBoxAttribut",
                      QStringLiteral("Datei-Attribute nach erfolgreicher Dateiübertragung setzen"));
+    CheckBoxSicher =
+        neueCheckBox(this, "CheckBoxSicher",
+                     QStringLiteral("Sicher hochladen (temporärer Name, dann umbenennen)"));
+    CheckBoxSicher->setToolTip(
+        QStringLiteral("Jede Datei wird unter einem versteckten Namen im Zielordner gespeichert, "
+                       "geprüft und erst dann über die alte Datei umbenannt: Besucher sehen nie "
+                       "eine halbe Datei"));
 
     Label6 = new QLabel(this);
     Label6->setObjectName(QStringLiteral("Label6"));
@@ -189,7 +196,7 @@ void TF_Projekte::Aufbauen() {
                             static_cast<QLineEdit*>(EditPort)})
         edit->installEventFilter(this);
     for (QCheckBox* box : {CheckBoxUV, CheckBoxLANConnect, CheckBoxPassive, CheckBoxSound,
-                           CheckBoxAutoProjekt, CheckBoxAttribut})
+                           CheckBoxAutoProjekt, CheckBoxAttribut, CheckBoxSicher})
         connect(box, &QCheckBox::toggled, this, &TF_Projekte::Aenderung);
 
     // Layout: the list on the left, the project's fields on the right.
@@ -232,6 +239,7 @@ void TF_Projekte::Aufbauen() {
     felder->addWidget(CheckBoxSound, 8, 0);
     felder->addWidget(CheckBoxAutoProjekt, 8, 1);
     felder->addWidget(CheckBoxAttribut, 9, 0, 1, 2);
+    felder->addWidget(CheckBoxSicher, 10, 0, 1, 2);
     felder->setColumnStretch(0, 1);
     felder->setColumnStretch(1, 1);
 
@@ -280,6 +288,7 @@ void TF_Projekte::WerteZeigen(const TProjektEditorWerte& w) {
     CheckBoxAttribut->setChecked(w.AttributSetzen);
     cbVerschluesselung->setCurrentIndex(std::clamp(w.TLS, 0, 2));
     m_zertifikatSHA256 = w.ZertifikatSHA256;
+    CheckBoxSicher->setChecked(w.SicherHochladen);
 }
 
 TProjektEditorWerte TF_Projekte::WerteAusFeldern() const {
@@ -302,6 +311,7 @@ TProjektEditorWerte TF_Projekte::WerteAusFeldern() const {
     w.AttributSetzen = CheckBoxAttribut->isChecked();
     w.TLS = cbVerschluesselung->currentIndex();
     w.ZertifikatSHA256 = m_zertifikatSHA256; // trusted at a connect, kept as it was
+    w.SicherHochladen = CheckBoxSicher->isChecked();
     return w;
 }
 

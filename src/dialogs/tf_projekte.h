@@ -53,6 +53,7 @@ public:
     QCheckBox* CheckBoxSound = nullptr;
     QCheckBox* CheckBoxAutoProjekt = nullptr;
     QCheckBox* CheckBoxAttribut = nullptr;
+    QCheckBox* CheckBoxSicher = nullptr;
     QLabel* Label6 = nullptr;
     QPushButton* BitBtnSpeichern = nullptr;
     QPushButton* BitBtnLoeschen = nullptr;

@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include <netdb.h>
@@ -31,8 +32,9 @@ namespace {
 
 // Commands whose argument is a name or path that may have come from a listing.
 bool HatNamen(QStringView befehl) {
-    static const char* const befehle[] = {"CWD",  "MKD",  "RMD",  "DELE", "RNFR",
-                                          "RNTO", "STOR", "RETR", "LIST", "SIZE"};
+    static const char* const befehle[] = {"CWD",  "MKD",  "RMD",     "DELE",  "RNFR",
+                                          "RNTO", "STOR", "RETR",    "LIST",  "SIZE",
+                                          "HASH", "XCRC", "XSHA256", "XSHA1", "XMD5"};
     for (const char* b : befehle)
         if (befehl.compare(QLatin1String(b), Qt::CaseInsensitive) == 0)
             return true;
@@ -1151,18 +1153,51 @@ QList<FtpListenEintrag> FtpMaschine::list(const QString& angabe) {
     return eintraege;
 }
 
-void FtpMaschine::stor(const QString& lokal, const QString& entfernt) {
+namespace {
+
+// A local file read for sending that shows every piece read to a listener.
+class MitgelesenerLeser : public QIODevice {
+public:
+    MitgelesenerLeser(QFile& datei, const FtpMaschine::Mitleser& mitleser)
+        : m_datei(datei), m_mitleser(mitleser) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* daten, qint64 max) override {
+        const qint64 n = m_datei.read(daten, max);
+        if (n < 0)
+            setErrorString(m_datei.errorString());
+        else if (n > 0)
+            m_mitleser(daten, n);
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QFile& m_datei;
+    const FtpMaschine::Mitleser& m_mitleser;
+};
+
+} // namespace
+
+void FtpMaschine::stor(const QString& lokal, const QString& entfernt, const Mitleser& gelesen) {
     verbindungNoetig();
     pruefeText(entfernt, QStringLiteral("Der Dateiname"));
-    QFile quelle(lokal);
-    if (!quelle.open(QIODevice::ReadOnly))
+    QFile datei(lokal);
+    if (!datei.open(QIODevice::ReadOnly))
         throw FtpFehler(QStringLiteral("Die lokale Datei %1 kann nicht gelesen werden: %2")
-                            .arg(lokal, quelle.errorString()));
+                            .arg(lokal, datei.errorString()));
+    std::optional<MitgelesenerLeser> mitgelesen;
+    if (gelesen)
+        mitgelesen.emplace(datei, gelesen);
+    QIODevice& quelle = mitgelesen ? static_cast<QIODevice&>(*mitgelesen) : datei;
     Datenkanal kanal;
     datenStarten(QStringLiteral("STOR ") + entfernt, kanal);
     status(FtpStatus::Uebertragung, QStringLiteral("Übertragung gestartet: %1").arg(entfernt));
     {
-        Fortschritt fortschritt(m_rueck, FtpWorkMode::Schreiben, quelle.size());
+        Fortschritt fortschritt(m_rueck, FtpWorkMode::Schreiben, datei.size());
         datenSenden(kanal, quelle, fortschritt);
         datenAbschliessen(kanal);
         fortschritt.schluss();

@@ -90,7 +90,10 @@ public:
     FtpTransferType transferType() const { return m_typ; }
     void setTransferType(FtpTransferType typ);
     QList<FtpListenEintrag> list(const QString& angabe);
-    void stor(const QString& lokal, const QString& entfernt);
+    // `gelesen` sees every piece of the file as it is read for sending (before any line-end
+    // conversion), e.g. to hash the bytes that went out.
+    using Mitleser = std::function<void(const char*, qint64)>;
+    void stor(const QString& lokal, const QString& entfernt, const Mitleser& gelesen = {});
     void retr(const QString& entfernt, const QString& lokal, bool ueberschreiben);
 
     QString begruessung() const { return m_begruessung; }

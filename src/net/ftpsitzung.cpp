@@ -292,6 +292,12 @@ void FtpSitzung::Umbenennen(const QString& alt, const QString& neu) {
     Ausfuehren([&](FtpMaschine& m) { m.umbenennen(alt, neu); });
 }
 
+FtpAntwort FtpSitzung::Befehl(const QString& zeile) {
+    FtpAntwort antwort;
+    Ausfuehren([&](FtpMaschine& m) { antwort = m.befehl(zeile); });
+    return antwort;
+}
+
 void FtpSitzung::Site(const QString& parameter) {
     Ausfuehren([&](FtpMaschine& m) { m.site(parameter); });
 }
@@ -306,8 +312,9 @@ void FtpSitzung::List(const QString& angabe) {
     emit RetrievedDir();
 }
 
-void FtpSitzung::Stor(const QString& lokal, const QString& entfernt) {
-    Ausfuehren([&](FtpMaschine& m) { m.stor(lokal, entfernt); });
+void FtpSitzung::Stor(const QString& lokal, const QString& entfernt,
+                      const std::function<void(const char*, qint64)>& gelesen) {
+    Ausfuehren([&](FtpMaschine& m) { m.stor(lokal, entfernt, gelesen); });
 }
 
 void FtpSitzung::Retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) {

@@ -20,6 +20,7 @@
 namespace tarvik {
 
 class FtpMaschine;
+struct FtpAntwort;
 
 // The user's answer to a server certificate that failed the check.
 enum class ZertifikatEntscheidung { Dauerhaft, NurDiesesMal, Abbrechen };
@@ -76,11 +77,16 @@ public:
     void Dele(const QString& name);
     void Umbenennen(const QString& alt, const QString& neu); // RNFR / RNTO
     void Site(const QString& parameter);                     // e.g. "CHMOD 644 datei"
+    // Sends one command and answers the server's reply, refusals included; throws only when
+    // the connection fails (see net/ftpmaschine.h for FtpAntwort).
+    FtpAntwort Befehl(const QString& zeile);
     // LIST with details; angabe may be empty, "-a", "*" or a folder.
     void List(const QString& angabe = {});
     const QList<FtpListenEintrag>& Liste() const { return m_liste; }
-    // Stores the whole local file as `entfernt` in the current server folder.
-    void Stor(const QString& lokal, const QString& entfernt);
+    // Stores the whole local file as `entfernt` in the current server folder. `gelesen` sees
+    // every piece of the file as it is read (on the session's thread, while this call waits).
+    void Stor(const QString& lokal, const QString& entfernt,
+              const std::function<void(const char*, qint64)>& gelesen = {});
     // Fetches `entfernt` into `lokal`. Without ueberschreiben an existing local file fails the
     // call before anything is sent.
     void Retr(const QString& entfernt, const QString& lokal, bool ueberschreiben);

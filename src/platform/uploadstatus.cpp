@@ -32,6 +32,14 @@ public:
         sqlite3_bind_blob(m_stmt, i, b.constData(), static_cast<int>(b.size()), SQLITE_STATIC);
     }
     void zahl(int i, qint64 z) { sqlite3_bind_int64(m_stmt, i, z); }
+    void hash(int i, const InhaltsHash& h) {
+        if (!h.gueltig) {
+            sqlite3_bind_null(m_stmt, i);
+            return;
+        }
+        const QByteArray b = h.roh();
+        sqlite3_bind_blob(m_stmt, i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+    }
     // Runs the statement to its end; answers the SQLite result (SQLITE_DONE on success).
     int schritt() { return m_rc = sqlite3_step(m_stmt); }
     void zuruecksetzen() {
@@ -56,7 +64,29 @@ qint64 nanosekunden(const timespec& t) {
 const char* const Schema = "CREATE TABLE IF NOT EXISTS gesendet ("
                            " pfad BLOB PRIMARY KEY, geraet INTEGER NOT NULL,"
                            " inode INTEGER NOT NULL, groesse INTEGER NOT NULL,"
-                           " mtime INTEGER NOT NULL, ctime INTEGER NOT NULL) WITHOUT ROWID";
+                           " mtime INTEGER NOT NULL, ctime INTEGER NOT NULL, inhalt BLOB)"
+                           " WITHOUT ROWID";
+
+// Stores written before the content hash get its column; "duplicate column" is no failure.
+const char* const InhaltSpalte = "ALTER TABLE gesendet ADD COLUMN inhalt BLOB";
+
+// A row from the columns geraet, inode, groesse, mtime, ctime, inhalt starting at `erste`.
+GesendetZeile zeileAus(sqlite3_stmt* s, int erste) {
+    GesendetZeile z;
+    z.werte = DateiWerte{sqlite3_column_int64(s, erste), sqlite3_column_int64(s, erste + 1),
+                         sqlite3_column_int64(s, erste + 2), sqlite3_column_int64(s, erste + 3),
+                         sqlite3_column_int64(s, erste + 4)};
+    if (sqlite3_column_type(s, erste + 5) == SQLITE_BLOB)
+        z.inhalt = InhaltsHash::ausRoh(static_cast<const char*>(sqlite3_column_blob(s, erste + 5)),
+                                       sqlite3_column_bytes(s, erste + 5));
+    return z;
+}
+
+DateiWerte werteAus(const struct stat& st) {
+    return DateiWerte{static_cast<qint64>(st.st_dev), static_cast<qint64>(st.st_ino),
+                      static_cast<qint64>(st.st_size), nanosekunden(st.st_mtim),
+                      nanosekunden(st.st_ctim)};
+}
 
 UploadStatus::Melder& standardMelder() {
     static UploadStatus::Melder melder;
@@ -74,14 +104,22 @@ std::optional<DateiWerte> DateiWerteLesen(const QByteArray& pfad) {
     struct stat st {};
     if (::stat(pfad.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    return DateiWerte{static_cast<qint64>(st.st_dev), static_cast<qint64>(st.st_ino),
-                      static_cast<qint64>(st.st_size), nanosekunden(st.st_mtim),
-                      nanosekunden(st.st_ctim)};
+    return werteAus(st);
 }
 
 static const char* const SqlSpeichern =
-    "INSERT OR REPLACE INTO gesendet (pfad, geraet, inode, groesse, mtime, ctime)"
-    " VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+    "INSERT OR REPLACE INTO gesendet (pfad, geraet, inode, groesse, mtime, ctime, inhalt)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+// Marking by hand knows nothing of the content: a row whose values stay the same keeps its hash,
+// any other loses it.
+static const char* const SqlVonHandGesendet =
+    "INSERT INTO gesendet (pfad, geraet, inode, groesse, mtime, ctime, inhalt)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(pfad) DO UPDATE SET"
+    " inhalt = CASE WHEN geraet = excluded.geraet AND inode = excluded.inode"
+    " AND groesse = excluded.groesse AND mtime = excluded.mtime AND ctime = excluded.ctime"
+    " THEN inhalt ELSE NULL END,"
+    " geraet = excluded.geraet, inode = excluded.inode, groesse = excluded.groesse,"
+    " mtime = excluded.mtime, ctime = excluded.ctime";
 static const char* const SqlLoeschen = "DELETE FROM gesendet WHERE pfad = ?1";
 
 struct UploadStatus::Daten {
@@ -119,7 +157,7 @@ struct UploadStatus::Daten {
     }
 
     // A single mark: inside the gathering transaction when a run gathers.
-    int einzelnSpeichern(const QByteArray& pfad, const DateiWerte& w) {
+    int einzelnSpeichern(const QByteArray& pfad, const DateiWerte& w, const InhaltsHash& inhalt) {
         if (!speichernEinzeln) {
             speichernEinzeln = std::make_unique<Anweisung>(db, SqlSpeichern);
             if (speichernEinzeln->rc() != SQLITE_OK) {
@@ -135,7 +173,7 @@ struct UploadStatus::Daten {
                 offenSeit.start();
             } // else written on its own, as without gathering
         }
-        const int rc = speichern(*speichernEinzeln, pfad, w);
+        const int rc = speichern(*speichernEinzeln, pfad, w, inhalt);
         if (offen && (rc != SQLITE_DONE || offenSeit.elapsed() >= kSammelZeit)) {
             const int c = festschreiben();
             if (rc == SQLITE_DONE && c != SQLITE_OK)
@@ -171,6 +209,8 @@ struct UploadStatus::Daten {
         sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr,
                      nullptr);
         rc = sqlite3_exec(db, Schema, nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            sqlite3_exec(db, InhaltSpalte, nullptr, nullptr, nullptr);
         if (rc == SQLITE_READONLY)
             rc = SQLITE_OK; // an existing store in a read-only place can still be read
         if (rc == SQLITE_OK)
@@ -222,13 +262,15 @@ struct UploadStatus::Daten {
         return rc == SQLITE_OK || rc == SQLITE_DONE;
     }
 
-    int speichern(Anweisung& a, const QByteArray& pfad, const DateiWerte& w) {
+    int speichern(Anweisung& a, const QByteArray& pfad, const DateiWerte& w,
+                  const InhaltsHash& inhalt = {}) {
         a.blob(1, pfad);
         a.zahl(2, w.geraet);
         a.zahl(3, w.inode);
         a.zahl(4, w.groesse);
         a.zahl(5, w.mtimeNs);
         a.zahl(6, w.ctimeNs);
+        a.hash(7, inhalt);
         const int rc = a.schritt();
         a.zuruecksetzen();
         return rc;
@@ -331,17 +373,44 @@ bool UploadStatus::ArchivBitGesetzt(const QByteArray& pfad) {
     return !gesendet;
 }
 
-bool UploadStatus::AlsGesendetMarkieren(const QString& pfad, const DateiWerte& werte) {
-    return AlsGesendetMarkieren(QFile::encodeName(pfad), werte);
+std::optional<GesendetZeile> UploadStatus::ZeileLesen(const QByteArray& pfad) {
+    std::optional<GesendetZeile> zeile;
+    d->mitWiederherstellung([&] {
+        zeile.reset();
+        Anweisung a(d->db, "SELECT geraet, inode, groesse, mtime, ctime, inhalt FROM gesendet"
+                           " WHERE pfad = ?1");
+        if (a.rc() != SQLITE_OK)
+            return a.rc();
+        a.blob(1, pfad);
+        const int rc = a.schritt();
+        if (rc == SQLITE_ROW) {
+            zeile = zeileAus(a.get(), 0);
+            return SQLITE_OK;
+        }
+        return rc;
+    });
+    return zeile;
 }
 
-bool UploadStatus::AlsGesendetMarkieren(const QByteArray& pfad, const DateiWerte& werte) {
-    return d->mitWiederherstellung([&] { return d->einzelnSpeichern(pfad, werte); });
+bool UploadStatus::AlsGesendetMarkieren(const QString& pfad, const DateiWerte& werte,
+                                        const InhaltsHash& inhalt) {
+    return AlsGesendetMarkieren(QFile::encodeName(pfad), werte, inhalt);
+}
+
+bool UploadStatus::AlsGesendetMarkieren(const QByteArray& pfad, const DateiWerte& werte,
+                                        const InhaltsHash& inhalt) {
+    return d->mitWiederherstellung([&] { return d->einzelnSpeichern(pfad, werte, inhalt); });
 }
 
 bool UploadStatus::AlsGesendetMarkieren(const QByteArray& pfad) {
     const auto werte = DateiWerteLesen(pfad);
-    return werte && AlsGesendetMarkieren(pfad, *werte);
+    if (!werte)
+        return false;
+    d->festschreiben();
+    return d->mitWiederherstellung([&] {
+        Anweisung a(d->db, SqlVonHandGesendet);
+        return a.rc() != SQLITE_OK ? a.rc() : d->speichern(a, pfad, *werte);
+    });
 }
 
 bool UploadStatus::AlsNeuMarkieren(const QByteArray& pfad) {
@@ -356,7 +425,7 @@ bool UploadStatus::AlleAlsGesendetMarkieren(const QList<QByteArray>& pfade) {
     d->festschreiben();
     return d->mitWiederherstellung([&] {
         return d->inTransaktion([&] {
-            Anweisung a(d->db, SqlSpeichern);
+            Anweisung a(d->db, SqlVonHandGesendet);
             if (a.rc() != SQLITE_OK)
                 return a.rc();
             for (const QByteArray& pfad : pfade) {
@@ -408,8 +477,27 @@ void UploadStatus::StandardFestschreiben() {
         speicher->d->festschreiben();
 }
 
-QHash<QByteArray, DateiWerte> UploadStatus::BaumLesen(const QByteArray& ordner) {
-    QHash<QByteArray, DateiWerte> zeilen;
+bool UploadStatus::AlleAuffrischen(const QList<Auffrischung>& zeilen) {
+    if (zeilen.isEmpty())
+        return true;
+    d->festschreiben();
+    return d->mitWiederherstellung([&] {
+        return d->inTransaktion([&] {
+            Anweisung a(d->db, SqlSpeichern);
+            if (a.rc() != SQLITE_OK)
+                return a.rc();
+            for (const Auffrischung& z : zeilen) {
+                const int rc = d->speichern(a, z.pfad, z.werte, z.inhalt);
+                if (rc != SQLITE_DONE)
+                    return rc;
+            }
+            return SQLITE_DONE;
+        });
+    });
+}
+
+QHash<QByteArray, GesendetZeile> UploadStatus::BaumLesen(const QByteArray& ordner) {
+    QHash<QByteArray, GesendetZeile> zeilen;
     QByteArray anfang = ordner;
     if (!anfang.endsWith('/'))
         anfang.append('/');
@@ -418,8 +506,8 @@ QHash<QByteArray, DateiWerte> UploadStatus::BaumLesen(const QByteArray& ordner) 
     ende[ende.size() - 1] = static_cast<char>('/' + 1);
     d->mitWiederherstellung([&] {
         zeilen.clear();
-        Anweisung a(d->db, "SELECT pfad, geraet, inode, groesse, mtime, ctime FROM gesendet"
-                           " WHERE pfad >= ?1 AND pfad < ?2");
+        Anweisung a(d->db, "SELECT pfad, geraet, inode, groesse, mtime, ctime, inhalt"
+                           " FROM gesendet WHERE pfad >= ?1 AND pfad < ?2");
         if (a.rc() != SQLITE_OK)
             return a.rc();
         a.blob(1, anfang);
@@ -429,19 +517,36 @@ QHash<QByteArray, DateiWerte> UploadStatus::BaumLesen(const QByteArray& ordner) 
             sqlite3_stmt* s = a.get();
             QByteArray pfad(static_cast<const char*>(sqlite3_column_blob(s, 0)),
                             sqlite3_column_bytes(s, 0));
-            zeilen.insert(pfad, DateiWerte{sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2),
-                                           sqlite3_column_int64(s, 3), sqlite3_column_int64(s, 4),
-                                           sqlite3_column_int64(s, 5)});
+            zeilen.insert(pfad, zeileAus(s, 1));
         }
         return rc;
     });
     return zeilen;
 }
 
-bool UploadStatus::Gesendet(const QHash<QByteArray, DateiWerte>& zeilen, const QByteArray& pfad,
+bool UploadStatus::Gesendet(const QHash<QByteArray, GesendetZeile>& zeilen, const QByteArray& pfad,
                             const DateiWerte& werte) {
     const auto it = zeilen.constFind(pfad);
-    return it != zeilen.constEnd() && *it == werte;
+    return it != zeilen.constEnd() && it->werte == werte;
+}
+
+bool UploadStatus::InhaltUnveraendert(const QByteArray& pfad, const DateiWerte& werte,
+                                      const GesendetZeile& zeile) {
+    if (!zeile.inhalt.gueltig || zeile.werte.groesse != werte.groesse)
+        return false;
+    const int fd = ::open(pfad.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // The values before and after reading must be the ones the selection saw: a file written
+    // meanwhile counts as new.
+    struct stat st {};
+    bool gleich = ::fstat(fd, &st) == 0 && werteAus(st) == werte;
+    if (gleich) {
+        const auto hash = InhaltsHashLesen(fd);
+        gleich = hash && *hash == zeile.inhalt && ::fstat(fd, &st) == 0 && werteAus(st) == werte;
+    }
+    ::close(fd);
+    return gleich;
 }
 
 } // namespace tarvik

@@ -8,6 +8,12 @@
 // Paths are local 8-bit paths (QFile::encodeName), so names that are not valid UTF-8 work too.
 // A damaged or unreadable database is moved aside with a time stamp and a fresh one is started:
 // files then count as new and are sent again, never is a change missed.
+//
+// A row may also hold the content hash of the bytes that were sent. A file whose values changed
+// but whose size did not is then hashed by the selection; when its bytes are the ones sent, its
+// row is refreshed and it does not count as new.
+#include "platform/inhaltshash.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -30,6 +36,20 @@ struct DateiWerte {
 
 // The values of the file on disk (symbolic links followed); nothing when it cannot be read.
 std::optional<DateiWerte> DateiWerteLesen(const QByteArray& pfad);
+
+// A stored row: the file's values when it was sent and the hash of the bytes sent (invalid when
+// not known, e.g. for a file unmarked by hand).
+struct GesendetZeile {
+    DateiWerte werte;
+    InhaltsHash inhalt;
+};
+
+// A row to be refreshed: a file found unchanged in content under new values.
+struct Auffrischung {
+    QByteArray pfad;
+    DateiWerte werte;
+    InhaltsHash inhalt;
+};
 
 class UploadStatus {
 public:
@@ -60,10 +80,12 @@ public:
     bool ArchivBitGesetzt(const QString& pfad);
     bool ArchivBitGesetzt(const QByteArray& pfad);
 
-    // Clears the flag with the values taken before the upload: a file that changed since then
-    // stays new.
-    bool AlsGesendetMarkieren(const QString& pfad, const DateiWerte& werte);
-    bool AlsGesendetMarkieren(const QByteArray& pfad, const DateiWerte& werte);
+    // Clears the flag with the values taken before the upload and the hash of the bytes sent:
+    // a file that changed since then stays new.
+    bool AlsGesendetMarkieren(const QString& pfad, const DateiWerte& werte,
+                              const InhaltsHash& inhalt = {});
+    bool AlsGesendetMarkieren(const QByteArray& pfad, const DateiWerte& werte,
+                              const InhaltsHash& inhalt = {});
     // Clears the flag with the file's present values; false when the file cannot be read.
     bool AlsGesendetMarkieren(const QByteArray& pfad);
     // Sets the flag (the file counts as new).
@@ -84,15 +106,26 @@ public:
     static void StandardFestschreiben();
 
     // The same for many files in one transaction; files that cannot be read are passed over.
+    // A row whose values are still the file's keeps its content hash.
     bool AlleAlsGesendetMarkieren(const QList<QByteArray>& pfade);
     bool AlleAlsNeuMarkieren(const QList<QByteArray>& pfade);
+    // Stores new values with the hash they were found to have, in one transaction.
+    bool AlleAuffrischen(const QList<Auffrischung>& zeilen);
 
     // The stored rows of every file below the folder (path ending in "/"), read with one query.
-    QHash<QByteArray, DateiWerte> BaumLesen(const QByteArray& ordner);
+    QHash<QByteArray, GesendetZeile> BaumLesen(const QByteArray& ordner);
+    // The stored row of one file.
+    std::optional<GesendetZeile> ZeileLesen(const QByteArray& pfad);
 
     // Whether the stored row (if any) matches the values: false means the flag is set.
-    static bool Gesendet(const QHash<QByteArray, DateiWerte>& zeilen, const QByteArray& pfad,
+    static bool Gesendet(const QHash<QByteArray, GesendetZeile>& zeilen, const QByteArray& pfad,
                          const DateiWerte& werte);
+
+    // Whether a file whose values differ from its row still holds the bytes that were sent:
+    // the size is the same, the row has a hash, and the file hashes to it without changing
+    // while it is read. Reads the whole file.
+    static bool InhaltUnveraendert(const QByteArray& pfad, const DateiWerte& werte,
+                                   const GesendetZeile& zeile);
 
     QString datei() const;
 

@@ -32,6 +32,7 @@ struct TestProjekt {
     bool sound = false;
     int tls = 0;        // written as "TLS" only when not 0, as in files from Windows
     QString zertifikat; // "Zertifikat-SHA256", written when not empty
+    bool sicher = false; // SicherHochladen; a missing key reads as off
 };
 
 using Schluessel = QList<QPair<QString, QString>>;
@@ -64,7 +65,8 @@ inline QByteArray IniText(const QList<TestProjekt>& projekte, const Schluessel& 
           << QStringLiteral("NichtSenden=") + p.nichtSenden
           << QStringLiteral("NichtSendenCheck=") + Wahr(p.nichtSendenCheck)
           << QStringLiteral("Attribut=") + Wahr(p.attribut)
-          << QStringLiteral("Port=") + QString::number(p.port);
+          << QStringLiteral("Port=") + QString::number(p.port)
+          << QStringLiteral("SicherHochladen=") + Wahr(p.sicher);
         if (p.tls != 0)
             z << QStringLiteral("TLS=") + QString::number(p.tls);
         if (!p.zertifikat.isEmpty())

@@ -129,7 +129,8 @@ void TstEinstellungen::speichernReihenfolge() {
                                ini::ZwangsAusstieg,     ini::LogfensterZeilen,
                                ini::LogdateiZeilen,     ini::LogStatusmeldungen,
                                ini::LogDetailmeldungen, ini::ProgressBarColor,
-                               ini::Hintergrundbild,    ini::HintergrundbildAnzeigen};
+                               ini::Hintergrundbild,    ini::HintergrundbildAnzeigen,
+                               ini::Inhaltsvergleich};
     QCOMPARE(IniDatei(IniDateiPfad()).readSection(ini::Einstellungen), erwartet);
     QCOMPARE(gespeichert(ini::VerbindungTrennen), QStringLiteral("1"));
     QCOMPARE(gespeichert(ini::ProgressBarColor), QStringLiteral("255"));

@@ -114,6 +114,10 @@ private slots:
         QCOMPARE(dlg->EditPort->text(), QStringLiteral("21"));
         QVERIFY(dlg->CheckBoxUV->isChecked() && dlg->CheckBoxSound->isChecked() &&
                 dlg->CheckBoxAttribut->isChecked());
+        // A new project uploads safely; the check box names what it does.
+        QVERIFY(dlg->CheckBoxSicher->isChecked());
+        QCOMPARE(dlg->CheckBoxSicher->text(),
+                 QStringLiteral("Sicher hochladen (temporärer Name, dann umbenennen)"));
         QVERIFY(!dlg->CheckBoxPassive->isChecked() && !dlg->CheckBoxLANConnect->isChecked() &&
                 !dlg->CheckBoxAutoProjekt->isChecked() && !dlg->cbNichtSenden->isChecked());
         QCOMPARE(dlg->EditKennwort->echoMode(), QLineEdit::Password);
@@ -192,6 +196,7 @@ private slots:
         QCOMPARE(datei().readString(ini::Projekte, "1", {}), QStringLiteral("Neu"));
         QCOMPARE(datei().readInteger(ini::Einstellungen, ini::AktuellesProjekt, -1), 0);
         QCOMPARE(datei().readString("Neu", ini::ServerVerzeichnis, {}), QStringLiteral("/wetter"));
+        QCOMPARE(datei().readString("Neu", ini::SicherHochladen, {}), QStringLiteral("1"));
         QCOMPARE(dlg->Projekte(), QStringList{"Neu"});
         QVERIFY(!dlg->Geaendert);
     }
@@ -229,11 +234,15 @@ private slots:
                                         ini::Attribut,
                                         ini::Port,
                                         ini::TLS,
-                                        ini::ZertifikatSHA256};
+                                        ini::ZertifikatSHA256,
+                                        ini::SicherHochladen};
         QCOMPARE(datei().readSection("D"), schluessel);
         QCOMPARE(datei().readString("D", ini::Server, {}), QStringLiteral("d.example"));
         QCOMPARE(datei().readString("D", ini::Port, {}), QStringLiteral("2121"));
         QCOMPARE(datei().readString("D", ini::PassiveUebertragung, {}), QStringLiteral("1"));
+        // A's section has no key: it uploads as before, and so does the copy.
+        QVERIFY(!dlg->CheckBoxSicher->isChecked());
+        QCOMPARE(datei().readString("D", ini::SicherHochladen, {}), QStringLiteral("0"));
         QCOMPARE(datei().readSection("A"), (QStringList{ini::Server, ini::Port}));
         QCOMPARE(datei().readString("A", ini::Server, {}), QStringLiteral("a.example"));
         QCOMPARE(datei().readInteger(ini::Einstellungen, ini::AktuellesProjekt, -1), 1);

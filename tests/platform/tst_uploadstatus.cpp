@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sqlite3.h>
 
 using tarvik::DateiWerte;
 using tarvik::UploadStatus;
@@ -159,6 +160,92 @@ private slots:
         QVERIFY(speicher.AlleAlsNeuMarkieren(baum));
         QVERIFY(speicher.BaumLesen(QFile::encodeName(dir.filePath("w"))).isEmpty());
         QVERIFY(!speicher.ArchivBitGesetzt(daneben));
+    }
+
+    void inhaltsHashWirdGespeichert() {
+        QTemporaryDir dir;
+        UploadStatus speicher(dir.filePath("tarvik.db"));
+        const QByteArray datei = schreiben(dir.filePath("h.txt"), "gesendete Bytes");
+        tarvik::InhaltsRechner rechner;
+        rechner.dazu("gesendete ", 10);
+        rechner.dazu("Bytes", 5);
+        const tarvik::InhaltsHash hash = rechner.ergebnis();
+        QVERIFY(hash.gueltig);
+        QCOMPARE(tarvik::InhaltsHash::ausRoh(hash.roh().constData(), 16), hash);
+        const auto werte = speicher.ZustandLesen(datei);
+        QVERIFY(speicher.AlsGesendetMarkieren(datei, *werte, hash));
+        QCOMPARE(speicher.ZeileLesen(datei)->inhalt, hash);
+        QVERIFY(UploadStatus::InhaltUnveraendert(datei, *werte, *speicher.ZeileLesen(datei)));
+
+        // Unmarking by hand keeps the hash while the values stay, and drops it when they differ.
+        QVERIFY(speicher.AlleAlsGesendetMarkieren({datei}));
+        QCOMPARE(speicher.ZeileLesen(datei)->inhalt, hash);
+        schreiben(dir.filePath("h.txt"), "gesendete Bytes");
+        QVERIFY(speicher.AlsGesendetMarkieren(datei));
+        QVERIFY(!speicher.ZeileLesen(datei)->inhalt.gueltig);
+        // Without a stored hash nothing counts as unchanged.
+        QVERIFY(!UploadStatus::InhaltUnveraendert(datei, *speicher.ZustandLesen(datei),
+                                                  *speicher.ZeileLesen(datei)));
+    }
+
+    void inhaltUnveraendert_data() {
+        QTest::addColumn<QByteArray>("jetzt");
+        QTest::addColumn<bool>("gleich");
+        QTest::newRow("gleiche Bytes") << QByteArray("abcdef") << true;
+        QTest::newRow("ein Byte anders") << QByteArray("abcdeX") << false;
+        QTest::newRow("anders lang") << QByteArray("abcdefg") << false;
+        QTest::newRow("leer") << QByteArray() << false;
+    }
+    void inhaltUnveraendert() {
+        QFETCH(QByteArray, jetzt);
+        QFETCH(bool, gleich);
+        QTemporaryDir dir;
+        UploadStatus speicher(dir.filePath("tarvik.db"));
+        const QByteArray datei = schreiben(dir.filePath("i"), "abcdef");
+        tarvik::InhaltsRechner rechner;
+        rechner.dazu("abcdef", 6);
+        QVERIFY(speicher.AlsGesendetMarkieren(datei, *speicher.ZustandLesen(datei),
+                                              rechner.ergebnis()));
+        QVERIFY(QFile::remove(dir.filePath("i")));
+        schreiben(dir.filePath("i"), jetzt);
+        const auto werte = speicher.ZustandLesen(datei);
+        QCOMPARE(UploadStatus::InhaltUnveraendert(datei, *werte, *speicher.ZeileLesen(datei)),
+                 gleich);
+        // Values other than the file's (it changed after the search) never count as unchanged.
+        DateiWerte anders = *werte;
+        anders.mtimeNs += 1;
+        QVERIFY(!UploadStatus::InhaltUnveraendert(datei, anders, *speicher.ZeileLesen(datei)));
+    }
+
+    void speicherOhneInhaltsspalteWirdErweitert() {
+        QTemporaryDir dir;
+        const QString db = dir.filePath("tarvik.db");
+        const QByteArray datei = schreiben(dir.filePath("j"), "j");
+        const auto werte = tarvik::DateiWerteLesen(datei);
+        {
+            sqlite3* h = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &h), SQLITE_OK);
+            const QByteArray sql =
+                "CREATE TABLE gesendet (pfad BLOB PRIMARY KEY, geraet INTEGER NOT NULL,"
+                " inode INTEGER NOT NULL, groesse INTEGER NOT NULL, mtime INTEGER NOT NULL,"
+                " ctime INTEGER NOT NULL) WITHOUT ROWID; INSERT INTO gesendet VALUES (X'" +
+                datei.toHex() + "', " + QByteArray::number(werte->geraet) + ", " +
+                QByteArray::number(werte->inode) + ", " + QByteArray::number(werte->groesse) +
+                ", " + QByteArray::number(werte->mtimeNs) + ", " +
+                QByteArray::number(werte->ctimeNs) + ")";
+            QCOMPARE(sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(h);
+        }
+        QStringList meldungen;
+        UploadStatus speicher(db, [&](const QString& t) { meldungen << t; });
+        QVERIFY(meldungen.isEmpty());
+        QVERIFY(!speicher.ArchivBitGesetzt(datei));
+        QVERIFY(!speicher.ZeileLesen(datei)->inhalt.gueltig);
+        tarvik::InhaltsRechner rechner;
+        rechner.dazu("j", 1);
+        QVERIFY(speicher.AlsGesendetMarkieren(datei, *werte, rechner.ergebnis()));
+        QCOMPARE(speicher.BaumLesen(QFile::encodeName(dir.path() + "/")).value(datei).inhalt,
+                 rechner.ergebnis());
     }
 
     void beschaedigteDatenbankWirdErsetzt() {

@@ -1,0 +1,63 @@
+#pragma once
+// Sends one file so that nobody sees half of it and a cut-short transfer never counts as sent.
+// With `sicher`, the file goes under a hidden temporary name into the target folder
+// (".tarvik-<random>.part") and is renamed over the target only when it is complete and checked;
+// a server that refuses to rename over an existing file gets the old file moved aside, the
+// rename again, and the old file deleted. Any failure removes the temporary file. After every
+// binary transfer the size on the server (SIZE) and, where the server offers one, its hash of
+// the file (HASH, XSHA256, XSHA1, XMD5, XCRC) must match the bytes sent.
+//
+// One object belongs to each session (Fuer); what the server allows is found out once per
+// connection, and the status list is told once which check is in use.
+#include "net/ftppruefung.h"
+#include "platform/inhaltshash.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tarvik {
+
+class FtpSitzung;
+
+class FtpHochladen : public QObject {
+    Q_OBJECT
+public:
+    using Melder = std::function<void(const QString&)>;
+
+    // The object of this session (created on first use, a child of the session).
+    static FtpHochladen& Fuer(FtpSitzung& sitzung);
+
+    // Sends `lokal` as `ziel` into the server's current folder. Throws FtpFehler with a German
+    // text when the transfer, the check or the rename fails; the target is then as it was
+    // (sicher) and no temporary file is left behind where the server allows its removal.
+    // `melder` receives the status lines (the check in use, a leftover that could not be
+    // removed).
+    void Senden(const QString& lokal, const QString& ziel, bool sicher, const Melder& melder);
+
+    // XXH3-128 of the bytes of the last file sent, as they were read.
+    InhaltsHash Inhalt() const { return m_inhalt; }
+    // The check in use on this connection, once known.
+    std::optional<FtpPruefung> Pruefung() const { return m_pruefung; }
+
+    // A temporary name: ".tarvik-" + 16 random hex digits + endung.
+    static QString TempName(const QString& endung = QStringLiteral(".part"));
+
+private:
+    explicit FtpHochladen(FtpSitzung& sitzung);
+    void PruefungErmitteln(const Melder& melder);
+    // Checks the file `entfernt` on the server; messages name it as `ziel`.
+    void Pruefen(const QString& entfernt, const QString& ziel, qint64 bytes,
+                 const QByteArray& hash);
+    void Ersetzen(const QString& temp, const QString& ziel, const Melder& melder);
+    void Entfernen(const QString& name, const Melder& melder);
+
+    FtpSitzung& m_sitzung;
+    std::optional<FtpPruefung> m_pruefung; // per connection
+    bool m_hashGewaehlt = false;           // OPTS HASH sent on this connection
+    InhaltsHash m_inhalt;
+};
+
+} // namespace tarvik

@@ -1,0 +1,223 @@
+// Publishing with care, against real servers: files whose bytes were sent already are not sent
+// again after their time stamps changed, files marked by hand are sent whatever their bytes.
+#include "support/testumgebung.h"
+
+#include "app/lokaledateienmodell.h"
+#include "app/statuslistbox.h"
+#include "app/tarvikanwendung.h"
+#include "app/tf_uploader.h"
+#include "config/verzeichnisse.h"
+#include "platform/uploadstatus.h"
+#include "support/ftpfakeserver.h"
+#include "support/ftptestserver.h"
+#include "tst_senden_aufbau.h"
+
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace tarvik;
+using namespace tarvik::test;
+
+namespace {
+
+// One main window with one project on a test server, its local folder filled by the test.
+struct Lauf {
+    QTemporaryDir lokal{QDir::tempPath() + QStringLiteral("/tarvik-lokal-XXXXXX")};
+    TestProjekt projekt;
+    std::unique_ptr<TF_Uploader> fenster;
+
+    QString datei(const QString& relativ) const { return lokal.path() + u'/' + relativ; }
+
+    void starten(quint16 port, const Schluessel& einstellungen = {}) {
+        projekt.lokal = lokal.path() + u'/';
+        projekt.port = port;
+        QDir().mkpath(UserVerzeichnisErmitteln());
+        DateiSchreiben(IniDateiPfad(), IniText({projekt}, einstellungen));
+        fenster = std::make_unique<TF_Uploader>();
+        fenster->Zuordnen(nullptr);
+    }
+    LokaleDateienModell* modell() const { return fenster->LokalModell(); }
+    int zeile(const QString& name) const {
+        for (int i = 0; i < modell()->rowCount(); ++i)
+            if (modell()->Name(i) == name)
+                return i;
+        return -1;
+    }
+    QStringList texte() const {
+        QStringList t;
+        for (const QString& z : fenster->ListBox->Eintraege())
+            t << z.mid(4 + 19 + 3);
+        return t;
+    }
+    // The files reported as sent since the status list was last cleared, as relative paths.
+    QStringList gesendet() const {
+        QStringList g;
+        const QString anfang = lokal.path() + u'/';
+        const QString ende = QStringLiteral(" erfolgreich gesendet");
+        for (const QString& t : texte())
+            if (t.startsWith(anfang) && t.endsWith(ende))
+                g << t.mid(anfang.size(), t.size() - anfang.size() - ende.size());
+        g.sort();
+        return g;
+    }
+    QStringList markiert() const {
+        QStringList m;
+        for (int i = 0; i < modell()->rowCount(); ++i)
+            if (modell()->Markiert(i))
+                m << modell()->VollerPfad(i).mid(lokal.path().size() + 1);
+        m.sort();
+        return m;
+    }
+    void senden() {
+        fenster->ListBox->modell()->leeren();
+        fenster->NeueSenden(fenster->BitBtn_Senden);
+    }
+};
+
+// Writes the file anew the way a checkout does: a new file with the same bytes renamed over the
+// old one, so inode and times change.
+bool NeuSchreiben(const QString& pfad, const QByteArray& inhalt) {
+    const QString neu = pfad + QStringLiteral(".neu");
+    return DateiSchreiben(neu, inhalt) &&
+           ::rename(QFile::encodeName(neu).constData(), QFile::encodeName(pfad).constData()) == 0;
+}
+
+const QList<QPair<QString, QByteArray>> Baum{
+    {QStringLiteral("index.htm"), "<p>Start</p>\n"},
+    {QStringLiteral("bilder/logo.png"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x01", 12)},
+    {QStringLiteral("seiten/a.htm"), "<p>A</p>\n"},
+    {QStringLiteral("leer.txt"), ""},
+};
+
+} // namespace
+
+class TestVeroeffentlichen : public QObject {
+    Q_OBJECT
+private slots:
+    void unveraenderterInhaltGehtNichtErneut_data() {
+        QTest::addColumn<bool>("vergleich");
+        QTest::newRow("Inhaltsvergleich an") << true;
+        QTest::newRow("Inhaltsvergleich aus") << false;
+    }
+    void unveraenderterInhaltGehtNichtErneut() {
+        QFETCH(bool, vergleich);
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Lauf l;
+        for (const auto& [name, inhalt] : Baum)
+            QVERIFY(DateiSchreiben(l.datei(name), inhalt));
+        l.starten(server.port(), {{QStringLiteral("Inhaltsvergleich"), Wahr(vergleich)}});
+        QCOMPARE(l.fenster->AnzahlMarkiert, 4);
+        l.senden();
+        QCOMPARE(l.gesendet(),
+                 (QStringList{"bilder/logo.png", "index.htm", "leer.txt", "seiten/a.htm"}));
+
+        // A checkout writes every file anew with the same bytes.
+        for (const auto& [name, inhalt] : Baum)
+            QVERIFY(NeuSchreiben(l.datei(name), inhalt));
+        l.fenster->Zuordnen(nullptr);
+        if (!vergleich) {
+            QCOMPARE(l.markiert().size(), 4);
+            return;
+        }
+        QCOMPARE(l.markiert(), QStringList());
+        QCOMPARE(l.fenster->AnzahlMarkiert, 0);
+        // The rows were refreshed: the files count as sent without hashing them again.
+        for (const auto& [name, inhalt] : Baum)
+            QVERIFY2(!UploadStatus::Standard().ArchivBitGesetzt(l.datei(name)), qPrintable(name));
+
+        // One byte changed, the size the same: exactly that file goes out.
+        QVERIFY(NeuSchreiben(l.datei("seiten/a.htm"), "<p>B</p>\n"));
+        l.fenster->Zuordnen(nullptr);
+        QCOMPARE(l.markiert(), QStringList{"seiten/a.htm"});
+        l.senden();
+        QCOMPARE(l.gesendet(), QStringList{"seiten/a.htm"});
+        QCOMPARE(DateiLesen(server.pfad("seiten/a.htm")), QByteArray("<p>B</p>\n"));
+
+        // Back to the bytes sent before is a change as well: the server holds the new ones.
+        QVERIFY(NeuSchreiben(l.datei("seiten/a.htm"), "<p>A</p>\n"));
+        l.fenster->Zuordnen(nullptr);
+        QCOMPARE(l.markiert(), QStringList{"seiten/a.htm"});
+    }
+
+    void vonHandMarkiertGehtImmer() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Lauf l;
+        for (const auto& [name, inhalt] : Baum)
+            QVERIFY(DateiSchreiben(l.datei(name), inhalt));
+        l.starten(server.port());
+        l.senden();
+        QCOMPARE(l.gesendet().size(), 4);
+        QVERIFY(QFile::remove(server.pfad("index.htm")));
+
+        // A double click marks the file; its bytes are those sent, still it goes out.
+        l.fenster->Zuordnen(nullptr);
+        l.fenster->StringGridLokal->setCurrentIndex(l.modell()->index(l.zeile("index.htm"), 0));
+        l.fenster->StringGridLokalDblClick();
+        l.fenster->Zuordnen(nullptr);
+        QCOMPARE(l.markiert(), QStringList{"index.htm"});
+        l.senden();
+        QCOMPARE(l.gesendet(), QStringList{"index.htm"});
+        QCOMPARE(DateiLesen(server.pfad("index.htm")), QByteArray("<p>Start</p>\n"));
+
+        // "Alle markieren" after a checkout: every file goes out.
+        for (const auto& [name, inhalt] : Baum)
+            QVERIFY(NeuSchreiben(l.datei(name), inhalt));
+        l.fenster->BitBtn_MarkierenClick();
+        QCOMPARE(l.markiert().size(), 4);
+        l.senden();
+        QCOMPARE(l.gesendet().size(), 4);
+    }
+
+    // A server reporting a wrong size after the transfer: the upload fails, the temporary file
+    // is deleted, the file stays marked and the run stops.
+    void falscheGroesseLaesstDateiMarkiert() {
+        FtpFakeServer fake;
+        fake.sende("220 Fake bereit.\r\n")
+            .antworte("USER", "331 Passwort bitte.")
+            .antworte("PASS", "230 Angemeldet.")
+            .antworte("SYST", "215 UNIX Type: L8")
+            .antworte("FEAT", "211-Features:\r\n EPSV\r\n SIZE\r\n211 Ende")
+            .antworte("TYPE I", "200 Typ I.")
+            .antworte("CWD", "250 ok")
+            .antworte("PWD", "257 \"/\"")
+            .antworte("XSHA256", "500 ?")
+            .antworte("XSHA1", "500 ?")
+            .antworte("XMD5", "500 ?")
+            .antworte("XCRC", "500 ?")
+            .passiv()
+            .antworte("STOR", "150 Los.")
+            .datenLesen()
+            .sende("226 Fertig.\r\n")
+            .antworte("SIZE", "213 3")
+            .antworte("DELE", "250 Geloescht.");
+        Lauf l;
+        l.projekt.sicher = true;
+        QVERIFY(DateiSchreiben(l.datei(QStringLiteral("a.dat")), "hallo"));
+        QVERIFY(DateiSchreiben(l.datei(QStringLiteral("b.dat")), "b"));
+        l.starten(fake.port());
+        l.senden();
+        const QStringList t = l.texte();
+        QVERIFY2(t.contains(QStringLiteral("Prüfung nach dem Senden: Größe (SIZE) (bei "
+                                           "Binärübertragung)")),
+                 qPrintable(t.join('\n')));
+        QVERIFY(t.contains(QStringLiteral("Größe auf dem Server stimmt nicht: a.dat hat 3 statt "
+                                          "5 Bytes")));
+        QVERIFY(t.contains("Fehler beim Senden von: " + l.datei("a.dat")));
+        QCOMPARE(l.gesendet(), QStringList());
+        QCOMPARE(l.markiert(), (QStringList{"a.dat", "b.dat"}));
+        QVERIFY(UploadStatus::Standard().ArchivBitGesetzt(l.datei("a.dat")));
+        const QStringList b = fake.befehle();
+        const qsizetype stor = b.indexOf(QRegularExpression("^STOR .*"));
+        QVERIFY(stor > 0);
+        QVERIFY(b[stor].startsWith("STOR .tarvik-"));
+        QCOMPARE(b.constLast(), "DELE " + b[stor].mid(5));
+    }
+};
+
+TARVIK_TEST_MAIN_MIT(tarvik::TarvikAnwendung, TestVeroeffentlichen)
+#include "tst_veroeffentlichen.moc"

@@ -1,0 +1,385 @@
+// Sending one file with care: the check after sending (what FEAT and a probe offer, the server's
+// answers, the hashes), the temporary name renamed over the target, the fallback for servers
+// that do not rename over a file, and the cleanup after any failure. Against pyftpdlib and the
+// scripted fake server.
+#include "support/testumgebung.h"
+
+#include "net/ftphochladen.h"
+#include "net/ftpmaschine.h"
+#include "net/ftppruefung.h"
+#include "net/ftpsitzung.h"
+#include "support/ftpfakeserver.h"
+#include "support/ftptestserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+using namespace tarvik;
+using namespace tarvik::test;
+
+Q_DECLARE_METATYPE(tarvik::FtpHashBefehl)
+Q_DECLARE_METATYPE(tarvik::FtpHashArt)
+
+namespace {
+
+QString Schreiben(const QTemporaryDir& dir, const QString& name, const QByteArray& inhalt) {
+    const QString pfad = dir.filePath(name);
+    QFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(inhalt) != inhalt.size())
+        return {};
+    return pfad;
+}
+
+QByteArray Lesen(const QString& pfad) {
+    QFile f(pfad);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The fake's login with its own FEAT reply.
+FtpFakeServer& Anmeldung(FtpFakeServer& fake, const QByteArray& features) {
+    return fake.sende("220 Fake bereit.\r\n")
+        .antworte("USER", "331 Passwort bitte.")
+        .antworte("PASS", "230 Angemeldet.")
+        .antworte("SYST", "215 UNIX Type: L8")
+        .antworte("FEAT", "211-Features:\r\n" + features + "211 Ende")
+        .antworte("TYPE I", "200 Typ I.");
+}
+
+// The commands received, each cut after its first word unless it is in `ganz`.
+QStringList Befehle(const FtpFakeServer& fake) {
+    QStringList b;
+    for (const QString& z : fake.befehle())
+        b << z.section(u' ', 0, 0);
+    return b;
+}
+
+} // namespace
+
+class TestFtpHochladen : public QObject {
+    Q_OBJECT
+private slots:
+    // --- Window-free pieces -------------------------------------------------------------------
+
+    void pruefungAusFeatures_data() {
+        QTest::addColumn<QStringList>("features");
+        QTest::addColumn<bool>("groesse");
+        QTest::addColumn<FtpHashBefehl>("befehl");
+        QTest::addColumn<FtpHashArt>("art");
+        QTest::addColumn<bool>("auswaehlen");
+        QTest::newRow("nichts") << QStringList{"EPSV", "UTF8"} << false << FtpHashBefehl::Keiner
+                                << FtpHashArt::Sha256 << false;
+        QTest::newRow("SIZE") << QStringList{"MDTM", "SIZE", "REST STREAM"} << true
+                              << FtpHashBefehl::Keiner << FtpHashArt::Sha256 << false;
+        QTest::newRow("HASH, SHA-256 gewaehlt")
+            << QStringList{"SIZE", "HASH SHA-1;SHA-256*;MD5"} << true << FtpHashBefehl::Hash
+            << FtpHashArt::Sha256 << false;
+        QTest::newRow("HASH, SHA-256 muss gewaehlt werden")
+            << QStringList{"HASH SHA-1*;SHA-256;CRC32"} << false << FtpHashBefehl::Hash
+            << FtpHashArt::Sha256 << true;
+        QTest::newRow("HASH ohne SHA-256") << QStringList{"HASH CRC32;MD5*"} << false
+                                           << FtpHashBefehl::Hash << FtpHashArt::Md5 << false;
+        QTest::newRow("X-Befehle, der beste")
+            << QStringList{"XCRC", "XMD5", "XSHA1", "size"} << true << FtpHashBefehl::XSha1
+            << FtpHashArt::Sha1 << false;
+        QTest::newRow("HASH vor X-Befehlen") << QStringList{"XSHA256", "HASH MD5*"} << false
+                                             << FtpHashBefehl::Hash << FtpHashArt::Md5 << false;
+    }
+    void pruefungAusFeatures() {
+        QFETCH(QStringList, features);
+        QFETCH(bool, groesse);
+        QFETCH(FtpHashBefehl, befehl);
+        QFETCH(FtpHashArt, art);
+        QFETCH(bool, auswaehlen);
+        const FtpPruefung p = PruefungAusFeatures(features);
+        QCOMPARE(p.groesse, groesse);
+        QCOMPARE(p.befehl, befehl);
+        if (befehl != FtpHashBefehl::Keiner) {
+            QCOMPARE(p.art, art);
+            QCOMPARE(p.hashAuswaehlen, auswaehlen);
+        }
+    }
+
+    void antwortenLesen() {
+        QCOMPARE(GroesseAusAntwort(213, "213 1234"), std::optional<qint64>(1234));
+        QCOMPARE(GroesseAusAntwort(550, "550 Not a regular file"), std::nullopt);
+        QCOMPARE(GroesseAusAntwort(213, "213 viel"), std::nullopt);
+        const QString sha =
+            QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+        QCOMPARE(
+            HashAusAntwort(213, "213 SHA-256 0-2 " + sha.toUpper() + " datei", FtpHashArt::Sha256),
+            std::optional<QByteArray>(sha.toLatin1()));
+        QCOMPARE(HashAusAntwort(250, "250 " + sha, FtpHashArt::Sha256),
+                 std::optional<QByteArray>(sha.toLatin1()));
+        QCOMPARE(HashAusAntwort(250, "250 " + sha, FtpHashArt::Md5), std::nullopt);
+        QCOMPARE(HashAusAntwort(550, "550 " + sha, FtpHashArt::Sha256), std::nullopt);
+        QCOMPARE(HashAusAntwort(250, "250 B4F43926", FtpHashArt::Crc32),
+                 std::optional<QByteArray>("b4f43926"));
+        QCOMPARE(HashAusAntwort(250, "250 4F43926", FtpHashArt::Crc32),
+                 std::optional<QByteArray>("04f43926"));
+        QVERIFY(BefehlBekannt(550));
+        QVERIFY(BefehlBekannt(501));
+        QVERIFY(!BefehlBekannt(500));
+        QVERIFY(!BefehlBekannt(502));
+    }
+
+    void hashRechner_data() {
+        QTest::addColumn<FtpHashArt>("art");
+        QTest::addColumn<QByteArray>("erwartet");
+        QTest::newRow("SHA-256")
+            << FtpHashArt::Sha256
+            << QByteArray("15e2b0d3c33891ebb0f1ef609ec419420c20e320ce94c65fbc8c3312448eb225");
+        QTest::newRow("SHA-1") << FtpHashArt::Sha1
+                               << QByteArray("f7c3bc1d808e04732adf679965ccc34ca7ae3441");
+        QTest::newRow("MD5") << FtpHashArt::Md5 << QByteArray("25f9e794323b453885f5181f1b624d0b");
+        QTest::newRow("CRC32") << FtpHashArt::Crc32 << QByteArray("cbf43926");
+    }
+    void hashRechner() {
+        QFETCH(FtpHashArt, art);
+        QFETCH(QByteArray, erwartet);
+        FtpHashRechner r(art);
+        r.dazu("1234", 4); // in pieces, as a transfer delivers them
+        r.dazu("56789", 5);
+        QCOMPARE(r.ergebnis(), erwartet);
+    }
+
+    void tempNamenSindVersteckt() {
+        const QString a = FtpHochladen::TempName();
+        QVERIFY(a.startsWith(".tarvik-") && a.endsWith(".part"));
+        QCOMPARE(a.size(), 8 + 16 + 5);
+        QVERIFY(a != FtpHochladen::TempName());
+    }
+
+    // --- A real server ------------------------------------------------------------------------
+
+    // The file replaces the old one; nothing else is left in the folder; the check is named
+    // once per connection.
+    void sicherErsetztDasZiel_data() {
+        QTest::addColumn<bool>("sicher");
+        QTest::newRow("sicher") << true;
+        QTest::newRow("direkt") << false;
+    }
+    void sicherErsetztDasZiel() {
+        QFETCH(bool, sicher);
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        QVERIFY(QFile(server.pfad("index.htm")).open(QIODevice::WriteOnly));
+        QTemporaryDir lokal;
+        const QByteArray neu(70000, 'n');
+        const QString datei = Schreiben(lokal, "index.htm", neu);
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        ftp.Verbinden();
+        QStringList meldungen;
+        const auto melder = [&](const QString& t) { meldungen << t; };
+        FtpHochladen& h = FtpHochladen::Fuer(ftp);
+        QCOMPARE(&FtpHochladen::Fuer(ftp), &h);
+        h.Senden(datei, "index.htm", sicher, melder);
+        h.Senden(datei, "zwei.htm", sicher, melder);
+        QCOMPARE(Lesen(server.pfad("index.htm")), neu);
+        QCOMPARE(Lesen(server.pfad("zwei.htm")), neu);
+        QCOMPARE(QDir(server.wurzel()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"index.htm", "zwei.htm"}));
+        InhaltsRechner r;
+        r.dazu(neu.constData(), neu.size());
+        QCOMPARE(h.Inhalt(), r.ergebnis());
+        QCOMPARE(meldungen, QStringList{"Prüfung nach dem Senden: Größe (SIZE) (bei "
+                                        "Binärübertragung)"});
+        // A new connection finds out again.
+        ftp.Trennen();
+        ftp.Verbinden();
+        h.Senden(datei, "drei.htm", sicher, melder);
+        QCOMPARE(meldungen.size(), 2);
+    }
+
+    // A visitor reading the target through a second connection while a slow upload runs sees
+    // the old file or the new one, never a part of it.
+    void besucherSiehtNieEineHalbeDatei() {
+        FtpTestServer::Optionen o;
+        o.drossel = 256 * 1024; // bytes per second and transfer
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        const QByteArray alt = "alte Seite";
+        {
+            QFile f(server.pfad("seite.htm"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(alt);
+        }
+        QTemporaryDir lokal;
+        const QByteArray neu(640 * 1024, 'n'); // a few seconds at the throttled rate
+        const QString datei = Schreiben(lokal, "seite.htm", neu);
+
+        std::atomic<bool> fertig{false};
+        std::atomic<int> alteGesehen{0}, neueGesehen{0}, teileGesehen{0}, fehler{0};
+        std::thread besucher([&] {
+            FtpMaschine m;
+            try {
+                m.verbinden(server.host(), server.port());
+                m.anmelden(FtpTestServer::kLeser, FtpTestServer::kLeserPasswort);
+            } catch (const FtpFehler&) {
+                ++fehler;
+                return;
+            }
+            QTemporaryDir ablage;
+            const QString ziel = ablage.filePath("gelesen");
+            while (!fertig) {
+                try {
+                    m.retr("seite.htm", ziel, true);
+                    const QByteArray gelesen = Lesen(ziel);
+                    if (gelesen == alt)
+                        ++alteGesehen;
+                    else if (gelesen == neu)
+                        ++neueGesehen;
+                    else
+                        ++teileGesehen;
+                } catch (const FtpFehler&) {
+                    ++fehler; // the moment of the rename may make the name missing
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        ftp.Verbinden();
+        FtpHochladen::Fuer(ftp).Senden(datei, "seite.htm", true, {});
+        // One more read after the upload must see the new file.
+        const int neueVorher = neueGesehen;
+        QTRY_VERIFY_WITH_TIMEOUT(neueGesehen > neueVorher, 30000);
+        fertig = true;
+        besucher.join();
+        QCOMPARE(teileGesehen.load(), 0);
+        QVERIFY2(alteGesehen > 0, "the visitor read nothing while the upload ran");
+        QVERIFY(fehler <= 1);
+        QCOMPARE(Lesen(server.pfad("seite.htm")), neu);
+        QCOMPARE(QDir(server.wurzel()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"seite.htm"});
+    }
+
+    // --- Faults from the scripted fake server -------------------------------------------------
+
+    // A server that refuses to rename over an existing file: the old one goes aside, the new
+    // one takes its name, the old one is deleted.
+    void umbenennenUeberVorhandeneVerweigert() {
+        FtpFakeServer fake;
+        Anmeldung(fake, " SIZE\r\n")
+            .antworte("XSHA256", "500 Unbekannt.")
+            .antworte("XSHA1", "500 Unbekannt.")
+            .antworte("XMD5", "500 Unbekannt.")
+            .antworte("XCRC", "500 Unbekannt.")
+            .passiv()
+            .antworte("STOR", "150 Los.")
+            .datenLesen()
+            .sende("226 Fertig.\r\n")
+            .antworte("SIZE", "213 5")
+            .antworte("RNFR", "350 Weiter.")
+            .antworte("RNTO", "553 Ziel existiert.")
+            .antworte("RNFR", "350 Weiter.")
+            .antworte("RNTO", "250 Umbenannt.")
+            .antworte("RNFR", "350 Weiter.")
+            .antworte("RNTO", "250 Umbenannt.")
+            .antworte("DELE", "250 Geloescht.");
+        QTemporaryDir lokal;
+        const QString datei = Schreiben(lokal, "a.htm", "hallo");
+        FtpSitzung ftp;
+        ftp.setHost("127.0.0.1");
+        ftp.setPort(fake.port());
+        ftp.Verbinden();
+        FtpHochladen::Fuer(ftp).Senden(datei, "a.htm", true, {});
+        QCOMPARE(fake.empfangeneDaten(), QByteArray("hallo"));
+        const QStringList b = fake.befehle();
+        QCOMPARE(Befehle(fake).mid(10), (QStringList{"EPSV", "STOR", "SIZE", "RNFR", "RNTO", "RNFR",
+                                                     "RNTO", "RNFR", "RNTO", "DELE"}));
+        const QString temp = b[11].mid(5);
+        QVERIFY(temp.startsWith(".tarvik-") && temp.endsWith(".part"));
+        QCOMPARE(b[12], "SIZE " + temp);
+        QCOMPARE(b[14], QStringLiteral("RNTO a.htm"));
+        QCOMPARE(b[15], QStringLiteral("RNFR a.htm"));
+        const QString beiseite = b[16].mid(5);
+        QVERIFY(beiseite.startsWith(".tarvik-") && beiseite.endsWith(".alt"));
+        QCOMPARE(b[17], "RNFR " + temp);
+        QCOMPARE(b[18], QStringLiteral("RNTO a.htm"));
+        QCOMPARE(b[19], "DELE " + beiseite);
+    }
+
+    // Failures after the transfer: the upload fails with a German text, the temporary file is
+    // deleted, the target is left alone (a failed second rename puts the old file back).
+    void fehlerRaeumtAuf_data() {
+        QTest::addColumn<QByteArray>("feat");
+        QTest::addColumn<QList<QByteArray>>("nachStor"); // command, reply, command, reply ...
+        QTest::addColumn<QString>("meldung");
+        QTest::addColumn<QStringList>("danach"); // commands after STOR
+        QTest::newRow("falsche Groesse")
+            << QByteArray(" SIZE\r\n") << QList<QByteArray>{"SIZE", "213 4", "DELE", "250 ok"}
+            << "Größe auf dem Server stimmt nicht: " << QStringList{"SIZE", "DELE"};
+        QTest::newRow("Groesse verweigert")
+            << QByteArray(" SIZE\r\n")
+            << QList<QByteArray>{"SIZE", "550 Keine Datei.", "DELE", "250 ok"}
+            << "Größe auf dem Server stimmt nicht: " << QStringList{"SIZE", "DELE"};
+        QTest::newRow("falscher Hash")
+            << QByteArray(" SIZE\r\n HASH SHA-256*\r\n")
+            << QList<QByteArray>{"SIZE", "213 5",
+                                 "HASH", "213 SHA-256 0-4 " + QByteArray(64, 'a') + " x",
+                                 "DELE", "250 ok"}
+            << "Prüfsumme auf dem Server stimmt nicht: " << QStringList{"SIZE", "HASH", "DELE"};
+        QTest::newRow("Umbenennen verweigert")
+            << QByteArray(" SIZE\r\n")
+            << QList<QByteArray>{"SIZE",     "213 5", "RNFR",           "350 weiter", "RNTO",
+                                 "553 nein", "RNFR",  "550 Ziel fehlt", "DELE",       "250 ok"}
+            << "Umbenennen auf dem Server fehlgeschlagen: "
+            << QStringList{"SIZE", "RNFR", "RNTO", "RNFR", "DELE"};
+        QTest::newRow("zweites Umbenennen verweigert")
+            << QByteArray(" SIZE\r\n")
+            << QList<QByteArray>{"SIZE",       "213 5",      "RNFR",       "350 weiter", "RNTO",
+                                 "553 nein",   "RNFR",       "350 weiter", "RNTO",       "250 ok",
+                                 "RNFR",       "350 weiter", "RNTO",       "553 nein",   "RNFR",
+                                 "350 weiter", "RNTO",       "250 ok",     "DELE",       "250 ok"}
+            << "Umbenennen auf dem Server fehlgeschlagen: "
+            << QStringList{"SIZE", "RNFR", "RNTO", "RNFR", "RNTO",
+                           "RNFR", "RNTO", "RNFR", "RNTO", "DELE"};
+    }
+    void fehlerRaeumtAuf() {
+        QFETCH(QByteArray, feat);
+        QFETCH(QList<QByteArray>, nachStor);
+        QFETCH(QString, meldung);
+        QFETCH(QStringList, danach);
+        FtpFakeServer fake;
+        Anmeldung(fake, feat);
+        if (!feat.contains("HASH"))
+            fake.antworte("XSHA256", "500 ?")
+                .antworte("XSHA1", "500 ?")
+                .antworte("XMD5", "500 ?")
+                .antworte("XCRC", "500 ?");
+        fake.passiv().antworte("STOR", "150 Los.").datenLesen().sende("226 Fertig.\r\n");
+        for (qsizetype i = 0; i + 1 < nachStor.size(); i += 2)
+            fake.antworte(nachStor[i], nachStor[i + 1]);
+        QTemporaryDir lokal;
+        const QString datei = Schreiben(lokal, "a.htm", "hallo");
+        FtpSitzung ftp;
+        ftp.setHost("127.0.0.1");
+        ftp.setPort(fake.port());
+        ftp.Verbinden();
+        QStringList meldungen;
+        try {
+            FtpHochladen::Fuer(ftp).Senden(datei, "a.htm", true,
+                                           [&](const QString& t) { meldungen << t; });
+            QFAIL("the upload counted as sent");
+        } catch (const FtpFehler& e) {
+            QVERIFY2(e.text().startsWith(meldung), qPrintable(e.text()));
+        }
+        const QStringList alle = Befehle(fake);
+        const qsizetype stor = alle.indexOf("STOR");
+        QCOMPARE(alle.mid(stor + 1), danach);
+        // The temporary file is the one deleted, never the target.
+        const QString temp = fake.befehle()[stor].mid(5);
+        QCOMPARE(fake.befehle().constLast(), "DELE " + temp);
+        QCOMPARE(meldungen.size(), 1); // only the line about the check in use
+    }
+};
+
+TARVIK_TEST_MAIN(TestFtpHochladen)
+#include "tst_ftphochladen.moc"
