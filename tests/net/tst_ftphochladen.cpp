@@ -50,7 +50,7 @@ FtpFakeServer& Anmeldung(FtpFakeServer& fake, const QByteArray& features) {
         .antworte("TYPE I", "200 Typ I.");
 }
 
-// The commands received, each cut after its first word unless it is in `ganz`.
+// The commands received, each cut after its first word.
 QStringList Befehle(const FtpFakeServer& fake) {
     QStringList b;
     for (const QString& z : fake.befehle())
@@ -292,18 +292,19 @@ private slots:
         FtpHochladen::Fuer(ftp).Senden(datei, "a.htm", true, {});
         QCOMPARE(fake.empfangeneDaten(), QByteArray("hallo"));
         const QStringList b = fake.befehle();
-        QCOMPARE(Befehle(fake).mid(10), (QStringList{"EPSV", "STOR", "SIZE", "RNFR", "RNTO", "RNFR",
-                                                     "RNTO", "RNFR", "RNTO", "DELE"}));
-        const QString temp = b[11].mid(5);
+        QCOMPARE(Befehle(fake).mid(9), (QStringList{"EPSV", "STOR", "SIZE", "RNFR", "RNTO", "RNFR",
+                                                    "RNTO", "RNFR", "RNTO", "DELE"}));
+        const QString temp = b[10].mid(5);
         QVERIFY(temp.startsWith(".tarvik-") && temp.endsWith(".part"));
-        QCOMPARE(b[12], "SIZE " + temp);
-        QCOMPARE(b[14], QStringLiteral("RNTO a.htm"));
-        QCOMPARE(b[15], QStringLiteral("RNFR a.htm"));
-        const QString beiseite = b[16].mid(5);
+        QCOMPARE(b[11], "SIZE " + temp);
+        QCOMPARE(b[12], "RNFR " + temp);
+        QCOMPARE(b[13], QStringLiteral("RNTO a.htm"));
+        QCOMPARE(b[14], QStringLiteral("RNFR a.htm"));
+        const QString beiseite = b[15].mid(5);
         QVERIFY(beiseite.startsWith(".tarvik-") && beiseite.endsWith(".alt"));
-        QCOMPARE(b[17], "RNFR " + temp);
-        QCOMPARE(b[18], QStringLiteral("RNTO a.htm"));
-        QCOMPARE(b[19], "DELE " + beiseite);
+        QCOMPARE(b[16], "RNFR " + temp);
+        QCOMPARE(b[17], QStringLiteral("RNTO a.htm"));
+        QCOMPARE(b[18], "DELE " + beiseite);
     }
 
     // Failures after the transfer: the upload fails with a German text, the temporary file is
