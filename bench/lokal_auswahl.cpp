@@ -1,6 +1,7 @@
 // Reads the local selection of a folder tree the way the main window does (file search with
 // the marks from the upload-state store) and prints the time in milliseconds, the row and mark
-// counts and the peak resident memory. With "--alle-gesendet" it first marks every file as sent.
+// counts and the peak resident memory. With "--alle-gesendet" it first marks every file as sent,
+// with "--alle-gesendet-mit-inhalt" as sent with the hash of its bytes, as an upload stores it.
 #include "app/lokaledateienmodell.h"
 #include "platform/uploadstatus.h"
 
@@ -8,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +38,21 @@ int main(int argc, char** argv) {
     if (args.contains(QStringLiteral("--alle-gesendet"))) {
         modell.Einlesen(args.at(1), QStringLiteral("*.*"), true, speicher);
         speicher.AlleAlsGesendetMarkieren(modell.AllePfade());
+        modell.leeren();
+    }
+    if (args.contains(QStringLiteral("--alle-gesendet-mit-inhalt"))) {
+        modell.Einlesen(args.at(1), QStringLiteral("*.*"), true, speicher);
+        QList<tarvik::Auffrischung> zeilen;
+        for (const QByteArray& pfad : modell.AllePfade()) {
+            const int fd = ::open(pfad.constData(), O_RDONLY | O_CLOEXEC);
+            const auto werte = tarvik::DateiWerteLesen(pfad);
+            const auto hash = fd >= 0 ? tarvik::InhaltsHashLesen(fd) : std::nullopt;
+            if (fd >= 0)
+                ::close(fd);
+            if (werte && hash)
+                zeilen.append({pfad, *werte, *hash});
+        }
+        speicher.AlleAuffrischen(zeilen);
         modell.leeren();
     }
     QElapsedTimer uhr;

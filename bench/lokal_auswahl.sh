@@ -2,7 +2,9 @@
 # Reading the local selection of 100 000 files in 1 000 folders (flags included), first with
 # every file new, then with none new, against `find DIR -type f -printf '%s %T@\n'` in the same
 # run. Prints the median of three runs each, the ratio (target: at most 3) and the peak resident
-# memory of the selection (target: under 150 MB).
+# memory of the selection (target: under 150 MB). Then every file is rewritten with its own bytes
+# (new times, content hashes stored as an upload stores them): the selection hashes every file
+# and finds none new; printed against the same find and against `xxh128sum` of every file.
 set -euo pipefail
 QUELLE="$(cd "$(dirname "$0")/.." && pwd)"
 BAU="${BAU:-$QUELLE/build-bench}"
@@ -37,9 +39,22 @@ find_ms() {
     b=$(date +%s%N)
     echo "scale=1; ($b - $a) / 1000000" | bc
 }
+# Wall time of xxh128sum over every file in milliseconds.
+xxh_ms() {
+    local a b
+    a=$(date +%s%N)
+    find "$BAUM" -type f -exec xxh128sum {} + >/dev/null
+    b=$(date +%s%N)
+    echo "scale=1; ($b - $a) / 1000000" | bc
+}
 # Wall time of the whole selection program (start-up included) in milliseconds, and its output.
+# With VORLAGE set, the store starts each run as a copy of that file (a run refreshes its rows).
 auswahl_ms() {
     local a b aus
+    if [ -n "${VORLAGE:-}" ]; then
+        rm -f "$ARBEIT"/tarvik.db*
+        cp "$VORLAGE" "$ARBEIT/tarvik.db"
+    fi
     a=$(date +%s%N)
     aus=$("$PROGRAMM" "$BAUM" "$ARBEIT/tarvik.db")
     b=$(date +%s%N)
@@ -68,3 +83,39 @@ rm -f "$ARBEIT"/tarvik.db*
 lauf "alle neu"
 "$PROGRAMM" "$BAUM" "$ARBEIT/tarvik.db" --alle-gesendet >/dev/null
 lauf "keine neu"
+
+# Every file written anew with its own bytes: new times, same content.
+rm -f "$ARBEIT"/tarvik.db*
+"$PROGRAMM" "$BAUM" "$ARBEIT/tarvik.db" --alle-gesendet-mit-inhalt >/dev/null
+cp "$ARBEIT/tarvik.db" "$ARBEIT/vorlage.db"
+/usr/bin/python3 - "$BAUM" <<'PY'
+import os, sys
+for wurzel, _, dateien in os.walk(sys.argv[1]):
+    for d in dateien:
+        p = os.path.join(wurzel, d)
+        with open(p, "rb") as f:
+            inhalt = f.read()
+        with open(p, "wb") as f:
+            f.write(inhalt)
+PY
+if command -v xxh128sum >/dev/null; then
+    find "$BAUM" -type f >/dev/null
+    f=() x=() s=()
+    for i in 1 2 3; do
+        f+=("$(find_ms)")
+        x+=("$(xxh_ms)")
+        zeile=$(VORLAGE="$ARBEIT/vorlage.db" auswahl_ms)
+        s+=("$(echo "$zeile" | cut -d' ' -f1)")
+        zeilen=$(echo "$zeile" | cut -d' ' -f3)
+        markiert=$(echo "$zeile" | cut -d' ' -f4)
+        spitze=$(echo "$zeile" | cut -d' ' -f5)
+    done
+    fm=$(printf '%s\n' "${f[@]}" | median)
+    xm=$(printf '%s\n' "${x[@]}" | median)
+    sm=$(printf '%s\n' "${s[@]}" | median)
+    printf '%-12s find %8.1f ms   xxh128sum %8.1f ms   Auswahl %8.1f ms   zu find %5.2f   zu xxh128sum %5.2f   %s Zeilen, %s markiert   Spitze %d MB\n' \
+        "gleicher Inhalt" "$fm" "$xm" "$sm" "$(echo "scale=3; $sm / $fm" | bc)" \
+        "$(echo "scale=3; $sm / $xm" | bc)" "$zeilen" "$markiert" "$((spitze / 1024))"
+else
+    echo "xxh128sum fehlt (Debian-Paket xxhash): Lauf mit gleichem Inhalt übersprungen"
+fi

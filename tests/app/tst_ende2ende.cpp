@@ -142,6 +142,7 @@ private slots:
         };
         TestProjekt p1 = projekt(QStringLiteral("Eins Ä"), QStringLiteral("eins"), true);
         p1.nichtSenden = QStringLiteral("privat");
+        p1.sicher = true; // temporary names, renamed over the targets: none may be left
         TestProjekt p3 = projekt(QStringLiteral("Drei"), QStringLiteral("drei"), true);
         p3.serverVerzeichnis = QStringLiteral("/web/drei");
         prog.konfigurieren({p1, projekt(QStringLiteral("Zwei"), QStringLiteral("zwei"), false), p3},
