@@ -3,6 +3,7 @@
 #include "net/ftpmaschine.h"
 #include "net/ftpsitzung.h"
 
+#include <QPointer>
 #include <QRandomGenerator>
 
 namespace tarvik {
@@ -99,11 +100,12 @@ void FtpHochladen::Entfernen(const QString& name, const Melder& melder) {
 }
 
 void FtpHochladen::Ersetzen(const QString& temp, const QString& ziel, const Melder& melder) {
+    const QPointer<FtpHochladen> selbst(this); // the session (and this) may go while a call waits
     try {
         m_sitzung.Umbenennen(temp, ziel);
         return;
     } catch (const FtpFehler& e) {
-        if (!m_sitzung.Verbunden())
+        if (!selbst || !m_sitzung.Verbunden())
             throw;
         // Some servers do not rename over an existing file: the old one is moved aside first,
         // so the target is never lost if the second rename fails as well.
@@ -119,7 +121,8 @@ void FtpHochladen::Ersetzen(const QString& temp, const QString& ziel, const Meld
             m_sitzung.Umbenennen(temp, ziel);
         } catch (const FtpFehler& f) {
             try {
-                m_sitzung.Umbenennen(alt, ziel); // the old file back in its place
+                if (selbst)
+                    m_sitzung.Umbenennen(alt, ziel); // the old file back in its place
             } catch (const FtpFehler&) {
             }
             throw FtpFehler(QStringLiteral("Umbenennen auf dem Server fehlgeschlagen: ") + temp +
@@ -158,6 +161,7 @@ void FtpHochladen::Senden(const QString& lokal, const QString& ziel, bool sicher
     }
 
     const QString temp = TempName();
+    const QPointer<FtpHochladen> selbst(this); // the session (and this) may go while a call waits
     try {
         m_sitzung.Stor(lokal, temp, gelesen);
         if (pruefen)
@@ -165,7 +169,7 @@ void FtpHochladen::Senden(const QString& lokal, const QString& ziel, bool sicher
         Ersetzen(temp, ziel, melder);
     } catch (...) {
         // The session takes a new command after an abort; without a connection nothing helps.
-        if (m_sitzung.Verbunden())
+        if (selbst && m_sitzung.Verbunden())
             Entfernen(temp, melder);
         throw;
     }
