@@ -376,8 +376,9 @@ private slots:
                               "Server-Verzeichnis", "Passive Übertragung", "Connect via LAN",
                               "Internet-Verbindung", "Sound abspielen", "Autoprojekt", "Dateimaske",
                               "Unterverzeichnisse", "NichtSenden", "NichtSendenCheck", "Attribut",
-                              "Port", "TLS", "Zertifikat-SHA256"}));
+                              "Port", "TLS", "Zertifikat-SHA256", "SicherHochladen"}));
         const IniDatei ini(IniDateiPfad());
+        QCOMPARE(ini.readString("Seite", "SicherHochladen", {}), QStringLiteral("1"));
         QCOMPARE(ini.readSection("Projekte"), QStringList({"1", "3"}));
         QVERIFY(!ini.readString("Seite", "Kennwort", {}).contains("Geheim"));
         QCOMPARE(ini.readString("Seite", "Unterverzeichnisse", {}), QStringLiteral("0"));
@@ -390,6 +391,7 @@ private slots:
         QCOMPARE(p.LokalesVerzeichnis, w.LokalesVerzeichnis);
         QCOMPARE(p.ServerVerzeichnis, w.ServerVerzeichnis);
         QVERIFY(p.Passiv && !p.LanVerbindung && p.SoundAbspielen && p.AutoProjekt);
+        QVERIFY(p.SicherHochladen);
         QCOMPARE(p.InternetVerbindung, w.InternetVerbindung);
         QCOMPARE(p.Dateimaske, w.Dateimaske);
         QVERIFY(!p.Unterverzeichnisse && p.NichtSendenNurAuto && !p.AttributSetzen);
