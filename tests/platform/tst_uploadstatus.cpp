@@ -142,6 +142,43 @@ private slots:
         speicher.Festschreiben();
     }
 
+    // A run's gathered mark carries the hash of the bytes sent into the written row, also when
+    // a mark by hand or the refreshing of the selection writes the gathered marks first.
+    void gesammelteMarkierungMitInhaltsHash() {
+        QTemporaryDir dir;
+        const QString db = dir.filePath("tarvik.db");
+        const QByteArray a = schreiben(dir.filePath("a.txt"), "erste Datei");
+        const QByteArray b = schreiben(dir.filePath("b.txt"), "zweite Datei");
+        const QByteArray c = schreiben(dir.filePath("c.txt"), "von Hand");
+        const auto hashVon = [](const QByteArray& bytes) {
+            tarvik::InhaltsRechner r;
+            r.dazu(bytes.constData(), bytes.size());
+            return r.ergebnis();
+        };
+        UploadStatus speicher(db);
+        UploadStatus anderer(db);
+        speicher.SammelnBeginnen();
+        QVERIFY(
+            speicher.AlsGesendetMarkieren(a, *speicher.ZustandLesen(a), hashVon("erste Datei")));
+        QVERIFY(!anderer.ZeileLesen(a)); // still gathered
+        QVERIFY(speicher.Festschreiben(false));
+        QCOMPARE(anderer.ZeileLesen(a)->inhalt, hashVon("erste Datei"));
+
+        QVERIFY(
+            speicher.AlsGesendetMarkieren(b, *speicher.ZustandLesen(b), hashVon("zweite Datei")));
+        QVERIFY(speicher.AlsGesendetMarkieren(c)); // by hand: writes the gathered mark first
+        QCOMPARE(anderer.ZeileLesen(b)->inhalt, hashVon("zweite Datei"));
+        QVERIFY(!anderer.ZeileLesen(c)->inhalt.gueltig);
+        QVERIFY(speicher.Festschreiben());
+
+        // After a restart the rows still know their bytes.
+        UploadStatus wieder(db);
+        QVERIFY(
+            UploadStatus::InhaltUnveraendert(a, *wieder.ZustandLesen(a), *wieder.ZeileLesen(a)));
+        QVERIFY(
+            UploadStatus::InhaltUnveraendert(b, *wieder.ZustandLesen(b), *wieder.ZeileLesen(b)));
+    }
+
     void vieleInEinemZugUndBaumLesen() {
         QTemporaryDir dir;
         UploadStatus speicher(dir.filePath("tarvik.db"));
