@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(datei().readString("A", ini::TLS, {}), QStringLiteral("2"));
         QCOMPARE(datei().readString("A", ini::Port, {}), QStringLiteral("990"));
         QCOMPARE(datei().readString("A", ini::ZertifikatSHA256, {}), fp);
-        QCOMPARE(datei().readSection("A").size(), 18);
+        QCOMPARE(datei().readSection("A").size(), 19);
 
         // B has no key: shown as unencrypted, and a port other than 21 stays as it is.
         dlg->ListBox->setCurrentIndex(dlg->ListBoxEintraege->index(1));
