@@ -39,11 +39,12 @@ find_ms() {
     b=$(date +%s%N)
     echo "scale=1; ($b - $a) / 1000000" | bc
 }
-# Wall time of xxh128sum over every file in milliseconds.
+# Wall time of xxh128sum over every file in milliseconds (its progress display on standard
+# error would fill the log with blank lines).
 xxh_ms() {
     local a b
     a=$(date +%s%N)
-    find "$BAUM" -type f -exec xxh128sum {} + >/dev/null
+    find "$BAUM" -type f -exec xxh128sum {} + >/dev/null 2>&1
     b=$(date +%s%N)
     echo "scale=1; ($b - $a) / 1000000" | bc
 }
