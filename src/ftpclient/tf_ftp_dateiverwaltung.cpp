@@ -3,12 +3,14 @@
 #include "ftpclient/tf_ftp.h"
 
 #include "components/meldungen.h"
+#include "config/einstellungen.h"
 #include "dialogs/dateitext.h"
 #include "dialogs/tf_chmod.h"
 #include "dialogs/tfedit.h"
 #include "ftpclient/dateiverwaltung.h"
 #include "ftpclient/ordnerloeschung.h"
 #include "ftpclient/serverdateienmodell.h"
+#include "net/ftphochladen.h"
 #include "net/ftpsitzung.h"
 
 #include <QAction>
@@ -428,9 +430,14 @@ void TF_FTP::DateiBearbeiten() {
             setzePanelText(1, lokal + name + QStringLiteral(" wird gesendet"));
             try {
                 TransferTypWaehlen binaer(*IdFTP2, FtpTransferType::Binaer);
-                IdFTP2->Stor(tempName, name);
+                // Checked after sending; with the project's SicherHochladen under a temporary
+                // name, then renamed, so the server never shows a half-written file.
+                FtpHochladen::Fuer(*IdFTP2).Senden(
+                    tempName, name, ProjektDaten().SicherHochladen,
+                    [this](const QString& meldung) { StatusAusgabe(meldung, Gruen()); });
                 setzePanelText(1, QString());
-            } catch (const FtpFehler&) {
+            } catch (const FtpFehler& fehler) {
+                StatusAusgabe(fehler.text(), Rot());
                 setzePanelText(1, QStringLiteral("Fehler beim Rückspeichern"));
             }
             if (Frage(QStringLiteral("Geänderte Datei auch lokal speichern?"), this)) {

@@ -19,7 +19,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 
@@ -31,7 +33,7 @@ using tarvik::test::NmcliAttrappe;
 
 namespace {
 
-void ProjektAnlegen(const FtpTestServer& server, const QString& lokal) {
+void ProjektAnlegen(const FtpTestServer& server, const QString& lokal, bool sicher) {
     QFile::remove(tarvik::IniDateiPfad());
     tarvik::TProjektEditorWerte w;
     w.Server = server.host();
@@ -42,6 +44,7 @@ void ProjektAnlegen(const FtpTestServer& server, const QString& lokal) {
     w.LanVerbindung = true;
     w.Passiv = true;
     w.TLS = 0; // the test server speaks plain FTP
+    w.SicherHochladen = sicher;
     QVERIFY(tarvik::ProjektSpeichern(QStringLiteral("Wetter"), w, server.port()));
     QVERIFY(tarvik::ProjektListeSchreiben({QStringLiteral("Wetter")}));
     QVERIFY(tarvik::AktuellesProjektSchreiben(1));
@@ -128,8 +131,8 @@ class TestFtpDateiverwaltung : public QObject {
     std::unique_ptr<TF_FTP> m_w;
 
     // A window connected to a fresh server whose files the test has laid out before.
-    TF_FTP& Verbinden() {
-        ProjektAnlegen(*m_server, m_lokal->path() + QLatin1Char('/'));
+    TF_FTP& Verbinden(bool sicher = true) {
+        ProjektAnlegen(*m_server, m_lokal->path() + QLatin1Char('/'), sicher);
         m_w = std::make_unique<TF_FTP>();
         m_w->FormActivate();
         m_w->btConnectClick();
@@ -425,27 +428,37 @@ private slots:
     }
 
     // Editing changes the server's file only where the text was edited: encoding and line
-    // ends stay; the temporary file is gone afterwards.
+    // ends stay; the temporary file is gone afterwards. The file goes back checked, and with
+    // the project's SicherHochladen under a temporary name that leaves nothing behind.
     void bearbeiten_data() {
         QTest::addColumn<QByteArray>("vorher");
         QTest::addColumn<QByteArray>("nachher");
         QTest::addColumn<bool>("lokalSpeichern");
-        QTest::newRow("UTF-8 mit LF") << QByteArray("#!/bin/sh\necho \"Gr\xC3\xBC\xC3\x9F"
-                                                    "e\"\nexit 0\n")
-                                      << QByteArray("#!/bin/sh\necho \"Hallo\"\nexit 0\n") << false;
+        QTest::addColumn<bool>("sicher");
+        QTest::newRow("UTF-8 mit LF")
+            << QByteArray("#!/bin/sh\necho \"Gr\xC3\xBC\xC3\x9F"
+                          "e\"\nexit 0\n")
+            << QByteArray("#!/bin/sh\necho \"Hallo\"\nexit 0\n") << false << true;
         QTest::newRow("Codepage 1252 mit CR LF") << QByteArray("<p>Gr\xFC\xDF"
                                                                "e</p>\r\n<p>Stra\xDF"
                                                                "e</p>\r\n")
                                                  << QByteArray("<p>Hallo</p>\r\n<p>Stra\xDF"
                                                                "e</p>\r\n")
-                                                 << true;
+                                                 << true << false;
     }
     void bearbeiten() {
         QFETCH(QByteArray, vorher);
         QFETCH(QByteArray, nachher);
         QFETCH(bool, lokalSpeichern);
+        QFETCH(bool, sicher);
+        // A server that writes down every command it receives.
+        QTemporaryDir ablage;
+        FtpTestServer::TlsOptionen mitProtokoll;
+        mitProtokoll.protokoll = ablage.filePath(QStringLiteral("befehle.txt"));
+        m_server = std::make_unique<FtpTestServer>(FtpTestServer::Optionen{}, mitProtokoll);
+        QVERIFY2(m_server->laeuft(), qPrintable(m_server->fehler()));
         Datei(m_server->pfad(QStringLiteral("seite.txt")), vorher);
-        TF_FTP& w = Verbinden();
+        TF_FTP& w = Verbinden(sicher);
         DateiWaehlen(w, QStringLiteral("seite.txt"));
         MeldungsAttrappe meldungen(lokalSpeichern ? Antwort::Ja : Antwort::Nein);
         QString titel;
@@ -473,6 +486,15 @@ private slots:
         if (lokalSpeichern)
             QCOMPARE(Inhalt(m_lokal->filePath(QStringLiteral("seite.txt"))), nachher);
         QVERIFY(w.PanelText(1).isEmpty());
+        QCOMPARE(QDir(m_server->wurzel()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("seite.txt")});
+        QVERIFY(Eintraege(w).contains(
+            QStringLiteral("Prüfung nach dem Senden: Größe (SIZE) (bei Binärübertragung)")));
+        const QStringList befehle =
+            QString::fromUtf8(Inhalt(mitProtokoll.protokoll)).split(QLatin1Char('\n'));
+        QCOMPARE(befehle.filter(QRegularExpression(QStringLiteral("^STOR \\.tarvik-"))).size(),
+                 sicher ? 1 : 0);
+        QCOMPARE(befehle.contains(QStringLiteral("STOR seite.txt")), !sicher);
     }
 
     // Cancel sends nothing and leaves no temporary file; a user's own "__temp__.tmp" survives.
