@@ -442,7 +442,7 @@ void FtpMaschine::ticketAbwarten() {
             throw FtpFehler(QStringLiteral("Übertragung abgebrochen."));
         if (s->state() != QAbstractSocket::ConnectedState || s->bytesAvailable() > 0)
             return; // a reply arrived unasked; the next command deals with it
-        lesenWarten(*s, kKurzeWarteZeit);
+        lesenWarten(*s, kTicketSchritt);
     }
 }
 
@@ -484,7 +484,7 @@ void FtpMaschine::datenVerschluesseln(Datenkanal& kanal) {
                 daten = true; // data of a download: the tickets came before it
                 break;
             }
-            lesenWarten(*s, kKurzeWarteZeit);
+            lesenWarten(*s, kTicketSchritt);
         }
         if (ticket)
             m_datenTickets = 1;

@@ -106,6 +106,9 @@ public:
     static constexpr int kFortschrittAbstand = 50;     // ms between progress events
     static constexpr int kTicketWarteZeit = 3000;      // ms for a TLS 1.3 session ticket
     static constexpr int kErsteTicketWarteZeit = 1500; // the same on the first data connection
+    // A ticket is no readable data, so a socket wait does not end when one arrives: tickets are
+    // awaited in short steps, or every data connection would lose a whole wait.
+    static constexpr int kTicketSchritt = 2;
 
 private:
     struct Datenkanal;
