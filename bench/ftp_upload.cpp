@@ -1,5 +1,6 @@
 // Uploads one file through the FTP session, as the upload window does, and prints the seconds
 // the transfer took. Usage: ftp_upload_bench HOST PORT USER PASSWORD LOCAL_FILE REMOTE_NAME
+// [TLS FINGERPRINT] (TLS 1 explicit, 2 implicit; the certificate trusted by its fingerprint)
 #include "net/ftpsitzung.h"
 
 #include <QCoreApplication>
@@ -10,8 +11,10 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() != 7) {
-        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD LOCAL_FILE REMOTE_NAME\n", argv[0]);
+    if (a.size() != 7 && a.size() != 9) {
+        std::fprintf(stderr,
+                     "usage: %s HOST PORT USER PASSWORD LOCAL_FILE REMOTE_NAME [TLS FINGERPRINT]\n",
+                     argv[0]);
         return 2;
     }
     tarvik::FtpSitzung ftp;
@@ -20,6 +23,10 @@ int main(int argc, char** argv) {
     ftp.setUsername(a[3]);
     ftp.setPassword(a[4]);
     ftp.setPassive(true);
+    if (a.size() == 9) {
+        ftp.setTLS(tarvik::FtpTlsAusWert(a[7].toInt()));
+        ftp.setZertifikatSHA256(a[8]);
+    }
     qint64 meldungen = 0;
     QObject::connect(&ftp, &tarvik::FtpSitzung::Work, &ftp,
                      [&](tarvik::FtpWorkMode, qint64) { ++meldungen; });

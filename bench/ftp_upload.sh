@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # One 1 GiB binary upload over loopback through Tarvik's FTP session against `curl -T` to the
 # same server in the same run; the server writes into /dev/shm. Prints the median of RUNDEN
-# pairs as a throughput ratio (Tarvik / curl; target >= 1.0).
-#   SERVER=vsftpd (default) or pyftpdlib; RUNDEN=3; GROESSE_MB=1024; BUILD=<build folder>
+# pairs as a throughput ratio (Tarvik / curl; target >= 1.0, over TLS >= 0.8).
+#   SERVER=vsftpd (default) or pyftpdlib; RUNDEN=3; GROESSE_MB=1024; BUILD=<build folder>;
+#   TLS=1: explicit FTP over TLS against vsftpd with require_ssl_reuse=YES, curl --ssl-reqd -k
 set -euo pipefail
 hier=$(cd "$(dirname "$0")" && pwd)
 wurzel=$(dirname "$hier")
 build=${BUILD:-$wurzel/build-bench}
 server=${SERVER:-vsftpd}
+tls=${TLS:-0}
 runden=${RUNDEN:-3}
 groesse_mb=${GROESSE_MB:-1024}
 
@@ -39,6 +41,17 @@ mkdir -p "$root/up"
 chmod 777 "$root/up"
 port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 
+tls_argumente=()
+curl_tls=()
+if [ "$tls" = 1 ]; then
+    [ "$server" = vsftpd ] || { echo "TLS=1 needs SERVER=vsftpd" >&2; exit 2; }
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+        -keyout "$arbeit/schluessel.pem" -out "$arbeit/zertifikat.pem" -subj /CN=127.0.0.1 \
+        -addext subjectAltName=IP:127.0.0.1 2>/dev/null
+    tls_argumente=(1 "$(openssl x509 -in "$arbeit/zertifikat.pem" -noout -fingerprint -sha256 | cut -d= -f2)")
+    curl_tls=(--ssl-reqd -k)
+fi
+
 case "$server" in
 vsftpd)
     # Anonymous uploads, run as the launching user: no system account or chroot needed.
@@ -61,6 +74,12 @@ allow_writeable_chroot=YES
 pasv_enable=YES
 xferlog_enable=NO
 KONF
+    if [ "$tls" = 1 ]; then
+        printf '%s\n' ssl_enable=YES allow_anon_ssl=YES force_anon_logins_ssl=YES \
+            force_anon_data_ssl=YES require_ssl_reuse=YES ssl_ciphers=HIGH \
+            "rsa_cert_file=$arbeit/zertifikat.pem" "rsa_private_key_file=$arbeit/schluessel.pem" \
+            >>"$arbeit/vsftpd.conf"
+    fi
     /usr/sbin/vsftpd "$arbeit/vsftpd.conf" &
     server_pid=$!
     benutzer=anonymous
@@ -91,12 +110,12 @@ curl_zeiten=()
 for i in $(seq "$runden"); do
     rm -f "$root/up/"*
     t0=$(jetzt)
-    "$bench" 127.0.0.1 "$port" "$benutzer" "$passwort" "$quelle" up/tarvik.bin >"$arbeit/bench.out"
+    "$bench" 127.0.0.1 "$port" "$benutzer" "$passwort" "$quelle" up/tarvik.bin "${tls_argumente[@]}" >"$arbeit/bench.out"
     t1=$(jetzt)
     cmp -s "$quelle" "$root/up/tarvik.bin" || { echo "upload $i: file differs" >&2; exit 1; }
     rm -f "$root/up/"*
     t2=$(jetzt)
-    curl -s -S --user "$benutzer:$passwort" -T "$quelle" "ftp://127.0.0.1:$port/up/curl.bin"
+    curl -s -S "${curl_tls[@]}" --user "$benutzer:$passwort" -T "$quelle" "ftp://127.0.0.1:$port/up/curl.bin"
     t3=$(jetzt)
     cmp -s "$quelle" "$root/up/curl.bin" || { echo "curl $i: file differs" >&2; exit 1; }
     tarvik_zeiten+=("$(echo "$t1 - $t0" | bc -l)")
@@ -112,4 +131,6 @@ printf 'server: %s on 127.0.0.1, %d MiB into /dev/shm, median of %d; load: %s\n'
     "$groesse_mb" "$runden" "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf 'tarvik %.2f s (%.0f MiB/s), curl -T %.2f s (%.0f MiB/s)\n' "$mt" \
     "$(echo "$groesse_mb / $mt" | bc -l)" "$mc" "$(echo "$groesse_mb / $mc" | bc -l)"
-printf 'ratio (tarvik throughput / curl throughput): %.2f (target >= 1.0)\n' "$(echo "$mc / $mt" | bc -l)"
+grenze=1.0
+[ "$tls" = 1 ] && grenze=0.8
+printf 'ratio (tarvik throughput / curl throughput): %.2f (target >= %s)\n' "$(echo "$mc / $mt" | bc -l)" "$grenze"

@@ -11,6 +11,8 @@
 # checked: the server's tree must equal the local one.
 #   FAELLE="update erst" (default both); KOPIE="1 0"; SERVER=vsftpd (default) or pyftpdlib;
 #   RUNDEN=3; ORDNER=20; DATEIEN=100 (per folder);
+#   TLS=1: explicit FTP over TLS against vsftpd with require_ssl_reuse=YES (certificate trusted
+#   by its fingerprint), lftp with ftp:ssl-force; target <= 1.5 in both cases;
 #   BUILD=<build folder with the tarvik executable> (default build-bench, built if needed);
 #   PROFIL="perf record -g --" runs the program under a profiler; BEHALTEN=1 keeps the work folder
 set -euo pipefail
@@ -18,6 +20,7 @@ hier=$(cd "$(dirname "$0")" && pwd)
 wurzel=$(dirname "$hier")
 build=${BUILD:-$wurzel/build-bench}
 server=${SERVER:-vsftpd}
+tls=${TLS:-0}
 runden=${RUNDEN:-3}
 ordner=${ORDNER:-20}
 dateien=${DATEIEN:-100}
@@ -56,6 +59,18 @@ mkdir -p "$root/up"
 chmod 777 "$root/up"
 port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 
+tls_ini=()
+lftp_tls="set ftp:ssl-allow no;"
+if [ "$tls" = 1 ]; then
+    [ "$server" = vsftpd ] || { echo "TLS=1 needs SERVER=vsftpd" >&2; exit 2; }
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+        -keyout "$arbeit/schluessel.pem" -out "$arbeit/zertifikat.pem" -subj /CN=127.0.0.1 \
+        -addext subjectAltName=IP:127.0.0.1 2>/dev/null
+    fingerabdruck=$(openssl x509 -in "$arbeit/zertifikat.pem" -noout -fingerprint -sha256 | cut -d= -f2)
+    tls_ini=("TLS=1" "Zertifikat-SHA256=$fingerabdruck")
+    lftp_tls="set ftp:ssl-force true; set ftp:ssl-protect-data true; set ssl:verify-certificate no;"
+fi
+
 case "$server" in
 vsftpd)
     # Anonymous uploads, run as the launching user: no system account or chroot needed.
@@ -81,6 +96,12 @@ xferlog_enable=NO
 max_per_ip=0
 max_clients=0
 KONF
+    if [ "$tls" = 1 ]; then
+        printf '%s\n' ssl_enable=YES allow_anon_ssl=YES force_anon_logins_ssl=YES \
+            force_anon_data_ssl=YES require_ssl_reuse=YES ssl_ciphers=HIGH \
+            "rsa_cert_file=$arbeit/zertifikat.pem" "rsa_private_key_file=$arbeit/schluessel.pem" \
+            >>"$arbeit/vsftpd.conf"
+    fi
     /usr/sbin/vsftpd "$arbeit/vsftpd.conf" &
     server_pid=$!
     benutzer=anonymous
@@ -126,7 +147,7 @@ ini_schreiben() { # $1: "Kopie in Temp" 0 or 1
         "[Projekte]" "1=Bench" "" "[Bench]" "Server=127.0.0.1" "Benutzer=$benutzer" \
         "Kennwort=$kennwort" "Lokales Verzeichnis=$lokal/" "Server-Verzeichnis=$ziel/tarvik" \
         "Passive Übertragung=1" "Connect via LAN=1" "Sound abspielen=0" "Autoprojekt=1" \
-        "Dateimaske=*.*" "Unterverzeichnisse=1" "Attribut=1" "Port=$port" |
+        "Dateimaske=*.*" "Unterverzeichnisse=1" "Attribut=1" "Port=$port" "${tls_ini[@]}" |
         iconv -f UTF-8 -t CP1252 >"$konfig/Tarvik/tarvik.ini"
 }
 
@@ -162,11 +183,13 @@ pruefen() { # $1: who, $2: run, $3: server folder
         { echo "$1 run $2: the server's tree differs from the local one" >&2; exit 1; }
 }
 
+[ "$tls" = 1 ] && printf 'explicit FTP over TLS, require_ssl_reuse=YES\n'
 printf 'server: %s on 127.0.0.1, %d files of 4 KiB in %d folders, all in /dev/shm, median of %d\n' \
     "$server" "$anzahl" "$ordner" "$runden"
 printf 'load: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 for fall in $faelle; do
     case "$fall" in update) grenze=0.8 ;; erst) grenze=1.5 ;; *) echo "unknown case $fall" >&2; exit 2 ;; esac
+    [ "$tls" = 1 ] && grenze=1.5 # over TLS both cases: at most 1.5
     for kopie in $kopien; do
         ini_schreiben "$kopie"
         tarvik_zeiten=()
@@ -181,7 +204,7 @@ for fall in $faelle; do
             pruefen tarvik "$i" "$root/up/tarvik"
             t2=$(jetzt)
             lftp -u "$benutzer,$passwort" -p "$port" \
-                -e "set ftp:ssl-allow no; mirror -R --no-perms $lokal $ziel/lftp; quit" 127.0.0.1 >/dev/null
+                -e "$lftp_tls mirror -R --no-perms $lokal $ziel/lftp; quit" 127.0.0.1 >/dev/null
             t3=$(jetzt)
             pruefen lftp "$i" "$root/up/lftp"
             tarvik_zeiten+=("$(echo "$t1 - $t0" | bc -l)")
