@@ -83,9 +83,12 @@ TF_FTP::TF_FTP(QWidget* parent) : QDialog(parent) {
     IdFTP2->setObjectName(QStringLiteral("IdFTP2"));
     IdFTP2->setAutoLogin(true);
     IdFTP2->setPassive(true);
-    // A certificate that fails the check: the user of this window decides.
-    IdFTP2->setZertifikatFrage(
-        [this](const FtpZertifikat& z) { return ZertifikatFragen(z, ProjektDaten().Name, this); });
+    // A certificate that fails the check: the user of this window decides, and a certificate
+    // trusted for good belongs to the project chosen here (the shared record's name is the
+    // main window's project, which this window's project load leaves alone).
+    IdFTP2->setZertifikatFrage([this](const FtpZertifikat& z) {
+        return ZertifikatFragen(z, CBProjekte->currentText(), this);
+    });
 
     SteuerelementeErstellen();
     MenuesErstellen();

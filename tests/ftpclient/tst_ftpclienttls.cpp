@@ -1,0 +1,162 @@
+// The FTP client window over TLS against a real pyftpdlib server with a self-signed
+// certificate: the certificate question and its three answers, nothing about the account sent
+// before the certificate is trusted, the caption and the server information of an encrypted
+// connection, and a file listed over an encrypted data connection.
+#include "support/testumgebung.h"
+
+#include "config/einstellungen.h"
+#include "config/inidatei.h"
+#include "config/projekte.h"
+#include "config/verzeichnisse.h"
+#include "ftpclient/serverdateienmodell.h"
+#include "ftpclient/tf_ftp.h"
+#include "net/ftptls.h"
+#include "support/ftptestserver.h"
+#include "support/nmcliattrappe.h"
+#include "support/testzertifikate.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace tarvik;
+using namespace tarvik::test;
+
+namespace {
+
+QString Lesen(const QString& pfad) {
+    QFile f(pfad);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QString Status(const TF_FTP& w) {
+    QStringList texte;
+    for (int i = 0; i < w.ListBoxStatus->count(); ++i)
+        texte << w.ListBoxStatus->item(i)->text();
+    return texte.join(u'\n');
+}
+
+} // namespace
+
+class TestFtpClientTls : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestZertifikate> zert;
+    TestZertifikate::Paar selbst;
+    QString fingerabdruck;
+    std::unique_ptr<QTemporaryDir> ordner;
+    std::unique_ptr<NmcliAttrappe> nmcli;
+
+    FtpTestServer::TlsOptionen tls() const {
+        FtpTestServer::TlsOptionen o;
+        o.tls = QStringLiteral("explicit");
+        o.zertifikat = selbst.zertifikat;
+        o.schluessel = selbst.schluessel;
+        o.wiederaufnahme = true;
+        o.protokoll = ordner->filePath(QStringLiteral("befehle.log"));
+        return o;
+    }
+
+    void projektAnlegen(const FtpTestServer& server) {
+        QDir().mkpath(QFileInfo(IniDateiPfad()).absolutePath());
+        QFile::remove(IniDateiPfad());
+        TProjektEditorWerte w;
+        w.Server = server.host();
+        w.Benutzer = QString::fromLatin1(FtpTestServer::kBenutzer);
+        w.Kennwort = QString::fromLatin1(FtpTestServer::kPasswort);
+        w.ServerVerzeichnis = QStringLiteral("/");
+        w.LokalesVerzeichnis = ordner->path() + u'/';
+        w.LanVerbindung = true;
+        w.Passiv = true;
+        w.TLS = 1;
+        QVERIFY(ProjektSpeichern(QStringLiteral("Sicher"), w, server.port()));
+        QVERIFY(ProjektListeSchreiben({QStringLiteral("Sicher")}));
+        QVERIFY(AktuellesProjektSchreiben(1));
+    }
+
+private slots:
+    void initTestCase() {
+        zert = std::make_unique<TestZertifikate>();
+        selbst = zert->selbstSigniert(QStringLiteral("selbst"), {QStringLiteral("IP:127.0.0.1")});
+        QVERIFY2(zert->ok(), qPrintable(zert->fehler()));
+        fingerabdruck = TestZertifikate::fingerabdruck(selbst.zertifikat);
+    }
+    void init() {
+        ordner = std::make_unique<QTemporaryDir>();
+        nmcli = std::make_unique<NmcliAttrappe>();
+        ProjektDaten() = TProjektDaten{};
+    }
+    void cleanup() { nmcli.reset(); }
+
+    // "Zertifikat dauerhaft vertrauen" (Ja) connects and stores the fingerprint in the window's
+    // project, "Nur dieses Mal" (Ok) connects and asks again at the next connect, "Abbrechen"
+    // is a failed connect that sent nothing about the account.
+    void zertifikatFrage_data() {
+        QTest::addColumn<int>("antwort");
+        QTest::newRow("dauerhaft") << int(Antwort::Ja);
+        QTest::newRow("nur dieses Mal") << int(Antwort::Ok);
+        QTest::newRow("abbrechen") << int(Antwort::Abbrechen);
+    }
+    void zertifikatFrage() {
+        QFETCH(int, antwort);
+        FtpTestServer server({}, tls());
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        {
+            QFile f(server.pfad(QStringLiteral("index.htm")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<html/>");
+        }
+        projektAnlegen(server);
+        MeldungsAttrappe meldungen(Antwort::Abbrechen);
+        meldungen.antworte(Antwort(antwort));
+        const bool verbunden = Antwort(antwort) != Antwort::Abbrechen;
+
+        TF_FTP w;
+        w.FormActivate();
+        QCOMPARE(w.CBProjekte->currentText(), QStringLiteral("Sicher"));
+        w.btConnectClick();
+        QCOMPARE(w.Verbunden, verbunden);
+        QCOMPARE(meldungen.anfragen.size(), 1);
+        QCOMPARE(meldungen.anfragen.first().art, MeldungsArt::Zertifikat);
+        QVERIFY2(meldungen.anfragen.first().text.contains(FingerabdruckAnzeige(fingerabdruck)),
+                 qPrintable(meldungen.anfragen.first().text));
+        QCOMPARE(
+            IniDatei(IniDateiPfad()).readString(QStringLiteral("Sicher"), "Zertifikat-SHA256", {}),
+            Antwort(antwort) == Antwort::Ja ? fingerabdruck : QString());
+        const QString befehle = Lesen(tls().protokoll);
+        QVERIFY2(befehle.startsWith(QLatin1String("AUTH TLS\n")), qPrintable(befehle));
+        if (!verbunden) {
+            QVERIFY2(!befehle.contains(QLatin1String("USER")), qPrintable(befehle));
+            QVERIFY(Status(w).contains(QStringLiteral("Verbindung fehlgeschlagen")));
+            QCOMPARE(w.windowTitle(), QStringLiteral("FTP-Client   -   nicht verbunden"));
+            return;
+        }
+        QVERIFY2(befehle.contains(QLatin1String("PROT P")), qPrintable(befehle));
+        QVERIFY2(w.windowTitle().endsWith(QStringLiteral("(verschlüsselt, TLS 1.3)")),
+                 qPrintable(w.windowTitle()));
+        // The listing came over an encrypted data connection.
+        QCOMPARE(w.ServerDateien->dateien().size(), 1);
+        QCOMPARE(w.ServerDateien->dateien().front().name, QStringLiteral("index.htm"));
+        w.ServerInformationClick();
+        QVERIFY2(meldungen.texte().last().contains(QStringLiteral("Verschlüsselt: TLS 1.3")),
+                 qPrintable(meldungen.texte().last()));
+
+        // Connecting again: trusted for good asks nothing, "Nur dieses Mal" asks again.
+        w.btDisconnectClick();
+        meldungen.antworte(Antwort::Ok);
+        w.btConnectClick();
+        QVERIFY(w.Verbunden);
+        const int fragen =
+            int(std::count_if(meldungen.anfragen.cbegin(), meldungen.anfragen.cend(),
+                              [](const Anfrage& a) { return a.art == MeldungsArt::Zertifikat; }));
+        QCOMPARE(fragen, Antwort(antwort) == Antwort::Ja ? 1 : 2);
+        w.btDisconnectClick();
+    }
+};
+
+TARVIK_TEST_MAIN(TestFtpClientTls)
+#include "tst_ftpclienttls.moc"
