@@ -5,6 +5,9 @@
 #include "app/tf_uploader.h"
 #include "platform/einzelinstanz.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
+
 namespace tarvik {
 
 int ProgrammStarten(int argc, char** argv) {
@@ -22,6 +25,13 @@ int ProgrammStarten(int argc, char** argv) {
         return 2;
 
     TarvikAnwendung app(argc, argv);
+    // The program speaks German whatever the desktop's language, and so do Qt's own texts in
+    // it (the unit of a file size, the edit fields' context menu); without the translation
+    // package they stay English.
+    QTranslator qtTexte;
+    if (qtTexte.load(QStringLiteral("qtbase_de"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTexte);
     TF_Uploader F_Uploader;
     F_Uploader.show();
     const int ergebnis = app.exec();

@@ -8,6 +8,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QTableView>
 #include <QTreeView>
 
@@ -27,6 +28,23 @@ public:
                 return QString::fromUtf8(titel[section]);
         }
         return QFileSystemModel::headerData(section, orientation, role);
+    }
+
+    // Sizes and times as the server list beside it shows them, in German whatever the
+    // desktop's language (Qt's own size text says "bytes" even in a German locale).
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole && index.isValid() && !isDir(index)) {
+            if (index.column() == 1) {
+                const qint64 groesse = size(index);
+                if (groesse < 1024)
+                    return groesse == 1 ? QStringLiteral("1 Byte")
+                                        : QStringLiteral("%1 Bytes").arg(groesse);
+                return QLocale().formattedDataSize(groesse, 1, QLocale::DataSizeTraditionalFormat);
+            }
+            if (index.column() == 3)
+                return lastModified(index).toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+        }
+        return QFileSystemModel::data(index, role);
     }
 };
 

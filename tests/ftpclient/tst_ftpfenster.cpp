@@ -496,6 +496,19 @@ private slots:
         w.LokalesVerzeichnisSetzen(tarvik::test::TestWurzel());
         w.LokalesVerzeichnisSetzen(ordner);
         QTRY_COMPARE(w.PanelText(0), QStringLiteral("1 Datei"));
+        // Size and time in German, as in the server list.
+        const QModelIndex eins = w.LokalDateienModell->index(ordner + QStringLiteral("eins.txt"));
+        QCOMPARE(eins.siblingAtColumn(1).data().toString(), QStringLiteral("1 Byte"));
+        QCOMPARE(eins.siblingAtColumn(3).data().toString(),
+                 QFileInfo(ordner + QStringLiteral("eins.txt"))
+                     .lastModified()
+                     .toString(QStringLiteral("dd.MM.yyyy hh:mm")));
+        Datei(ordner + QStringLiteral("zwei.txt"), "12");
+        QTRY_COMPARE(w.LokalDateienModell->index(ordner + QStringLiteral("zwei.txt"))
+                         .siblingAtColumn(1)
+                         .data()
+                         .toString(),
+                     QStringLiteral("2 Bytes"));
 
         // Every click turns the order round, the first one sorts in reverse.
         TF_FTP::LokalSortUmgekehrt = false;
