@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -380,6 +383,13 @@ void TF_FTP::MenuesErstellen() {
     StatusEintraegeloeschen = PopupMenuStatus->addAction(QStringLiteral("Status-Einträge löschen"));
 }
 
+void TF_FTP::verbinden(QObject* quelle, void (TF_FTP::*handler)()) {
+    if (auto* knopf = qobject_cast<QAbstractButton*>(quelle))
+        connect(knopf, &QAbstractButton::clicked, this, handler);
+    else if (auto* aktion = qobject_cast<QAction*>(quelle))
+        connect(aktion, &QAction::triggered, this, handler);
+}
+
 void TF_FTP::SignaleVerbinden() {
     // The session's events are wired once, here, so that the status lines of the very first
     // connect (a refused login, say) reach the list as well.
@@ -399,6 +409,25 @@ void TF_FTP::SignaleVerbinden() {
     connect(Ende, &QAction::triggered, this, &TF_FTP::Beenden);
     connect(btAbbruch, &QPushButton::clicked, this, &TF_FTP::Abbruch);
     connect(btRefresh, &QToolButton::clicked, this, &TF_FTP::btRefreshClick);
+
+    // Transfers and their progress.
+    connect(IdFTP2, &FtpSitzung::WorkBegin, this,
+            [this](FtpWorkMode, qint64 maximum) { IdFTP2WorkBegin(maximum); });
+    connect(IdFTP2, &FtpSitzung::Work, this,
+            [this](FtpWorkMode, qint64 anzahl) { IdFTP2Work(anzahl); });
+    connect(IdFTP2, &FtpSitzung::WorkEnd, this, [this](FtpWorkMode) { IdFTP2WorkEnd(); });
+    for (QObject* q : std::initializer_list<QObject*>{BitBtnSenden, LokalDateienUploaden})
+        verbinden(q, &TF_FTP::DateienSendenClick);
+    for (QObject* q : std::initializer_list<QObject*>{btVerzUpload, LokalVerzeichnisUploaden})
+        verbinden(q, &TF_FTP::UploadVerzeichnis);
+    for (QObject* q : std::initializer_list<QObject*>{BitBtnDownload, ServerDateienDownloaden,
+                                                      PopupDateienHerunterladen})
+        verbinden(q, &TF_FTP::DateiHerunterladen);
+    for (QObject* q : std::initializer_list<QObject*>{
+             BitBtnDownloadVerzeichnis, ServerVerzeichnisDownloaden, VSTVerzeichnisDownloaden})
+        verbinden(q, &TF_FTP::DownloadVerzeichnis);
+    AblegenErlauben(ListViewServerDateien);
+    AblegenErlauben(ShellListViewLokalDateien);
 
     ListBoxStatus->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListBoxStatus, &QWidget::customContextMenuRequested, this,
@@ -464,6 +493,34 @@ void TF_FTP::done(int ergebnis) {
 }
 
 bool TF_FTP::eventFilter(QObject* objekt, QEvent* event) {
+    // Drags over either file list are accepted whatever their source; a drop on the server
+    // list sends what is selected in the local list, a drop on the local list fetches what is
+    // selected in the server list. The transfer starts once the drag has ended.
+    const bool aufServer = objekt == ListViewServerDateien->viewport();
+    const bool aufLokal = objekt == ShellListViewLokalDateien->viewport();
+    if (aufServer || aufLokal) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* zug = static_cast<QDragMoveEvent*>(event);
+            zug->setDropAction(Qt::CopyAction);
+            zug->accept();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* ablage = static_cast<QDropEvent*>(event);
+            ablage->setDropAction(Qt::CopyAction);
+            ablage->accept();
+            if (aufServer)
+                QTimer::singleShot(0, this, &TF_FTP::DateienSendenClick);
+            else
+                QTimer::singleShot(0, this, &TF_FTP::DateiHerunterladen);
+            return true;
+        }
+        default:
+            break;
+        }
+    }
     if (objekt == ShellTreeViewLokalVerz->viewport() && event->type() == QEvent::MouseButtonPress) {
         // Remembers the local node under the pointer (none when there is none) and selects it.
         const auto* maus = static_cast<QMouseEvent*>(event);

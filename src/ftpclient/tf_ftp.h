@@ -3,9 +3,13 @@
 // server on the right (folder tree VST above the file list), a top panel with the project
 // choice, connection fields and the status list. It owns its own FTP session IdFTP2. The class
 // is split over tf_ftp_*.cpp files, one per concern; this header declares all of them.
+#include "ftpclient/ordnertransfer.h"
 #include "ftpclient/serverbaummodell.h"
+#include "ftpclient/transfermodus.h"
 
+#include <QDateTime>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPersistentModelIndex>
 #include <QString>
 #include <QStringList>
@@ -223,6 +227,47 @@ public:
     void RechtesetzenClick(bool verzeichnis);
     void DateiBearbeiten();
 
+    // --- File transfers (tf_ftp_transfer.cpp) -----------------------------------------------
+    QDateTime TransferStart;
+    double TransferRate = 0;     // kB per second
+    qint64 TransferVortrag = 0;  // bytes of the current file from its earlier work units
+    qint64 TransferPosition = 0; // bytes of the current file moved so far
+    TransferWahl Modus() const;  // the checked mode button
+    // Sets ASCII or binary for the file; a line only when the type changes.
+    void TransferModus(const QString& name);
+    bool EineDateiUploaden(const QString& lokal, const QString& name);
+    bool EineDateiDownloaden(const QString& server, const QString& lokal, bool ueberschreiben);
+    void DateienSendenClick();
+    void DateiHerunterladen();
+    void IdFTP2WorkBegin(qint64 maximum);
+    void IdFTP2Work(qint64 anzahl);
+    void IdFTP2WorkEnd();
+    // Size of a local file, -1 when it can't be opened for reading.
+    static qint64 DateiGroesse(const QString& pfad);
+
+    // --- Folder transfers (tf_ftp_verzeichnistransfer.cpp) ---------------------------------
+    bool MitUnterverzeichnissen = true;
+    bool Ueberschreiben = true;
+    OrdnerWarteschlange Warteschlange;
+    QStringList Ausschlussliste;
+    void UploadVerzeichnis();
+    bool ULDateien(const QString& lokal, const QStringList& ausschluss, bool unterordner,
+                   const QString& server);
+    void DownloadVerzeichnis();
+    bool DLDateien(const QString& lokal, bool ueberschreiben, bool unterordner,
+                   const QString& server);
+    bool AufServerZielVerzWechseln(const QString& ordner, bool erstellen);
+    bool VerzeichnisErstellen(const QString& pfad);
+    // The two folder questions: a text, Yes and No, and check boxes (all checked at first).
+    // Tests answer them here instead of a user; the answer sets the boxes and says Yes.
+    struct OrdnerFrage {
+        QString titel;
+        QString text;
+        QStringList haken;
+        int hoehe = 0;
+    };
+    std::function<bool(const OrdnerFrage&, QList<bool>& haken)> OrdnerFrageBeantworter;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -234,6 +279,8 @@ private:
     void ServerSeiteErstellen();
     void LokaleSeiteErstellen();
     void SignaleVerbinden();
+    // Starts handler on a button's click or a menu entry's trigger.
+    void verbinden(QObject* quelle, void (TF_FTP::*handler)());
     void StatusListeEinrichten();
     void FelderFuellen(); // connection fields from the project
     void ServerSeiteLeeren();
@@ -245,6 +292,14 @@ private:
     void KnotenAufklappen(const QModelIndex& knoten, bool ohneKinderListen);
 
     bool m_aktiviert = false;
+    bool OrdnerFrageStellen(const OrdnerFrage& frage, QList<bool>& haken);
+    void FortschrittZeigen(); // bar and text from TransferPosition
+    void AblegenErlauben(QWidget* liste);
+    // The running folder transfer's loop guard for the folder being handled.
+    QStringList m_vorfahren;
+    bool m_schlangeAktiv = false;  // the outermost folder call works off the queue
+    qint64 m_balkenTeiler = 1;     // 64-bit sizes shown on the int range of the bar
+    QElapsedTimer m_letzteAnzeige; // progress painted at most about 20 times a second
     bool m_lokalGescrollt = false; // the user moved in the local tree; it is left where it is
     bool m_intern = false; // the window itself expands a node; the view's signal is not a click
     std::function<void(const QString&)> m_vorherigesFehlerZiel;

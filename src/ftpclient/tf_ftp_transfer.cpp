@@ -1,0 +1,221 @@
+// File transfers of the FTP client window: the transfer mode, one file up or down, the
+// selected files of either list, drag and drop between the lists, and the progress display.
+#include "ftpclient/tf_ftp.h"
+
+#include "components/meldungen.h"
+#include "ftpclient/dateiverwaltung.h"
+#include "ftpclient/fortschritt.h"
+#include "ftpclient/serverdateienmodell.h"
+#include "net/ftpsitzung.h"
+
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace tarvik {
+
+namespace {
+constexpr qint64 AnzeigeAbstandMs = 50; // about 20 pictures a second
+}
+
+TransferWahl TF_FTP::Modus() const {
+    if (rbASCII->isChecked())
+        return TransferWahl::Ascii;
+    if (rbBINAER->isChecked())
+        return TransferWahl::Binaer;
+    return TransferWahl::Auto;
+}
+
+void TF_FTP::TransferModus(const QString& name) {
+    const bool ascii = IstAsciiUebertragung(name, Modus(), AsciiListe);
+    const FtpTransferType soll = ascii ? FtpTransferType::Ascii : FtpTransferType::Binaer;
+    if (IdFTP2->TransferType() == soll)
+        return;
+    try {
+        IdFTP2->setTransferType(soll);
+        StatusAusgabe(ascii ? QStringLiteral("Transfertyp: ftASCII")
+                            : QStringLiteral("Transfertyp: ftBinary"),
+                      Gruen());
+    } catch (...) {
+        // The transfer runs in the type the session has.
+    }
+}
+
+bool TF_FTP::EineDateiUploaden(const QString& lokal, const QString& name) {
+    TransferModus(lokal);
+    const QString text =
+        QStringLiteral("Upload:  ") + name + QStringLiteral("   ===>   ") + AktVerzeichnis;
+    setzePanelText(1, text);
+    StatusAusgabe(text, Gruen());
+    if (Abgebrochen)
+        return false;
+    try {
+        if (DateiGroesse(lokal) < 0)
+            throw FtpFehler(QStringLiteral("Die Datei kann nicht gelesen werden."));
+        IdFTP2->Stor(lokal, name);
+        StatusAusgabe(QStringLiteral("Upload erfolgreich beendet"), Gruen());
+        return true;
+    } catch (...) {
+        StatusAusgabe(QStringLiteral("Upload-Fehler"), Rot());
+        return false;
+    }
+}
+
+bool TF_FTP::EineDateiDownloaden(const QString& server, const QString& lokal, bool ueberschreiben) {
+    TransferModus(server);
+    setzePanelText(1, server);
+    StatusAusgabe(QStringLiteral("Download ") + server + QStringLiteral(" ===> ") + lokal, Gruen());
+    if (Abgebrochen)
+        return false;
+    try {
+        // The session receives into a temporary name, so a failure never harms a local file.
+        IdFTP2->Retr(server, lokal, ueberschreiben);
+        StatusAusgabe(QStringLiteral("Download erfolgreich"), Gruen());
+        return true;
+    } catch (...) {
+        StatusAusgabe(QStringLiteral("Download-Fehler"), Rot());
+        return false;
+    }
+}
+
+void TF_FTP::DateienSendenClick() {
+    QModelIndexList gewaehlt = ShellListViewLokalDateien->selectionModel()->selectedRows();
+    if (gewaehlt.isEmpty() || !Verbunden)
+        return;
+    std::sort(gewaehlt.begin(), gewaehlt.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList pfade;
+    for (const QModelIndex& i : gewaehlt)
+        pfade << LokalDateienModell->filePath(i);
+
+    Abgebrochen = false;
+    for (const QString& pfad : pfade) {
+        TransferStart = QDateTime::currentDateTime();
+        TransferVortrag = 0;
+        TransferGroesse = DateiGroesse(pfad);
+        EineDateiUploaden(pfad, QFileInfo(pfad).fileName());
+    }
+    if (const tTreeData* d = VSTModell->daten(AktKnoten)) {
+        if (VerzeichnisWechsel(d->Pfad))
+            ListDateien();
+    }
+    TransferGroesse = 0;
+    setzePanelText(1, QStringLiteral("Ende der Datenübertragung"));
+    Panel1->clear();
+}
+
+void TF_FTP::DateiHerunterladen() {
+    QModelIndexList gewaehlt = ListViewServerDateien->selectionModel()->selectedRows();
+    if (!Verbunden || gewaehlt.isEmpty())
+        return;
+    const QString ordner = LokalesVerzeichnis();
+    if (ordner.isEmpty()) {
+        StatusAusgabe(QStringLiteral("Download-Fehler: kein lokales Verzeichnis ausgewählt"),
+                      Rot());
+        return;
+    }
+    const Antwort antwort =
+        FrageMitAbbruch(QStringLiteral("Bestehende Dateien überschreiben"), this);
+    if (antwort == Antwort::Abbrechen)
+        return;
+    const bool ueberschreiben = antwort == Antwort::Ja;
+
+    std::sort(gewaehlt.begin(), gewaehlt.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QList<ServerDatei> dateien;
+    for (const QModelIndex& i : gewaehlt)
+        dateien << ServerDateien->datei(i.row());
+
+    Abgebrochen = false;
+    for (const ServerDatei& d : dateien) {
+        TransferGroesse = d.groesse;
+        TransferStart = QDateTime::currentDateTime();
+        TransferVortrag = 0;
+        if (Abgebrochen)
+            continue;
+        if (!ServerNameLokalErlaubt(d.name)) {
+            // A listed name that would leave the local folder is never written.
+            StatusAusgabe(QStringLiteral("Download ") + d.name + QStringLiteral(" ===> ") + ordner,
+                          Gruen());
+            StatusAusgabe(QStringLiteral("Download-Fehler"), Rot());
+            continue;
+        }
+        EineDateiDownloaden(d.name, ordner + d.name, ueberschreiben);
+    }
+    LokaleDateienZaehlen();
+    TransferGroesse = 0;
+    setzePanelText(1, QStringLiteral("Ende der Datenübertragung"));
+    Panel1->clear();
+}
+
+qint64 TF_FTP::DateiGroesse(const QString& pfad) {
+    QFile f(pfad);
+    if (!QFileInfo(pfad).isFile() || !f.open(QIODevice::ReadOnly))
+        return -1;
+    return f.size();
+}
+
+void TF_FTP::IdFTP2WorkBegin(qint64 /*maximum*/) {
+    // The caller set TransferGroesse for the file; it is the bar's maximum.
+    m_balkenTeiler = BalkenTeiler(TransferGroesse);
+    ProgressBar->setMaximum(int(qMax<qint64>(0, TransferGroesse) / m_balkenTeiler));
+    ProgressBar->setValue(0);
+    TransferPosition = TransferVortrag;
+    if (TransferGroesse > 0 && !Abgebrochen)
+        btAbbruch->show();
+    m_letzteAnzeige.invalidate();
+}
+
+void TF_FTP::IdFTP2Work(qint64 anzahl) {
+    TransferPosition = anzahl + TransferVortrag;
+    // The transfer never waits for painting: at most about 20 pictures a second.
+    if (m_letzteAnzeige.isValid() && m_letzteAnzeige.elapsed() < AnzeigeAbstandMs)
+        return;
+    m_letzteAnzeige.start();
+    FortschrittZeigen();
+}
+
+void TF_FTP::FortschrittZeigen() {
+    const qint64 maximum = qMax<qint64>(0, TransferGroesse);
+    const qint64 position =
+        maximum > 0 ? std::clamp<qint64>(TransferPosition, 0, maximum) : TransferPosition;
+    ProgressBar->setValue(int((maximum > 0 ? position : 0) / m_balkenTeiler));
+    ProgressBar->repaint();
+    const qint64 ms = TransferStart.isValid()
+                          ? TransferStart.msecsTo(QDateTime::currentDateTime()) % 86400000
+                          : 0;
+    const FortschrittWerte w =
+        FortschrittBerechnen(maximum, position, double(ms) / 1000.0, TransferRate);
+    TransferRate = w.rate;
+    Panel1->setText(w.text);
+    Panel1->repaint();
+}
+
+void TF_FTP::IdFTP2WorkEnd() {
+    FortschrittZeigen(); // the last state of the file is always shown
+    TransferVortrag =
+        TransferGroesse > 0 ? std::clamp<qint64>(TransferPosition, 0, TransferGroesse) : 0;
+    btAbbruch->hide();
+    // An empty bar (a maximum of 0 would make it a busy indicator).
+    ProgressBar->setMaximum(100);
+    ProgressBar->setValue(0);
+}
+
+void TF_FTP::AblegenErlauben(QWidget* liste) {
+    liste->setAcceptDrops(true);
+    if (auto* sicht = qobject_cast<QAbstractItemView*>(liste))
+        sicht->viewport()->installEventFilter(this);
+}
+
+} // namespace tarvik

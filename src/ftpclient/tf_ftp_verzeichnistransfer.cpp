@@ -1,0 +1,337 @@
+// Folder transfers of the FTP client window: a local folder up, a server folder down, each
+// with its subfolders breadth first through a queue; missing folders are created on the way,
+// on the server and locally. Local folders are addressed by full paths, never entered as the
+// process's current folder.
+#include "ftpclient/tf_ftp.h"
+
+#include "components/meldungen.h"
+#include "config/einstellungen.h"
+#include "ftpclient/dateiverwaltung.h"
+#include "net/ftpsitzung.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+bool TF_FTP::OrdnerFrageStellen(const OrdnerFrage& frage, QList<bool>& haken) {
+    haken.clear();
+    for (qsizetype i = 0; i < frage.haken.size(); ++i)
+        haken << true;
+    if (OrdnerFrageBeantworter)
+        return OrdnerFrageBeantworter(frage, haken);
+
+    QDialog box(this);
+    box.setWindowTitle(frage.titel);
+    auto* text =
+        new QLabel(QString(frage.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), &box);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addWidget(text);
+    QList<QCheckBox*> kaesten;
+    for (const QString& h : frage.haken) {
+        auto* k = new QCheckBox(h, &box);
+        k->setChecked(true);
+        layout->addWidget(k);
+        kaesten << k;
+    }
+    auto* knoepfe = new QDialogButtonBox(&box);
+    QPushButton* ja = knoepfe->addButton(QStringLiteral("&Ja"), QDialogButtonBox::YesRole);
+    QPushButton* nein = knoepfe->addButton(QStringLiteral("&Nein"), QDialogButtonBox::NoRole);
+    ja->setDefault(true);
+    connect(ja, &QPushButton::clicked, &box, &QDialog::accept);
+    connect(nein, &QPushButton::clicked, &box, &QDialog::reject);
+    layout->addWidget(knoepfe);
+    box.setMinimumHeight(frage.hoehe);
+    const bool antwort = box.exec() == QDialog::Accepted;
+    for (qsizetype i = 0; i < kaesten.size(); ++i)
+        haken[i] = kaesten[i]->isChecked();
+    return antwort;
+}
+
+void TF_FTP::UploadVerzeichnis() {
+    if (!Verbunden)
+        return;
+    const QString basis = AktVerzeichnis.endsWith(QLatin1Char('/'))
+                              ? AktVerzeichnis
+                              : AktVerzeichnis + QLatin1Char('/');
+    const QString lokal = LokalesVerzeichnis();
+    if (lokal.isEmpty()) {
+        StatusAusgabe(QStringLiteral("Upload-Fehler: kein lokales Verzeichnis ausgewählt"), Rot());
+        return;
+    }
+    const QString ziel = basis + LokalerOrdnerName(lokal);
+
+    QList<bool> haken;
+    if (!OrdnerFrageStellen({QStringLiteral("Verzeichnis-Upload"),
+                             QStringLiteral("Upload: ") + lokal + QStringLiteral("\r\nnach: ") +
+                                 AktVerzeichnis + QStringLiteral("\r\n"),
+                             {QStringLiteral("Inklusive Unterverzeichnisse")},
+                             170},
+                            haken))
+        return;
+    MitUnterverzeichnissen = haken.value(0, true);
+
+    const TProjektDaten& p = ProjektDaten();
+    Ausschlussliste = AusschlusslisteBilden(p.NichtSenden, p.NichtSendenNurAuto);
+    Abgebrochen = false;
+    Warteschlange.clear();
+    ULDateien(lokal, Ausschlussliste, MitUnterverzeichnissen, ziel);
+    Warteschlange.clear();
+    Ausschlussliste.clear();
+    VSTNeuLesen(ServerOrdnerNormalisieren(ziel));
+    setzePanelText(1, QStringLiteral("Ende der Datenübertragung"));
+    Panel1->clear();
+}
+
+bool TF_FTP::ULDateien(const QString& lokal, const QStringList& ausschluss, bool unterordner,
+                       const QString& server) {
+    const QString S = ServerOrdnerNormalisieren(server);
+    const QString L = MitSchraegstrich(lokal);
+    // The outermost call works off the queue; the calls it makes only add to it, so every
+    // folder of one depth is handled before the next depth.
+    const bool aeussererAufruf = !m_schlangeAktiv;
+    if (aeussererAufruf)
+        m_vorfahren.clear();
+
+    const bool erlaubt = !OrdnerAusgeschlossen(L, ausschluss);
+    bool betreten = true;
+    if (erlaubt) {
+        if (!AufServerZielVerzWechseln(S, true)) {
+            betreten = false;
+        } else if (!KnotenSuchen(S).isValid()) {
+            // The new server folder joins the tree under its parent's node.
+            QString eltern = S.left(S.lastIndexOf(QLatin1Char('/')));
+            if (eltern.isEmpty())
+                eltern = QStringLiteral("/");
+            const QModelIndex elternKnoten = KnotenSuchen(eltern);
+            if (elternKnoten.isValid()) {
+                AddVSTStructure(elternKnoten,
+                                {S.mid(S.lastIndexOf(QLatin1Char('/')) + 1), S, QString()});
+                AktKnoten = VST->currentIndex();
+            }
+        }
+    }
+
+    if (betreten) {
+        const QFileInfo info(L);
+        betreten = info.isDir() && info.isReadable();
+    }
+    const QString kanonisch = QFileInfo(L).canonicalFilePath();
+    const QStringList kette = m_vorfahren + QStringList{kanonisch};
+    if (betreten && !Abgebrochen) {
+        const QFileInfoList eintraege = QDir(L).entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo& e : eintraege) {
+            if (Abgebrochen)
+                break;
+            btAbbruch->show();
+            if (e.isDir()) {
+                // A folder already on the way down (a link back up the tree) is not entered
+                // again; the walk would never end.
+                if (kette.contains(e.canonicalFilePath()))
+                    continue;
+                Warteschlange.push_back(
+                    {L + e.fileName() + QLatin1Char('/'), ServerKindPfad(S, e.fileName()), kette});
+            } else {
+                TransferStart = QDateTime::currentDateTime();
+                TransferGroesse = e.size();
+                TransferVortrag = 0;
+                if (erlaubt && !Abgebrochen && !DateiAusgeschlossen(e.fileName(), ausschluss))
+                    EineDateiUploaden(L + e.fileName(), e.fileName());
+            }
+        }
+    }
+
+    if (unterordner && aeussererAufruf) {
+        m_schlangeAktiv = true;
+        while (!Warteschlange.empty()) {
+            const OrdnerPaar paar = Warteschlange.front();
+            Warteschlange.pop_front();
+            if (Abgebrochen)
+                continue;
+            m_vorfahren = paar.vorfahren;
+            ULDateien(paar.lokal, ausschluss, unterordner, paar.server);
+        }
+        m_schlangeAktiv = false;
+        m_vorfahren.clear();
+    }
+    btAbbruch->hide();
+    return betreten;
+}
+
+void TF_FTP::DownloadVerzeichnis() {
+    if (!Verbunden || !AktKnoten.isValid())
+        return;
+    const tTreeData* d = VSTModell->daten(AktKnoten);
+    if (!d || VSTModell->istPlatzhalter(AktKnoten))
+        return;
+    const tTreeData D = *d;
+    const QString basis = LokalesVerzeichnis();
+    if (basis.isEmpty()) {
+        StatusAusgabe(QStringLiteral("Download-Fehler: kein lokales Verzeichnis ausgewählt"),
+                      Rot());
+        return;
+    }
+    if (!ServerNameLokalErlaubt(D.Ordnername)) {
+        StatusAusgabe(QStringLiteral("Download-Fehler"), Rot());
+        return;
+    }
+    const QString lokal = MitSchraegstrich(basis + D.Ordnername);
+    const QString zurueck = AktVerzeichnis;
+
+    QList<bool> haken;
+    if (!OrdnerFrageStellen({QStringLiteral("Verzeichnis-Download"),
+                             QStringLiteral("Download des Verzeichnisses: ") + D.Pfad +
+                                 QStringLiteral("/\r\nnach: ") + basis + QStringLiteral("\r\n"),
+                             {QStringLiteral("Inklusive Unterverzeichnisse"),
+                              QStringLiteral("Bestehende Dateien überschreiben")},
+                             190},
+                            haken))
+        return;
+    MitUnterverzeichnissen = haken.value(0, true);
+    Ueberschreiben = haken.value(1, true);
+
+    if (!QDir().mkpath(lokal)) {
+        Meldung(QStringLiteral("Lokaler Verzeichniswechsel auf ") + lokal +
+                    QStringLiteral(" fehlgeschlagen"),
+                this);
+        return;
+    }
+    if (Beschaeftigt)
+        return;
+    Abgebrochen = false;
+    Beschaeftigt = true;
+    Warteschlange.clear();
+    DLDateien(lokal, Ueberschreiben, MitUnterverzeichnissen, D.Pfad);
+    Warteschlange.clear();
+    Beschaeftigt = false;
+
+    LokalesVerzeichnisSetzen(lokal);
+    LokalKnoten = ShellTreeViewLokalVerz->currentIndex();
+    if (AufServerZielVerzWechseln(zurueck, false)) {
+        Pause(2000);
+        btRefreshClick();
+        setzePanelText(1, QStringLiteral("Ende der Datenübertragung"));
+        Panel1->clear();
+    }
+}
+
+bool TF_FTP::DLDateien(const QString& lokal, bool ueberschreiben, bool unterordner,
+                       const QString& server) {
+    if (Abgebrochen)
+        return false;
+    const QString S = ServerOrdnerNormalisieren(server);
+    VerzeichnisWechsel(S);
+    if (AktVerzeichnis != S)
+        return false;
+    const QString L = MitSchraegstrich(lokal);
+    setzePanelText(1, QStringLiteral("Wechsel auf: ") + L);
+    if (!QFileInfo(L).isDir()) {
+        setzePanelText(1, L + QStringLiteral(" wird erstellt..."));
+        if (!QDir().mkpath(L))
+            return false;
+    }
+    setzePanelText(1, QStringLiteral("Datei/Verzeichnisliste des Server-Verz. wird erstellt"));
+    QList<FtpListenEintrag> liste;
+    try {
+        IdFTP2->List(QStringLiteral("-a"));
+        liste = IdFTP2->Liste();
+    } catch (...) {
+        return false;
+    }
+    const bool aeussererAufruf = !m_schlangeAktiv;
+    for (const FtpListenEintrag& e : liste) {
+        if (e.name == QLatin1String(".") || e.name == QLatin1String(".."))
+            continue;
+        const bool namensOk = ServerNameLokalErlaubt(e.name);
+        if (!e.ordner) {
+            TransferStart = QDateTime::currentDateTime();
+            TransferGroesse = e.groesse;
+            TransferVortrag = 0;
+            if (Abgebrochen)
+                continue;
+            if (namensOk) {
+                EineDateiDownloaden(ServerKindPfad(S, e.name), L + e.name, ueberschreiben);
+            } else {
+                // Never written outside its folder.
+                StatusAusgabe(QStringLiteral("Download ") + e.name + QStringLiteral(" ===> ") + L,
+                              Gruen());
+                StatusAusgabe(QStringLiteral("Download-Fehler"), Rot());
+            }
+        } else if (namensOk) {
+            Warteschlange.push_back({L + e.name + QLatin1Char('/'), ServerKindPfad(S, e.name), {}});
+        } else {
+            StatusAusgabe(QStringLiteral("Download-Fehler"), Rot());
+        }
+    }
+    if (!unterordner)
+        return true;
+    if (aeussererAufruf) {
+        m_schlangeAktiv = true;
+        while (!Warteschlange.empty() && !Abgebrochen) {
+            const OrdnerPaar paar = Warteschlange.front();
+            Warteschlange.pop_front();
+            DLDateien(paar.lokal, ueberschreiben, unterordner, paar.server);
+        }
+        m_schlangeAktiv = false;
+    }
+    return true;
+}
+
+bool TF_FTP::AufServerZielVerzWechseln(const QString& ordner, bool erstellen) {
+    if (ordner.isEmpty())
+        return false;
+    QString S = ordner;
+    if (S.size() > 1 && S.endsWith(QLatin1Char('/')))
+        S.chop(1);
+    if (AktVerzeichnis == S || VerzeichnisWechsel(S))
+        return true;
+    // Only a caller that asks for it gets new server folders.
+    if (erstellen && VerzeichnisErstellen(S) && VerzeichnisWechsel(S))
+        return true;
+    const QString heim = ProjektDaten().ServerVerzeichnis;
+    if (VerzeichnisWechsel(heim) && AktVerzeichnis != heim)
+        return false;
+    for (const QString& praefix : ServerPraefixe(S)) {
+        if (VerzeichnisWechsel(praefix))
+            continue;
+        if (!erstellen)
+            continue;
+        if (VerzeichnisErstellen(praefix)) {
+            if (!VerzeichnisWechsel(praefix)) {
+                Meldung(QStringLiteral("Fehler beim Wechsel auf ") + praefix +
+                            QStringLiteral(" (nach Neuerzeugung)"),
+                        this);
+                break;
+            }
+        } else {
+            Meldung(QStringLiteral("Fehler beim Erstellen von ") + praefix, this);
+            break;
+        }
+    }
+    return AktVerzeichnis == S;
+}
+
+bool TF_FTP::VerzeichnisErstellen(const QString& pfad) {
+    setzePanelText(1, QStringLiteral("Verzeichns: ") + pfad + QStringLiteral(" neu erstellen ..."));
+    StatusAusgabe(QStringLiteral("Server-Verzeichnis ") + pfad + QStringLiteral(" neu erstellen"),
+                  Gruen());
+    bool ok = false;
+    try {
+        IdFTP2->Mkd(pfad);
+        ok = true;
+    } catch (...) {
+        StatusAusgabe(QStringLiteral("Fehler beim Erstellen von ") + pfad, Gruen());
+    }
+    StatusBar->repaint();
+    return ok;
+}
+
+} // namespace tarvik

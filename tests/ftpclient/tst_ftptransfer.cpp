@@ -1,0 +1,517 @@
+// Transfers of the FTP client window against a real FTP server: the transfer mode, single and
+// several files in both directions, the overwrite question, abort, the progress arithmetic,
+// drag and drop, and folder transfers with exclusions, breadth-first order, creation of missing
+// folders and the loop guard for symbolic links.
+#include "support/testumgebung.h"
+
+#include "config/einstellungen.h"
+#include "config/projekte.h"
+#include "config/verzeichnisse.h"
+#include "ftpclient/fortschritt.h"
+#include "ftpclient/ordnertransfer.h"
+#include "ftpclient/serverdateienmodell.h"
+#include "ftpclient/tf_ftp.h"
+#include "ftpclient/transfermodus.h"
+#include "net/ftpsitzung.h"
+#include "support/ftptestserver.h"
+#include "support/nmcliattrappe.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeView>
+
+using tarvik::TF_FTP;
+using tarvik::test::FtpTestServer;
+using tarvik::test::MeldungsAttrappe;
+
+namespace {
+
+void Datei(const QString& pfad, const QByteArray& inhalt) {
+    QDir().mkpath(QFileInfo(pfad).absolutePath());
+    QFile f(pfad);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(inhalt);
+}
+
+QByteArray Inhalt(const QString& pfad) {
+    QFile f(pfad);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<fehlt>");
+}
+
+QStringList Eintraege(const TF_FTP& w) {
+    QStringList texte;
+    for (int i = 0; i < w.ListBoxStatus->count(); ++i)
+        texte << w.ListBoxStatus->item(i)->text().section(QStringLiteral("   "), 1);
+    return texte;
+}
+
+// A fresh local work folder below the test root.
+QString LokalerOrdner(const QString& name) {
+    const QString o = tarvik::test::TestWurzel() + QStringLiteral("/") + name + QLatin1Char('/');
+    QDir(o).removeRecursively();
+    QDir().mkpath(o);
+    return o;
+}
+
+// The window, connected to the server with the project's home folder "/".
+class Verbunden {
+public:
+    explicit Verbunden(const FtpTestServer& server, const QString& lokal = {}) {
+        QDir().mkpath(QFileInfo(tarvik::IniDateiPfad()).absolutePath());
+        QFile::remove(tarvik::IniDateiPfad());
+        tarvik::TProjektEditorWerte p;
+        p.Server = server.host();
+        p.Benutzer = QString::fromLatin1(FtpTestServer::kBenutzer);
+        p.Kennwort = QString::fromLatin1(FtpTestServer::kPasswort);
+        p.ServerVerzeichnis = QStringLiteral("/");
+        p.LokalesVerzeichnis = lokal.isEmpty() ? QDir::homePath() + QLatin1Char('/') : lokal;
+        p.LanVerbindung = true;
+        p.Passiv = true;
+        tarvik::ProjektSpeichern(QStringLiteral("Test"), p, server.port());
+        tarvik::ProjektListeSchreiben({QStringLiteral("Test")});
+        tarvik::AktuellesProjektSchreiben(1);
+        w.FormActivate();
+        w.btConnectClick();
+    }
+    TF_FTP w;
+
+private:
+    tarvik::test::NmcliAttrappe m_nmcli;
+};
+
+// Selects the local files with these names (the list must have read its folder).
+bool LokalWaehlen(TF_FTP& w, const QStringList& namen) {
+    const QModelIndex wurzel = w.ShellListViewLokalDateien->rootIndex();
+    if (!QTest::qWaitFor([&] { return w.LokalDateienModell->rowCount(wurzel) > 0; }, 5000))
+        return false;
+    w.ShellListViewLokalDateien->clearSelection();
+    int gefunden = 0;
+    for (int i = 0; i < w.LokalDateienModell->rowCount(wurzel); ++i) {
+        const QModelIndex k = w.LokalDateienModell->index(i, 0, wurzel);
+        if (namen.contains(w.LokalDateienModell->fileName(k))) {
+            w.ShellListViewLokalDateien->selectionModel()->select(k, QItemSelectionModel::Select |
+                                                                         QItemSelectionModel::Rows);
+            ++gefunden;
+        }
+    }
+    return gefunden == namen.size();
+}
+
+void ServerWaehlen(TF_FTP& w, const QStringList& namen) {
+    w.ListViewServerDateien->clearSelection();
+    for (int i = 0; i < w.ServerDateien->rowCount(); ++i)
+        if (namen.contains(w.ServerDateien->datei(i).name))
+            w.ListViewServerDateien->selectionModel()->select(w.ServerDateien->index(i, 0),
+                                                              QItemSelectionModel::Select |
+                                                                  QItemSelectionModel::Rows);
+}
+
+} // namespace
+
+class TestFtpTransfer : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        tarvik::ProjektDaten() = tarvik::TProjektDaten{};
+        tarvik::ProgrammEinstellungen() = tarvik::TProgrammEinstellungen{};
+    }
+
+    // --- window-free pieces --------------------------------------------------------------
+
+    void modus_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("wahl");
+        QTest::addColumn<bool>("ascii");
+        const int a = int(tarvik::TransferWahl::Auto);
+        QTest::newRow("index.html") << "index.html" << a << true;
+        QTest::newRow("INDEX.HTML") << "INDEX.HTML" << a << true;
+        QTest::newRow("page.htm") << "page.htm" << a << false;
+        QTest::newRow("ohne Endung") << "LIESMICH" << a << false;
+        QTest::newRow("Punkt im Ordner") << "/web.html/datei" << a << false;
+        QTest::newRow("ASCII erzwungen") << "bild.png" << int(tarvik::TransferWahl::Ascii) << true;
+        QTest::newRow("BINÄR erzwungen") << "a.html" << int(tarvik::TransferWahl::Binaer) << false;
+    }
+    void modus() {
+        QFETCH(QString, name);
+        QFETCH(int, wahl);
+        QFETCH(bool, ascii);
+        QCOMPARE(tarvik::IstAsciiUebertragung(name, tarvik::TransferWahl(wahl),
+                                              {QStringLiteral("HTML")}),
+                 ascii);
+    }
+
+    void fortschritt() {
+        // 2 048 000 bytes, half of them after 10 s: 50 %, 100 kB/sec, 10 s left (10.24).
+        const auto w =
+            tarvik::FortschrittBerechnen(2048000, 1024000, 10.0, 0, QLocale(QLocale::German));
+        QCOMPARE(w.prozent, 50);
+        QCOMPARE(w.rate, 100.0);
+        QCOMPARE(w.restzeit, qint64(10));
+        QCOMPARE(w.text, QStringLiteral("50%   -   100,00 kB/sec   -   Restzeit: 10 sec"));
+        QCOMPARE(tarvik::FortschrittBerechnen(2048000, 1024000, 10.0, 0, QLocale::c()).text,
+                 QStringLiteral("50%   -   100.00 kB/sec   -   Restzeit: 10 sec"));
+        // No size known: 0 %, the speed still from the position; no time yet: the last speed.
+        const auto ohne = tarvik::FortschrittBerechnen(0, 2048, 2.0, 0, QLocale::c());
+        QCOMPARE(ohne.prozent, 0);
+        QCOMPARE(ohne.rate, 1.0);
+        QCOMPARE(tarvik::FortschrittBerechnen(100, 10, 0.0, 7.5, QLocale::c()).rate, 7.5);
+        // Sizes beyond the bar's int range are scaled.
+        const qint64 gross = 5LL * 1024 * 1024 * 1024;
+        QVERIFY(gross / tarvik::BalkenTeiler(gross) <= INT_MAX);
+        QCOMPARE(tarvik::BalkenTeiler(1000), qint64(1));
+    }
+
+    void serverPfade() {
+        QCOMPARE(tarvik::ServerPraefixe(QStringLiteral("/a/b/c")),
+                 (QStringList{"/a/", "/a/b/", "/a/b/c/"}));
+        QCOMPARE(tarvik::ServerPraefixe(QStringLiteral("/a//b/")), (QStringList{"/a/", "/a/b/"}));
+        QCOMPARE(tarvik::ServerKindPfad(QStringLiteral("/"), QStringLiteral("x")),
+                 QStringLiteral("/x"));
+        QCOMPARE(tarvik::ServerKindPfad(QStringLiteral("/a"), QStringLiteral("x")),
+                 QStringLiteral("/a/x"));
+        QCOMPARE(tarvik::ServerOrdnerNormalisieren(QString()), QStringLiteral("/"));
+        QCOMPARE(tarvik::ServerOrdnerNormalisieren(QStringLiteral("a/b/")), QStringLiteral("/a/b"));
+        QCOMPARE(tarvik::LokalerOrdnerName(QStringLiteral("/home/x/seite/")),
+                 QStringLiteral("seite"));
+        QCOMPARE(tarvik::LokalerOrdnerName(QStringLiteral("/")), QString());
+    }
+
+    void ausschluss() {
+        QCOMPARE(tarvik::AusschlusslisteBilden(QStringLiteral(" thumb ; _vti;"), false),
+                 (QStringList{"thumb", "_vti"}));
+        QVERIFY(tarvik::AusschlusslisteBilden(QStringLiteral("thumb"), true).isEmpty());
+        const QStringList x{QStringLiteral("thumb")};
+        QVERIFY(tarvik::DateiAusgeschlossen(QStringLiteral("thumb1.jpg"), x));
+        QVERIFY(!tarvik::DateiAusgeschlossen(QStringLiteral("Thumb1.jpg"), x));
+        QVERIFY(!tarvik::DateiAusgeschlossen(QStringLiteral("athumb.jpg"), x));
+        QVERIFY(tarvik::OrdnerAusgeschlossen(QStringLiteral("/home/x/thumbs/"), x));
+        QVERIFY(!tarvik::OrdnerAusgeschlossen(QStringLiteral("/home/x/Thumbs/"), x));
+    }
+
+    // --- against the server ----------------------------------------------------------------
+
+    void modusZeilen() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        const QString lokal = LokalerOrdner(QStringLiteral("modus"));
+        for (const char* n : {"index.html", "INDEX.HTML", "page.htm", "LIESMICH"})
+            Datei(lokal + QString::fromLatin1(n), "zeile\n");
+        Verbunden v(server, lokal);
+        TF_FTP& w = v.w;
+        QVERIFY(w.Verbunden);
+        w.AsciiListe = {QStringLiteral("HTML")};
+        const int vorher = w.ListBoxStatus->count();
+        for (const char* n : {"index.html", "INDEX.HTML", "page.htm", "LIESMICH"})
+            QVERIFY(w.EineDateiUploaden(lokal + QString::fromLatin1(n), QString::fromLatin1(n)));
+        const QStringList neu = Eintraege(w).mid(vorher);
+        QCOMPARE(neu.count(QStringLiteral("Transfertyp: ftASCII")), 1);
+        QCOMPARE(neu.count(QStringLiteral("Transfertyp: ftBinary")), 1);
+        QVERIFY(neu.indexOf(QStringLiteral("Transfertyp: ftASCII")) <
+                neu.indexOf(QStringLiteral("Upload:  index.html   ===>   /")));
+        QVERIFY(neu.indexOf(QStringLiteral("Transfertyp: ftBinary")) >
+                neu.indexOf(QStringLiteral("Upload:  INDEX.HTML   ===>   /")));
+        QCOMPARE(neu.count(QStringLiteral("Upload erfolgreich beendet")), 4);
+
+        // "ASCII" forces ASCII for every file.
+        w.rbASCII->setChecked(true);
+        QVERIFY(w.EineDateiUploaden(lokal + QStringLiteral("LIESMICH"), QStringLiteral("L2")));
+        QCOMPARE(w.IdFTP2->TransferType(), tarvik::FtpTransferType::Ascii);
+    }
+
+    void mehrereDateienHinUndZurueck() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        const QString lokal = LokalerOrdner(QStringLiteral("mehrere"));
+        QByteArray gross(300 * 1024, Qt::Uninitialized);
+        for (int i = 0; i < gross.size(); ++i)
+            gross[i] = char((i * 7919) % 251);
+        Datei(lokal + QStringLiteral("gross.bin"), gross);
+        Datei(lokal + QStringLiteral("klein.txt"), "klein\r\nzwei\r\n");
+        Datei(lokal + QStringLiteral("bleibt.txt"), "nicht gewählt");
+        Verbunden v(server, lokal);
+        TF_FTP& w = v.w;
+        QVERIFY(w.Verbunden);
+        QCOMPARE(w.LokalesVerzeichnis(), lokal);
+
+        QVERIFY(LokalWaehlen(w, {QStringLiteral("gross.bin"), QStringLiteral("klein.txt")}));
+        w.DateienSendenClick();
+        QCOMPARE(Inhalt(server.pfad(QStringLiteral("gross.bin"))), gross);
+        QCOMPARE(Inhalt(server.pfad(QStringLiteral("klein.txt"))), QByteArray("klein\r\nzwei\r\n"));
+        QVERIFY(!QFile::exists(server.pfad(QStringLiteral("bleibt.txt"))));
+        QCOMPARE(w.PanelText(1), QStringLiteral("Ende der Datenübertragung"));
+        QCOMPARE(w.TransferGroesse, qint64(0));
+        // The server list shows the new files.
+        QCOMPARE(w.ServerDateien->rowCount(), 2);
+
+        // Down again into another folder, by checksum.
+        const QString ziel = LokalerOrdner(QStringLiteral("mehrere_zurueck"));
+        w.LokalesVerzeichnisSetzen(ziel);
+        ServerWaehlen(w, {QStringLiteral("gross.bin"), QStringLiteral("klein.txt")});
+        MeldungsAttrappe meldungen(tarvik::Antwort::Ja);
+        w.DateiHerunterladen();
+        QCOMPARE(meldungen.texte(),
+                 QStringList{QStringLiteral("Bestehende Dateien überschreiben")});
+        QCOMPARE(QCryptographicHash::hash(Inhalt(ziel + QStringLiteral("gross.bin")),
+                                          QCryptographicHash::Sha256),
+                 QCryptographicHash::hash(gross, QCryptographicHash::Sha256));
+        QCOMPARE(Inhalt(ziel + QStringLiteral("klein.txt")), QByteArray("klein\r\nzwei\r\n"));
+    }
+
+    void ueberschreibenFrage() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Datei(server.pfad(QStringLiteral("da.txt")), "vom Server");
+        Datei(server.pfad(QStringLiteral("neu.txt")), "neu");
+        const QString lokal = LokalerOrdner(QStringLiteral("ueberschreiben"));
+        Datei(lokal + QStringLiteral("da.txt"), "lokal");
+        Verbunden v(server, lokal);
+        TF_FTP& w = v.w;
+        QVERIFY(w.Verbunden);
+
+        // Abort: nothing moves, no line is written.
+        ServerWaehlen(w, {QStringLiteral("da.txt"), QStringLiteral("neu.txt")});
+        {
+            MeldungsAttrappe meldungen(tarvik::Antwort::Abbrechen);
+            const int zeilen = w.ListBoxStatus->count();
+            w.DateiHerunterladen();
+            QCOMPARE(w.ListBoxStatus->count(), zeilen);
+            QVERIFY(!QFile::exists(lokal + QStringLiteral("neu.txt")));
+        }
+        // No: the existing file stays and gives "Download-Fehler", the other one comes.
+        {
+            MeldungsAttrappe meldungen(tarvik::Antwort::Nein);
+            const int zeilen = w.ListBoxStatus->count();
+            w.DateiHerunterladen();
+            const QStringList neu = Eintraege(w).mid(zeilen);
+            QCOMPARE(neu.count(QStringLiteral("Download-Fehler")), 1);
+            QCOMPARE(neu.count(QStringLiteral("Download erfolgreich")), 1);
+            QCOMPARE(Inhalt(lokal + QStringLiteral("da.txt")), QByteArray("lokal"));
+            QCOMPARE(Inhalt(lokal + QStringLiteral("neu.txt")), QByteArray("neu"));
+        }
+        // Yes: replaced.
+        {
+            MeldungsAttrappe meldungen(tarvik::Antwort::Ja);
+            w.DateiHerunterladen();
+            QCOMPARE(Inhalt(lokal + QStringLiteral("da.txt")), QByteArray("vom Server"));
+        }
+    }
+
+    void ohneLokalesVerzeichnis() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Datei(server.pfad(QStringLiteral("a.txt")), "a");
+        Verbunden v(server);
+        TF_FTP& w = v.w;
+        QVERIFY(w.Verbunden);
+        w.ShellTreeViewLokalVerz->setCurrentIndex({});
+        ServerWaehlen(w, {QStringLiteral("a.txt")});
+        MeldungsAttrappe meldungen(tarvik::Antwort::Ja);
+        w.DateiHerunterladen();
+        QVERIFY(meldungen.anfragen.isEmpty());
+        QCOMPARE(Eintraege(w).last(),
+                 QStringLiteral("Download-Fehler: kein lokales Verzeichnis ausgewählt"));
+        QCOMPARE(w.ListBoxStatus->item(w.ListBoxStatus->count() - 1)->foreground().color(),
+                 QColor(255, 0, 0));
+    }
+
+    void abbruchMittenImUpload() {
+        FtpTestServer::Optionen o;
+        o.drossel = 256 * 1024;
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        const QString lokal = LokalerOrdner(QStringLiteral("abbruch"));
+        Datei(lokal + QStringLiteral("a_gross.bin"), QByteArray(4 * 1024 * 1024, 'x'));
+        Datei(lokal + QStringLiteral("b_danach.txt"), "danach");
+        Verbunden v(server, lokal);
+        TF_FTP& w = v.w;
+        QVERIFY(w.Verbunden);
+        QVERIFY(LokalWaehlen(w, {QStringLiteral("a_gross.bin"), QStringLiteral("b_danach.txt")}));
+
+        // Presses "Abbrechen" as soon as it shows, while the big file moves.
+        bool gedrueckt = false;
+        QTimer knopf;
+        knopf.setInterval(20);
+        connect(&knopf, &QTimer::timeout, &w, [&] {
+            if (!gedrueckt && w.btAbbruch->isVisible() && w.TransferPosition > 0) {
+                gedrueckt = true;
+                QTest::mouseClick(w.btAbbruch, Qt::LeftButton);
+            }
+        });
+        w.show();
+        knopf.start();
+        w.DateienSendenClick();
+        knopf.stop();
+        QVERIFY(gedrueckt);
+        QVERIFY(Eintraege(w).contains(QStringLiteral("Upload-Fehler")));
+        QVERIFY(!QFile::exists(server.pfad(QStringLiteral("b_danach.txt"))));
+        QVERIFY(w.btAbbruch->isHidden());
+        // The remaining file is still announced, but not sent.
+        QVERIFY(Eintraege(w).contains(QStringLiteral("Upload:  b_danach.txt   ===>   /")));
+    }
+
+    void ablegenSendetWasGewaehltIst() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Datei(server.pfad(QStringLiteral("auf_server.txt")), "s");
+        const QString lokal = LokalerOrdner(QStringLiteral("ablegen"));
+        Datei(lokal + QStringLiteral("gewaehlt.txt"), "g");
+        Verbunden v(server, lokal);
+        TF_FTP& w = v.w;
+        QVERIFY(w.Verbunden);
+        QVERIFY(LokalWaehlen(w, {QStringLiteral("gewaehlt.txt")}));
+        // Server rows dropped on the server list: the local selection goes up.
+        QMimeData daten;
+        daten.setData(tarvik::ServerDateienModell::MimeTyp(), "1");
+        QDropEvent ablage(QPointF(10, 10), Qt::CopyAction, &daten, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.ListViewServerDateien->viewport(), &ablage);
+        QTRY_COMPARE(Inhalt(server.pfad(QStringLiteral("gewaehlt.txt"))), QByteArray("g"));
+    }
+
+    void ordnerUploadMitAusschluss_data() {
+        QTest::addColumn<bool>("nurAuto");
+        QTest::newRow("Ausschluss gilt") << false;
+        QTest::newRow("nur für Autoprojekte") << true;
+    }
+    void ordnerUploadMitAusschluss() {
+        QFETCH(bool, nurAuto);
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        const QString basis = LokalerOrdner(QStringLiteral("hoch"));
+        const QString seite = basis + QStringLiteral("seite/");
+        Datei(seite + QStringLiteral("a.html"), "a");
+        Datei(seite + QStringLiteral("thumb1.jpg"), "t");
+        Datei(seite + QStringLiteral("b.html"), "b");
+        Datei(seite + QStringLiteral("thumbs/klein.jpg"), "k");
+        Verbunden v(server, seite);
+        TF_FTP& w = v.w;
+        QVERIFY(w.Verbunden);
+        tarvik::ProjektDaten().NichtSenden = QStringLiteral("thumb");
+        tarvik::ProjektDaten().NichtSendenNurAuto = nurAuto;
+        QString frageText;
+        w.OrdnerFrageBeantworter = [&](const TF_FTP::OrdnerFrage& f, QList<bool>& haken) {
+            frageText = f.titel + QLatin1Char('|') + f.text + QLatin1Char('|') + f.haken.join(',');
+            haken = {true};
+            return true;
+        };
+        w.UploadVerzeichnis();
+        QCOMPARE(frageText, QStringLiteral("Verzeichnis-Upload|Upload: ") + seite +
+                                QStringLiteral("\r\nnach: /\r\n|Inklusive Unterverzeichnisse"));
+        QCOMPARE(Inhalt(server.pfad(QStringLiteral("seite/a.html"))), QByteArray("a"));
+        QCOMPARE(Inhalt(server.pfad(QStringLiteral("seite/b.html"))), QByteArray("b"));
+        QCOMPARE(QFile::exists(server.pfad(QStringLiteral("seite/thumb1.jpg"))), nurAuto);
+        QCOMPARE(QFile::exists(server.pfad(QStringLiteral("seite/thumbs/klein.jpg"))), nurAuto);
+        QCOMPARE(QFileInfo(server.pfad(QStringLiteral("seite/thumbs"))).isDir(), nurAuto);
+        // The tree is rebuilt and opens the target.
+        QCOMPARE(TF_FTP::AktVerzeichnis, QStringLiteral("/seite"));
+        QCOMPARE(w.VSTModell->daten(w.AktKnoten)->Pfad, QStringLiteral("/seite"));
+        QCOMPARE(w.PanelText(1), QStringLiteral("Ende der Datenübertragung"));
+    }
+
+    void ordnerUploadBreiteZuerst_data() {
+        QTest::addColumn<bool>("unterordner");
+        QTest::newRow("mit Unterverzeichnissen") << true;
+        QTest::newRow("ohne") << false;
+    }
+    void ordnerUploadBreiteZuerst() {
+        QFETCH(bool, unterordner);
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        const QString basis = LokalerOrdner(QStringLiteral("breit"));
+        const QString A = basis + QStringLiteral("A/");
+        for (const char* o : {"", "A1/", "A2/", "A1/A11/"})
+            Datei(A + QString::fromLatin1(o) + QStringLiteral("f.txt"), o);
+        // A link back up the tree must not make the walk endless.
+        QVERIFY(QFile::link(A, A + QStringLiteral("A2/zurueck")));
+        Verbunden v(server, A);
+        TF_FTP& w = v.w;
+        QVERIFY(w.Verbunden);
+        w.OrdnerFrageBeantworter = [&](const TF_FTP::OrdnerFrage&, QList<bool>& haken) {
+            haken = {unterordner};
+            return true;
+        };
+        const int zeilen = w.ListBoxStatus->count();
+        w.UploadVerzeichnis();
+        QStringList ziele;
+        for (const QString& e : Eintraege(w).mid(zeilen))
+            if (e.startsWith(QStringLiteral("Upload:  f.txt   ===>   ")))
+                ziele << e.section(QStringLiteral("===>   "), 1);
+        if (unterordner)
+            QCOMPARE(ziele, (QStringList{"/A", "/A/A1", "/A/A2", "/A/A1/A11"}));
+        else
+            QCOMPARE(ziele, QStringList{"/A"});
+        QCOMPARE(QFile::exists(server.pfad(QStringLiteral("A/A1/A11/f.txt"))), unterordner);
+        QVERIFY(!QFileInfo(server.pfad(QStringLiteral("A/A2/zurueck/A2"))).exists());
+    }
+
+    void ordnerDownloadLegtAn() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Datei(server.pfad(QStringLiteral("daten/eins.txt")), "1");
+        Datei(server.pfad(QStringLiteral("daten/unter/zwei.txt")), "2");
+        Datei(server.pfad(QStringLiteral("daten/unter/tief/drei.txt")), "3");
+        const QString lokal = LokalerOrdner(QStringLiteral("runter"));
+        Datei(lokal + QStringLiteral("daten/eins.txt"), "alt");
+        Verbunden v(server, lokal);
+        TF_FTP& w = v.w;
+        QVERIFY(w.Verbunden);
+        const QModelIndex wurzel = w.VSTModell->ersterKnoten();
+        QModelIndex daten;
+        for (int i = 0; i < w.VSTModell->rowCount(wurzel); ++i)
+            if (w.VSTModell->daten(w.VSTModell->index(i, 0, wurzel))->Ordnername ==
+                QLatin1String("daten"))
+                daten = w.VSTModell->index(i, 0, wurzel);
+        QVERIFY(daten.isValid());
+        w.AktKnoten = daten;
+        QString frageText;
+        w.OrdnerFrageBeantworter = [&](const TF_FTP::OrdnerFrage& f, QList<bool>& haken) {
+            frageText = f.text + QLatin1Char('|') + f.haken.join(',');
+            haken = {true, false}; // with subfolders, no overwriting
+            return true;
+        };
+        const int zeilen = w.ListBoxStatus->count();
+        w.DownloadVerzeichnis();
+        QCOMPARE(frageText, QStringLiteral("Download des Verzeichnisses: /daten/\r\nnach: ") +
+                                lokal +
+                                QStringLiteral("\r\n|Inklusive Unterverzeichnisse,Bestehende "
+                                               "Dateien überschreiben"));
+        QCOMPARE(Inhalt(lokal + QStringLiteral("daten/eins.txt")), QByteArray("alt"));
+        QVERIFY(Eintraege(w).mid(zeilen).contains(QStringLiteral("Download-Fehler")));
+        QCOMPARE(Inhalt(lokal + QStringLiteral("daten/unter/zwei.txt")), QByteArray("2"));
+        QCOMPARE(Inhalt(lokal + QStringLiteral("daten/unter/tief/drei.txt")), QByteArray("3"));
+        // Back in the folder it came from, the local tree at the downloaded folder.
+        QCOMPARE(TF_FTP::AktVerzeichnis, QStringLiteral("/"));
+        QCOMPARE(w.LokalesVerzeichnis(), lokal + QStringLiteral("daten/"));
+        QVERIFY(!w.Beschaeftigt);
+    }
+
+    void zielOrdnerAnlegen() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        QDir().mkpath(server.pfad(QStringLiteral("a")));
+        Verbunden v(server);
+        TF_FTP& w = v.w;
+        QVERIFY(w.Verbunden);
+        QVERIFY(w.AufServerZielVerzWechseln(QStringLiteral("/a/b/"), true));
+        QCOMPARE(TF_FTP::AktVerzeichnis, QStringLiteral("/a/b"));
+        QVERIFY(QFileInfo(server.pfad(QStringLiteral("a/b"))).isDir());
+        // Several missing levels are made one by one.
+        QVERIFY(w.AufServerZielVerzWechseln(QStringLiteral("/x/y/z"), true));
+        QVERIFY(QFileInfo(server.pfad(QStringLiteral("x/y/z"))).isDir());
+        // Without create nothing is made.
+        QVERIFY(!w.AufServerZielVerzWechseln(QStringLiteral("/neu/gibts/nicht"), false));
+        QVERIFY(!QFileInfo(server.pfad(QStringLiteral("neu"))).exists());
+    }
+};
+
+TARVIK_TEST_MAIN(TestFtpTransfer)
+#include "tst_ftptransfer.moc"
