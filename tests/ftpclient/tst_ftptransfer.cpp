@@ -18,6 +18,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
@@ -63,10 +65,12 @@ QString LokalerOrdner(const QString& name) {
     return o;
 }
 
-// The window, connected to the server with the project's home folder "/".
+// The window, connected to the server with the project's home folder "/". Shown, it is
+// activated by showing it, as a user opens it; otherwise it is activated directly.
 class Verbunden {
 public:
-    explicit Verbunden(const FtpTestServer& server, const QString& lokal = {}) {
+    explicit Verbunden(const FtpTestServer& server, const QString& lokal = {},
+                       bool zeigen = false) {
         QDir().mkpath(QFileInfo(tarvik::IniDateiPfad()).absolutePath());
         QFile::remove(tarvik::IniDateiPfad());
         tarvik::TProjektEditorWerte p;
@@ -77,10 +81,14 @@ public:
         p.LokalesVerzeichnis = lokal.isEmpty() ? QDir::homePath() + QLatin1Char('/') : lokal;
         p.LanVerbindung = true;
         p.Passiv = true;
+        p.TLS = 0; // the test server speaks plain FTP
         tarvik::ProjektSpeichern(QStringLiteral("Test"), p, server.port());
         tarvik::ProjektListeSchreiben({QStringLiteral("Test")});
         tarvik::AktuellesProjektSchreiben(1);
-        w.FormActivate();
+        if (zeigen)
+            w.show();
+        else
+            w.FormActivate();
         w.btConnectClick();
     }
     TF_FTP w;
@@ -210,9 +218,13 @@ private slots:
         TF_FTP& w = v.w;
         QVERIFY(w.Verbunden);
         w.AsciiListe = {QStringLiteral("HTML")};
+        // Filling the server field at activation aborts; the transfer operations clear the
+        // request when they start, the single-file routines leave it to them.
+        w.Abgebrochen = false;
         const int vorher = w.ListBoxStatus->count();
         for (const char* n : {"index.html", "INDEX.HTML", "page.htm", "LIESMICH"})
-            QVERIFY(w.EineDateiUploaden(lokal + QString::fromLatin1(n), QString::fromLatin1(n)));
+            QVERIFY2(w.EineDateiUploaden(lokal + QString::fromLatin1(n), QString::fromLatin1(n)),
+                     qPrintable(Eintraege(w).join('\n')));
         const QStringList neu = Eintraege(w).mid(vorher);
         QCOMPARE(neu.count(QStringLiteral("Transfertyp: ftASCII")), 1);
         QCOMPARE(neu.count(QStringLiteral("Transfertyp: ftBinary")), 1);
@@ -332,7 +344,7 @@ private slots:
         const QString lokal = LokalerOrdner(QStringLiteral("abbruch"));
         Datei(lokal + QStringLiteral("a_gross.bin"), QByteArray(4 * 1024 * 1024, 'x'));
         Datei(lokal + QStringLiteral("b_danach.txt"), "danach");
-        Verbunden v(server, lokal);
+        Verbunden v(server, lokal, true);
         TF_FTP& w = v.w;
         QVERIFY(w.Verbunden);
         QVERIFY(LokalWaehlen(w, {QStringLiteral("a_gross.bin"), QStringLiteral("b_danach.txt")}));
@@ -347,11 +359,10 @@ private slots:
                 QTest::mouseClick(w.btAbbruch, Qt::LeftButton);
             }
         });
-        w.show();
         knopf.start();
         w.DateienSendenClick();
         knopf.stop();
-        QVERIFY(gedrueckt);
+        QVERIFY2(gedrueckt, qPrintable(Eintraege(w).join('\n')));
         QVERIFY(Eintraege(w).contains(QStringLiteral("Upload-Fehler")));
         QVERIFY(!QFile::exists(server.pfad(QStringLiteral("b_danach.txt"))));
         QVERIFY(w.btAbbruch->isHidden());
@@ -359,22 +370,61 @@ private slots:
         QVERIFY(Eintraege(w).contains(QStringLiteral("Upload:  b_danach.txt   ===>   /")));
     }
 
-    void ablegenSendetWasGewaehltIst() {
+    // What a drop transfers is the selection of the other list; the dragged items play no
+    // part (here they are rows of the list dropped on, or nothing the window knows).
+    void ablegenUebertraegtWasGewaehltIst_data() {
+        QTest::addColumn<bool>("aufServer");
+        QTest::addColumn<QString>("mimeTyp");
+        QTest::newRow("Serverzeilen auf die Serverliste")
+            << true << tarvik::ServerDateienModell::MimeTyp();
+        QTest::newRow("fremder Text auf die Serverliste") << true << "text/plain";
+        QTest::newRow("Serverzeilen auf die lokale Liste")
+            << false << tarvik::ServerDateienModell::MimeTyp();
+    }
+    void ablegenUebertraegtWasGewaehltIst() {
+        QFETCH(bool, aufServer);
+        QFETCH(QString, mimeTyp);
         FtpTestServer server;
         QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
         Datei(server.pfad(QStringLiteral("auf_server.txt")), "s");
+        Datei(server.pfad(QStringLiteral("nicht_gewaehlt.txt")), "n");
         const QString lokal = LokalerOrdner(QStringLiteral("ablegen"));
         Datei(lokal + QStringLiteral("gewaehlt.txt"), "g");
+        Datei(lokal + QStringLiteral("liegt_nur.txt"), "l");
         Verbunden v(server, lokal);
         TF_FTP& w = v.w;
         QVERIFY(w.Verbunden);
         QVERIFY(LokalWaehlen(w, {QStringLiteral("gewaehlt.txt")}));
-        // Server rows dropped on the server list: the local selection goes up.
+        ServerWaehlen(w, {QStringLiteral("auf_server.txt")});
+        MeldungsAttrappe meldungen(tarvik::Antwort::Ja);
+
+        QWidget* ziel = aufServer ? w.ListViewServerDateien->viewport()
+                                  : w.ShellListViewLokalDateien->viewport();
         QMimeData daten;
-        daten.setData(tarvik::ServerDateienModell::MimeTyp(), "1");
-        QDropEvent ablage(QPointF(10, 10), Qt::CopyAction, &daten, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w.ListViewServerDateien->viewport(), &ablage);
-        QTRY_COMPARE(Inhalt(server.pfad(QStringLiteral("gewaehlt.txt"))), QByteArray("g"));
+        daten.setData(mimeTyp, "1");
+        const QPointF punkt(10, 10);
+        QDragEnterEvent hinein(punkt.toPoint(), Qt::CopyAction, &daten, Qt::LeftButton,
+                               Qt::NoModifier);
+        QApplication::sendEvent(ziel, &hinein);
+        QVERIFY(hinein.isAccepted());
+        QDragMoveEvent ueber(punkt.toPoint(), Qt::CopyAction, &daten, Qt::LeftButton,
+                             Qt::NoModifier);
+        QApplication::sendEvent(ziel, &ueber);
+        QVERIFY(ueber.isAccepted());
+        QDropEvent ablage(punkt, Qt::CopyAction, &daten, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(ziel, &ablage);
+        QVERIFY(ablage.isAccepted());
+
+        if (aufServer) {
+            QTRY_COMPARE(Inhalt(server.pfad(QStringLiteral("gewaehlt.txt"))), QByteArray("g"));
+            QVERIFY(!QFile::exists(server.pfad(QStringLiteral("liegt_nur.txt"))));
+            QVERIFY(meldungen.anfragen.isEmpty());
+        } else {
+            QTRY_COMPARE(Inhalt(lokal + QStringLiteral("auf_server.txt")), QByteArray("s"));
+            QVERIFY(!QFile::exists(lokal + QStringLiteral("nicht_gewaehlt.txt")));
+            QCOMPARE(meldungen.texte(),
+                     QStringList{QStringLiteral("Bestehende Dateien überschreiben")});
+        }
     }
 
     void ordnerUploadMitAusschluss_data() {
