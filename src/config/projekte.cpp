@@ -71,6 +71,15 @@ void ProjektDatenLesen(const QString& name) {
     p.SicherHochladen = ini.readBool(name, ini::SicherHochladen, false);
 }
 
+void ProjektAusschlussLesen(const QString& name) {
+    if (name.isEmpty())
+        return;
+    const IniInhalt ini = IniInhalt::laden(IniDateiPfad());
+    TProjektDaten& p = ProjektDaten();
+    p.NichtSenden = ini.readString(name, ini::NichtSenden, QString());
+    p.NichtSendenNurAuto = ini.readBool(name, ini::NichtSendenCheck, false);
+}
+
 int ProjektLesenDatei(int nummer) {
     const IniInhalt ini = IniInhalt::laden(IniDateiPfad());
     TProjektDaten& p = ProjektDaten();

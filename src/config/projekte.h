@@ -17,6 +17,10 @@ bool AktuellesProjektSchreiben(int nummer);
 // Name, Dateimaske, NichtSenden, NichtSendenNurAuto and AttributSetzen alone. An empty name does
 // nothing.
 void ProjektDatenLesen(const QString& name);
+// Reads the project's exclusion list ("NichtSenden", "NichtSendenCheck") into ProjektDaten()
+// with the main window's defaults; an empty name does nothing. The FTP client window reads it
+// with every project it loads, so its folder uploads follow the project chosen there.
+void ProjektAusschlussLesen(const QString& name);
 
 // The file part of the main window's project load: sets Name from "Projekte" under the number;
 // when that is empty answers 0 and leaves every other field unchanged; else reads the section

@@ -283,6 +283,9 @@ private:
     void verbinden(QObject* quelle, void (TF_FTP::*handler)());
     void StatusListeEinrichten();
     void FelderFuellen(); // connection fields from the project
+    // Loads the current project (AktuellerProjektName) with its exclusion list and selects it
+    // in the project box.
+    void ProjektDesFenstersLesen();
     void ServerSeiteLeeren();
     void DateiverwaltungVerbinden();          // buttons, menus and pop-ups of the file management
     QList<int> MarkierteServerZeilen() const; // selected rows of the server list, in order

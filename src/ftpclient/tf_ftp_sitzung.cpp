@@ -50,11 +50,7 @@ void TF_FTP::FormActivate() {
         ProjektListeLesen(namen);
         CBProjekte->addItems(namen);
         AktuellesProjektLesen();
-        const TProgrammEinstellungen& e = ProgrammEinstellungen();
-        if (!e.AktuellerProjektName.isEmpty())
-            ProjektDatenLesen(e.AktuellerProjektName);
-        if (e.AktuellesProjekt != 0)
-            CBProjekte->setCurrentIndex(e.AktuellesProjekt - 1);
+        ProjektDesFenstersLesen();
     } else {
         p.Server.clear();
         p.Benutzer.clear();
@@ -87,6 +83,18 @@ void TF_FTP::FormActivate() {
     FormResize();
 }
 
+void TF_FTP::ProjektDesFenstersLesen() {
+    const TProgrammEinstellungen& e = ProgrammEinstellungen();
+    if (!e.AktuellerProjektName.isEmpty()) {
+        ProjektDatenLesen(e.AktuellerProjektName);
+        // The folder upload's exclusions belong to the project chosen here, not to the one
+        // the main window had loaded.
+        ProjektAusschlussLesen(e.AktuellerProjektName);
+    }
+    if (e.AktuellesProjekt != 0)
+        CBProjekte->setCurrentIndex(e.AktuellesProjekt - 1);
+}
+
 void TF_FTP::FelderFuellen() {
     const TProjektDaten& p = ProjektDaten();
     edServer->setText(p.Server);
@@ -102,11 +110,7 @@ void TF_FTP::CBProjekteChange() {
         return;
     AktuellesProjektSchreiben(index + 1);
     AktuellesProjektLesen();
-    const TProgrammEinstellungen& e = ProgrammEinstellungen();
-    if (!e.AktuellerProjektName.isEmpty())
-        ProjektDatenLesen(e.AktuellerProjektName);
-    if (e.AktuellesProjekt != 0)
-        CBProjekte->setCurrentIndex(e.AktuellesProjekt - 1);
+    ProjektDesFenstersLesen();
     Zielverzeichnis = ProjektDaten().ServerVerzeichnis;
     FelderFuellen();
 }

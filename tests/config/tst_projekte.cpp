@@ -195,6 +195,23 @@ private slots:
         QVERIFY(!p.NichtSendenNurAuto && p.AttributSetzen);
     }
 
+    void projektAusschlussLesen() {
+        iniSchreiben("[P]\r\nServer=s\r\nNichtSenden=thumb;_vti\r\nNichtSendenCheck=1\r\n"
+                     "[Q]\r\nServer=q\r\n");
+        TProjektDaten& p = ProjektDaten();
+        p.Server = "bleibt";
+        p.NichtSenden = "alt";
+        ProjektAusschlussLesen("");
+        QCOMPARE(p.NichtSenden, QStringLiteral("alt"));
+        ProjektAusschlussLesen("P");
+        QCOMPARE(p.NichtSenden, QStringLiteral("thumb;_vti"));
+        QVERIFY(p.NichtSendenNurAuto);
+        QCOMPARE(p.Server, QStringLiteral("bleibt"));
+        // A project without the keys has no exclusions.
+        ProjektAusschlussLesen("Q");
+        QVERIFY(p.NichtSenden.isEmpty() && !p.NichtSendenNurAuto);
+    }
+
     void aktuellesProjekt_data() {
         QTest::addColumn<QString>("zeile");
         QTest::addColumn<int>("nummer");

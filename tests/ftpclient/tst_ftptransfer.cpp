@@ -16,6 +16,7 @@
 #include "support/ftptestserver.h"
 #include "support/nmcliattrappe.h"
 
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -31,6 +32,9 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
+
+#include <functional>
+#include <utility>
 
 using tarvik::TF_FTP;
 using tarvik::test::FtpTestServer;
@@ -65,30 +69,50 @@ QString LokalerOrdner(const QString& name) {
     return o;
 }
 
+// A project for the test server with the home folder "/".
+tarvik::TProjektEditorWerte TestProjekt(const FtpTestServer& server, const QString& lokal) {
+    tarvik::TProjektEditorWerte p;
+    p.Server = server.host();
+    p.Benutzer = QString::fromLatin1(FtpTestServer::kBenutzer);
+    p.Kennwort = QString::fromLatin1(FtpTestServer::kPasswort);
+    p.ServerVerzeichnis = QStringLiteral("/");
+    p.LokalesVerzeichnis = lokal.isEmpty() ? QDir::homePath() + QLatin1Char('/') : lokal;
+    p.LanVerbindung = true;
+    p.Passiv = true;
+    p.TLS = 0; // the test server speaks plain FTP
+    return p;
+}
+
+// Writes the projects in this order; the first is the current one.
+void ProjekteSchreiben(const QList<std::pair<QString, tarvik::TProjektEditorWerte>>& projekte,
+                       int port) {
+    QDir().mkpath(QFileInfo(tarvik::IniDateiPfad()).absolutePath());
+    QFile::remove(tarvik::IniDateiPfad());
+    QStringList namen;
+    for (const auto& [name, werte] : projekte) {
+        tarvik::ProjektSpeichern(name, werte, port);
+        namen << name;
+    }
+    tarvik::ProjektListeSchreiben(namen);
+    tarvik::AktuellesProjektSchreiben(1);
+}
+
 // The window, connected to the server with the project's home folder "/". Shown, it is
-// activated by showing it, as a user opens it; otherwise it is activated directly.
+// activated by showing it, as a user opens it; otherwise it is activated directly. Without
+// projects written beforehand (ohneProjekt false) the one project "Test" is written.
 class Verbunden {
 public:
-    explicit Verbunden(const FtpTestServer& server, const QString& lokal = {},
-                       bool zeigen = false) {
-        QDir().mkpath(QFileInfo(tarvik::IniDateiPfad()).absolutePath());
-        QFile::remove(tarvik::IniDateiPfad());
-        tarvik::TProjektEditorWerte p;
-        p.Server = server.host();
-        p.Benutzer = QString::fromLatin1(FtpTestServer::kBenutzer);
-        p.Kennwort = QString::fromLatin1(FtpTestServer::kPasswort);
-        p.ServerVerzeichnis = QStringLiteral("/");
-        p.LokalesVerzeichnis = lokal.isEmpty() ? QDir::homePath() + QLatin1Char('/') : lokal;
-        p.LanVerbindung = true;
-        p.Passiv = true;
-        p.TLS = 0; // the test server speaks plain FTP
-        tarvik::ProjektSpeichern(QStringLiteral("Test"), p, server.port());
-        tarvik::ProjektListeSchreiben({QStringLiteral("Test")});
-        tarvik::AktuellesProjektSchreiben(1);
+    explicit Verbunden(const FtpTestServer& server, const QString& lokal = {}, bool zeigen = false,
+                       const std::function<void(TF_FTP&)>& vorDemVerbinden = {}) {
+        if (!vorDemVerbinden)
+            ProjekteSchreiben({{QStringLiteral("Test"), TestProjekt(server, lokal)}},
+                              server.port());
         if (zeigen)
             w.show();
         else
             w.FormActivate();
+        if (vorDemVerbinden)
+            vorDemVerbinden(w);
         w.btConnectClick();
     }
     TF_FTP w;
@@ -427,13 +451,20 @@ private slots:
         }
     }
 
+    // The exclusions come from the project chosen in the window's project box; what the main
+    // window had loaded (here the first project, and the shared record) does not count.
     void ordnerUploadMitAusschluss_data() {
+        QTest::addColumn<QString>("nichtSenden");
         QTest::addColumn<bool>("nurAuto");
-        QTest::newRow("Ausschluss gilt") << false;
-        QTest::newRow("nur für Autoprojekte") << true;
+        QTest::addColumn<bool>("allesGesendet");
+        QTest::newRow("Ausschluss gilt") << "thumb" << false << false;
+        QTest::newRow("nur für Autoprojekte") << "thumb" << true << true;
+        QTest::newRow("kein Ausschluss") << "" << false << true;
     }
     void ordnerUploadMitAusschluss() {
+        QFETCH(QString, nichtSenden);
         QFETCH(bool, nurAuto);
+        QFETCH(bool, allesGesendet);
         FtpTestServer server;
         QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
         const QString basis = LokalerOrdner(QStringLiteral("hoch"));
@@ -442,11 +473,25 @@ private slots:
         Datei(seite + QStringLiteral("thumb1.jpg"), "t");
         Datei(seite + QStringLiteral("b.html"), "b");
         Datei(seite + QStringLiteral("thumbs/klein.jpg"), "k");
-        Verbunden v(server, seite);
+
+        // The main window's project excludes the opposite of the window's choice.
+        tarvik::TProjektEditorWerte haupt = TestProjekt(server, seite);
+        haupt.NichtSenden = allesGesendet ? QStringLiteral("thumb") : QString();
+        tarvik::TProjektEditorWerte fenster = TestProjekt(server, seite);
+        fenster.NichtSenden = nichtSenden;
+        fenster.NichtSendenCheck = nurAuto;
+        ProjekteSchreiben({{QStringLiteral("Haupt"), haupt}, {QStringLiteral("Fenster"), fenster}},
+                          server.port());
+        tarvik::ProjektDaten().NichtSenden = haupt.NichtSenden;
+        tarvik::ProjektDaten().NichtSendenNurAuto = false;
+        Verbunden v(server, seite, false, [](TF_FTP& f) {
+            QCOMPARE(f.CBProjekte->count(), 2);
+            f.CBProjekte->setCurrentIndex(1);
+            f.CBProjekteChange();
+        });
         TF_FTP& w = v.w;
         QVERIFY(w.Verbunden);
-        tarvik::ProjektDaten().NichtSenden = QStringLiteral("thumb");
-        tarvik::ProjektDaten().NichtSendenNurAuto = nurAuto;
+        QCOMPARE(w.CBProjekte->currentText(), QStringLiteral("Fenster"));
         QString frageText;
         w.OrdnerFrageBeantworter = [&](const TF_FTP::OrdnerFrage& f, QList<bool>& haken) {
             frageText = f.titel + QLatin1Char('|') + f.text + QLatin1Char('|') + f.haken.join(',');
@@ -458,9 +503,10 @@ private slots:
                                 QStringLiteral("\r\nnach: /\r\n|Inklusive Unterverzeichnisse"));
         QCOMPARE(Inhalt(server.pfad(QStringLiteral("seite/a.html"))), QByteArray("a"));
         QCOMPARE(Inhalt(server.pfad(QStringLiteral("seite/b.html"))), QByteArray("b"));
-        QCOMPARE(QFile::exists(server.pfad(QStringLiteral("seite/thumb1.jpg"))), nurAuto);
-        QCOMPARE(QFile::exists(server.pfad(QStringLiteral("seite/thumbs/klein.jpg"))), nurAuto);
-        QCOMPARE(QFileInfo(server.pfad(QStringLiteral("seite/thumbs"))).isDir(), nurAuto);
+        QCOMPARE(QFile::exists(server.pfad(QStringLiteral("seite/thumb1.jpg"))), allesGesendet);
+        QCOMPARE(QFile::exists(server.pfad(QStringLiteral("seite/thumbs/klein.jpg"))),
+                 allesGesendet);
+        QCOMPARE(QFileInfo(server.pfad(QStringLiteral("seite/thumbs"))).isDir(), allesGesendet);
         // The tree is rebuilt and opens the target.
         QCOMPARE(TF_FTP::AktVerzeichnis, QStringLiteral("/seite"));
         QCOMPARE(w.VSTModell->daten(w.AktKnoten)->Pfad, QStringLiteral("/seite"));
