@@ -121,13 +121,14 @@ bool TF_FTP::ULDateien(const QString& lokal, const QStringList& ausschluss, bool
 
     if (betreten) {
         const QFileInfo info(L);
-        betreten = info.isDir() && info.isReadable();
+        betreten = info.isDir() && info.isReadable() && info.isExecutable();
     }
     const QString kanonisch = QFileInfo(L).canonicalFilePath();
     const QStringList kette = m_vorfahren + QStringList{kanonisch};
     if (betreten && !Abgebrochen) {
         const QFileInfoList eintraege = QDir(L).entryInfoList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            QDir::Name | QDir::IgnoreCase);
         for (const QFileInfo& e : eintraege) {
             if (Abgebrochen)
                 break;
@@ -291,10 +292,11 @@ bool TF_FTP::AufServerZielVerzWechseln(const QString& ordner, bool erstellen) {
     QString S = ordner;
     if (S.size() > 1 && S.endsWith(QLatin1Char('/')))
         S.chop(1);
+    // The folder itself is tried directly, made and entered, whatever the caller asks: a
+    // missing last level costs one MKD. Only the walk over the levels above honours erstellen.
     if (AktVerzeichnis == S || VerzeichnisWechsel(S))
         return true;
-    // Only a caller that asks for it gets new server folders.
-    if (erstellen && VerzeichnisErstellen(S) && VerzeichnisWechsel(S))
+    if (VerzeichnisErstellen(S) && VerzeichnisWechsel(S))
         return true;
     const QString heim = ProjektDaten().ServerVerzeichnis;
     if (VerzeichnisWechsel(heim) && AktVerzeichnis != heim)

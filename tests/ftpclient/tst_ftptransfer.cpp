@@ -21,14 +21,18 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
@@ -121,6 +125,27 @@ private:
     tarvik::test::NmcliAttrappe m_nmcli;
 };
 
+// Counts the paintings of a label and the texts it showed when painted.
+class BildZaehler : public QObject {
+public:
+    explicit BildZaehler(QLabel* label) : m_label(label) { label->installEventFilter(this); }
+    ~BildZaehler() override { m_label->removeEventFilter(this); }
+    int bilder = 0;
+    QStringList texte;
+
+protected:
+    bool eventFilter(QObject* objekt, QEvent* event) override {
+        if (objekt == m_label && event->type() == QEvent::Paint) {
+            ++bilder;
+            texte << m_label->text();
+        }
+        return false;
+    }
+
+private:
+    QLabel* m_label;
+};
+
 // Selects the local files with these names (the list must have read its folder).
 bool LokalWaehlen(TF_FTP& w, const QStringList& namen) {
     const QModelIndex wurzel = w.ShellListViewLokalDateien->rootIndex();
@@ -201,6 +226,61 @@ private slots:
         const qint64 gross = 5LL * 1024 * 1024 * 1024;
         QVERIFY(gross / tarvik::BalkenTeiler(gross) <= INT_MAX);
         QCOMPARE(tarvik::BalkenTeiler(1000), qint64(1));
+    }
+
+    // The window's display routine: the example of 2 048 000 bytes, a size beyond the bar's
+    // int range, and no size at all; a second work unit of the same file carries on.
+    void fortschrittsAnzeige_data() {
+        QTest::addColumn<qint64>("groesse");
+        QTest::addColumn<qint64>("bewegt");
+        QTest::addColumn<QString>("muster");
+        QTest::addColumn<bool>("abbruchKnopf");
+        const QString zehn = QStringLiteral(" kB/sec   -   Restzeit: 10 sec$");
+        QTest::newRow("2 048 000 Bytes")
+            << qint64(2048000) << qint64(1024000)
+            << (QStringLiteral("^50%   -   \\d+,\\d\\d") + zehn) << true;
+        const qint64 gib = 1024LL * 1024 * 1024;
+        QTest::newRow("5 GiB") << 5 * gib << 5 * gib / 2
+                               << (QStringLiteral("^50%   -   \\d+,\\d\\d") + zehn) << true;
+        QTest::newRow("ohne Größe")
+            << qint64(0) << qint64(1024000)
+            << QStringLiteral("^0%   -   \\d+,\\d\\d kB/sec   -   Restzeit: 0 sec$") << false;
+    }
+    void fortschrittsAnzeige() {
+        QFETCH(qint64, groesse);
+        QFETCH(qint64, bewegt);
+        QFETCH(QString, muster);
+        QFETCH(bool, abbruchKnopf);
+        // The speed's decimal separator is the user's.
+        const QLocale vorher;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const auto zurueck = qScopeGuard([&] { QLocale::setDefault(vorher); });
+        TF_FTP w;
+        w.TransferGroesse = groesse;
+        w.TransferVortrag = 0;
+        w.TransferStart = QDateTime::currentDateTime().addMSecs(-10000);
+        w.IdFTP2WorkBegin(groesse);
+        QCOMPARE(!w.btAbbruch->isHidden(), abbruchKnopf);
+        w.IdFTP2Work(bewegt);
+        QVERIFY2(QRegularExpression(muster).match(w.Panel1->text()).hasMatch(),
+                 qPrintable(w.Panel1->text()));
+        if (groesse > 0) {
+            QVERIFY(w.ProgressBar->maximum() > 0);
+            QVERIFY(qAbs(w.ProgressBar->value() - w.ProgressBar->maximum() / 2) <= 1);
+        }
+        w.IdFTP2WorkEnd();
+        QVERIFY(w.btAbbruch->isHidden());
+        QCOMPARE(w.ProgressBar->value(), 0);
+        QCOMPARE(w.TransferVortrag, groesse > 0 ? bewegt : qint64(0));
+        if (groesse > 0) {
+            // The second unit of the same file starts where the first ended.
+            w.IdFTP2WorkBegin(groesse);
+            w.IdFTP2Work(groesse - bewegt);
+            QVERIFY2(w.Panel1->text().startsWith(QStringLiteral("100%   -   ")),
+                     qPrintable(w.Panel1->text()));
+            QCOMPARE(w.ProgressBar->value(), w.ProgressBar->maximum());
+            w.IdFTP2WorkEnd();
+        }
     }
 
     void serverPfade() {
@@ -366,7 +446,9 @@ private slots:
         FtpTestServer server(o);
         QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
         const QString lokal = LokalerOrdner(QStringLiteral("abbruch"));
-        Datei(lokal + QStringLiteral("a_gross.bin"), QByteArray(4 * 1024 * 1024, 'x'));
+        // Larger than the socket buffers can take at once, so the engine reports while the
+        // server reads at its slow pace.
+        Datei(lokal + QStringLiteral("a_gross.bin"), QByteArray(16 * 1024 * 1024, 'x'));
         Datei(lokal + QStringLiteral("b_danach.txt"), "danach");
         Verbunden v(server, lokal, true);
         TF_FTP& w = v.w;
@@ -396,6 +478,75 @@ private slots:
 
     // What a drop transfers is the selection of the other list; the dragged items play no
     // part (here they are rows of the list dropped on, or nothing the window knows).
+    // A download at the server's pace shows percent, speed and remaining time as it goes.
+    void fortschrittWaehrendDerUebertragung() {
+        FtpTestServer::Optionen o;
+        o.drossel = 512 * 1024;
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        const QString lokal = LokalerOrdner(QStringLiteral("anzeige"));
+        QByteArray inhalt(1536 * 1024, Qt::Uninitialized);
+        for (int i = 0; i < inhalt.size(); ++i)
+            inhalt[i] = char(i % 253);
+        Datei(server.pfad(QStringLiteral("datei.bin")), inhalt);
+        Verbunden v(server, lokal, true);
+        TF_FTP& w = v.w;
+        QVERIFY(w.Verbunden);
+        ServerWaehlen(w, {QStringLiteral("datei.bin")});
+        MeldungsAttrappe meldungen(tarvik::Antwort::Ja);
+        BildZaehler zaehler(w.Panel1);
+        bool knopfGesehen = false;
+        QTimer blick;
+        blick.setInterval(20);
+        connect(&blick, &QTimer::timeout, &w, [&] { knopfGesehen |= w.btAbbruch->isVisible(); });
+        blick.start();
+        w.DateiHerunterladen();
+        blick.stop();
+        QCOMPARE(Inhalt(lokal + QStringLiteral("datei.bin")), inhalt);
+        const QRegularExpression zeile(
+            QStringLiteral("^\\d+%   -   \\d+[.,]\\d\\d kB/sec   -   Restzeit: \\d+ sec$"));
+        QVERIFY2(!zaehler.texte.isEmpty() && zeile.match(zaehler.texte.last()).hasMatch(),
+                 qPrintable(zaehler.texte.join(QLatin1Char('|'))));
+        QVERIFY(zaehler.texte.last().startsWith(QStringLiteral("100%")));
+        QVERIFY(knopfGesehen);
+        // Afterwards the panel is empty again and the button hidden.
+        QVERIFY(w.Panel1->text().isEmpty());
+        QVERIFY(w.btAbbruch->isHidden());
+    }
+
+    // However often the engine reports, the bar and its text are painted at most about 20
+    // times a second; a loaded machine only paints less.
+    void fortschrittHoechstensZwanzigMalProSekunde() {
+        TF_FTP w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.TransferGroesse = qint64(1) << 40; // 1 TiB, shown on the scaled bar
+        w.TransferVortrag = 0;
+        w.TransferStart = QDateTime::currentDateTime();
+        w.IdFTP2WorkBegin(w.TransferGroesse);
+        BildZaehler zaehler(w.Panel1);
+        QElapsedTimer uhr;
+        uhr.start();
+        qint64 anzahl = 0;
+        int meldungen = 0;
+        while (uhr.elapsed() < 500) {
+            anzahl += 4096;
+            w.IdFTP2Work(anzahl);
+            ++meldungen;
+            QCoreApplication::processEvents();
+        }
+        const qint64 ms = uhr.elapsed();
+        QVERIFY(meldungen > 100);
+        QVERIFY(zaehler.bilder >= 1);
+        QVERIFY2(zaehler.bilder <= ms * 20 / 1000 + 2,
+                 qPrintable(QStringLiteral("%1 Bilder in %2 ms").arg(zaehler.bilder).arg(ms)));
+        // The end of the unit always shows the last state.
+        w.IdFTP2WorkEnd();
+        QCOMPARE(zaehler.texte.last().section(QLatin1Char('%'), 0, 0),
+                 QString::number(int(100.0 - double(w.TransferGroesse - anzahl) /
+                                                 (double(w.TransferGroesse) / 100.0))));
+    }
+
     void ablegenUebertraegtWasGewaehltIst_data() {
         QTest::addColumn<bool>("aufServer");
         QTest::addColumn<QString>("mimeTyp");
@@ -603,9 +754,18 @@ private slots:
         // Several missing levels are made one by one.
         QVERIFY(w.AufServerZielVerzWechseln(QStringLiteral("/x/y/z"), true));
         QVERIFY(QFileInfo(server.pfad(QStringLiteral("x/y/z"))).isDir());
-        // Without create nothing is made.
+        // Without create the levels above are not made; the folder itself is still tried.
         QVERIFY(!w.AufServerZielVerzWechseln(QStringLiteral("/neu/gibts/nicht"), false));
         QVERIFY(!QFileInfo(server.pfad(QStringLiteral("neu"))).exists());
+        QVERIFY(w.AufServerZielVerzWechseln(QStringLiteral("/einzeln"), false));
+        QCOMPARE(TF_FTP::AktVerzeichnis, QStringLiteral("/einzeln"));
+        // A level that can be neither entered nor made (a file of that name) stops the walk
+        // with a message.
+        Datei(server.pfad(QStringLiteral("datei")), "d");
+        MeldungsAttrappe meldungen(tarvik::Antwort::Ok);
+        QVERIFY(!w.AufServerZielVerzWechseln(QStringLiteral("/datei/unter"), true));
+        QCOMPARE(meldungen.texte(),
+                 QStringList{QStringLiteral("Fehler beim Erstellen von /datei/")});
     }
 };
 
