@@ -14,8 +14,10 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -32,8 +34,17 @@ bool TF_FTP::OrdnerFrageStellen(const OrdnerFrage& frage, QList<bool>& haken) {
     box.setWindowTitle(frage.titel);
     auto* text =
         new QLabel(QString(frage.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), &box);
+    // An information box: its icon beside the text.
+    auto* symbol = new QLabel(&box);
+    const int kante = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    symbol->setPixmap(
+        box.style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, &box).pixmap(kante));
+    symbol->setAlignment(Qt::AlignTop);
     auto* layout = new QVBoxLayout(&box);
-    layout->addWidget(text);
+    auto* oben = new QHBoxLayout;
+    oben->addWidget(symbol);
+    oben->addWidget(text, 1);
+    layout->addLayout(oben);
     QList<QCheckBox*> kaesten;
     for (const QString& h : frage.haken) {
         auto* k = new QCheckBox(h, &box);
