@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -97,6 +98,14 @@ TF_FTP::TF_FTP(QWidget* parent) : QDialog(parent) {
     MenuesErstellen();
     SignaleVerbinden();
     FormCreate();
+
+    m_bildNachholen = new QTimer(this);
+    m_bildNachholen->setSingleShot(true);
+    connect(m_bildNachholen, &QTimer::timeout, this, [this] {
+        m_letztesBild.invalidate();
+        QEvent bild(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(this, &bild);
+    });
 
     resize(990, 730);
     setMinimumSize(990, 730);
@@ -471,6 +480,22 @@ void TF_FTP::setzePanelText(int panel, const QString& text) {
         return;
     p->setText(text);
     p->repaint();
+}
+
+bool TF_FTP::event(QEvent* event) {
+    if (event->type() == QEvent::UpdateRequest) {
+        // Every repaint and update of the window's controls arrives here as one request to
+        // paint what changed. Within 50 ms of the last picture it waits for the next one (the
+        // changes stay marked), so a transfer of many small files is not held up by painting.
+        constexpr qint64 BildAbstandMs = 50;
+        if (m_letztesBild.isValid() && m_letztesBild.elapsed() < BildAbstandMs) {
+            if (!m_bildNachholen->isActive())
+                m_bildNachholen->start(int(BildAbstandMs - m_letztesBild.elapsed()));
+            return true;
+        }
+        m_letztesBild.start();
+    }
+    return QDialog::event(event);
 }
 
 void TF_FTP::showEvent(QShowEvent* event) {

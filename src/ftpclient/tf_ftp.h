@@ -31,6 +31,7 @@ class QPushButton;
 class QRadioButton;
 class QTableView;
 class QToolButton;
+class QTimer;
 class QTreeView;
 
 namespace tarvik {
@@ -269,6 +270,9 @@ public:
     std::function<bool(const OrdnerFrage&, QList<bool>& haken)> OrdnerFrageBeantworter;
 
 protected:
+    // The window paints at most about 20 times a second: a burst of changes (several status
+    // lines, panel texts and progress per file of a transfer) shows with the next picture.
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* objekt, QEvent* event) override;
@@ -300,9 +304,14 @@ private:
     void AblegenErlauben(QWidget* liste);
     // The running folder transfer's loop guard for the folder being handled.
     QStringList m_vorfahren;
-    bool m_schlangeAktiv = false;  // the outermost folder call works off the queue
-    qint64 m_balkenTeiler = 1;     // 64-bit sizes shown on the int range of the bar
-    QElapsedTimer m_letzteAnzeige; // progress painted at most about 20 times a second
+    bool m_schlangeAktiv = false;         // the outermost folder call works off the queue
+    qint64 m_balkenTeiler = 1;            // 64-bit sizes shown on the int range of the bar
+    QElapsedTimer m_letzteAnzeige;        // progress painted at most about 20 times a second
+    QElapsedTimer m_letztesBild;          // the window's last picture
+    QTimer* m_bildNachholen = nullptr;    // paints what a refused picture left, when it is due
+    QElapsedTimer m_letzteStatusZeile;    // the status list last scrolled to its newest entry
+    QTimer* m_statusNachziehen = nullptr; // scrolls to the newest entry when it is due
+    void StatusZeigen();                  // scrolls the newest status entry into view
     bool m_lokalGescrollt = false; // the user moved in the local tree; it is left where it is
     bool m_intern = false; // the window itself expands a node; the view's signal is not a click
     std::function<void(const QString&)> m_vorherigesFehlerZiel;

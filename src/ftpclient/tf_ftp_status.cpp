@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QListWidget>
+#include <QTimer>
 
 namespace tarvik {
 
@@ -40,6 +41,9 @@ void TF_FTP::StatusListeEinrichten() {
     ListBoxStatus->setUniformItemSizes(true);
     ListBoxStatus->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBoxStatus->setItemDelegate(new StatusZeichner(EintragsHoehe, ListBoxStatus));
+    m_statusNachziehen = new QTimer(this);
+    m_statusNachziehen->setSingleShot(true);
+    connect(m_statusNachziehen, &QTimer::timeout, this, &TF_FTP::StatusZeigen);
 }
 
 void TF_FTP::StatusAusgabe(const QString& text, const QColor& farbe) {
@@ -48,11 +52,24 @@ void TF_FTP::StatusAusgabe(const QString& text, const QColor& farbe) {
         QStringLiteral("   ") + text;
     auto* eintrag = new QListWidgetItem(zeile, ListBoxStatus);
     eintrag->setForeground(farbe);
-    // Selecting the new entry scrolls it into view; the selection itself is not kept.
-    ListBoxStatus->setCurrentItem(eintrag);
-    ListBoxStatus->scrollToItem(eintrag);
     ListBoxStatus->clearSelection();
+    // The newest entry comes into view and shows at once. A burst of entries (four per file
+    // of a transfer) is scrolled to at most 20 times a second: scrolling lays the whole list
+    // out, which costs more than the entry. The entries in between show with the next
+    // scroll, at the latest 50 ms later.
+    constexpr qint64 AbstandMs = 50;
+    const qint64 seit = m_letzteStatusZeile.isValid() ? m_letzteStatusZeile.elapsed() : AbstandMs;
+    if (seit >= AbstandMs)
+        StatusZeigen();
+    else if (!m_statusNachziehen->isActive())
+        m_statusNachziehen->start(int(AbstandMs - seit));
+}
+
+void TF_FTP::StatusZeigen() {
+    m_statusNachziehen->stop();
+    ListBoxStatus->scrollToBottom();
     ListBoxStatus->viewport()->repaint();
+    m_letzteStatusZeile.start();
 }
 
 void TF_FTP::StatusEintraegeloeschenClick() {

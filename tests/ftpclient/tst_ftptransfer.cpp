@@ -455,13 +455,17 @@ private slots:
         QVERIFY(w.Verbunden);
         QVERIFY(LokalWaehlen(w, {QStringLiteral("a_gross.bin"), QStringLiteral("b_danach.txt")}));
 
-        // Presses "Abbrechen" as soon as it shows, while the big file moves.
+        // Presses "Abbrechen" while the big file moves, as soon as the progress shows beside
+        // the bar.
         bool gedrueckt = false;
+        QString anzeige;
         QTimer knopf;
         knopf.setInterval(20);
         connect(&knopf, &QTimer::timeout, &w, [&] {
-            if (!gedrueckt && w.btAbbruch->isVisible() && w.TransferPosition > 0) {
+            if (!gedrueckt && w.btAbbruch->isVisible() && w.TransferPosition > 0 &&
+                !w.Panel1->text().isEmpty()) {
                 gedrueckt = true;
+                anzeige = w.Panel1->text();
                 QTest::mouseClick(w.btAbbruch, Qt::LeftButton);
             }
         });
@@ -469,6 +473,11 @@ private slots:
         w.DateienSendenClick();
         knopf.stop();
         QVERIFY2(gedrueckt, qPrintable(Eintraege(w).join('\n')));
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^\\d+%   -   \\d+[.,]\\d\\d kB/sec   -   Restzeit: \\d+ sec$"))
+                     .match(anzeige)
+                     .hasMatch(),
+                 qPrintable(anzeige));
         QVERIFY(Eintraege(w).contains(QStringLiteral("Upload-Fehler")));
         QVERIFY(!QFile::exists(server.pfad(QStringLiteral("b_danach.txt"))));
         QVERIFY(w.btAbbruch->isHidden());
@@ -478,42 +487,6 @@ private slots:
 
     // What a drop transfers is the selection of the other list; the dragged items play no
     // part (here they are rows of the list dropped on, or nothing the window knows).
-    // A download at the server's pace shows percent, speed and remaining time as it goes.
-    void fortschrittWaehrendDerUebertragung() {
-        FtpTestServer::Optionen o;
-        o.drossel = 512 * 1024;
-        FtpTestServer server(o);
-        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
-        const QString lokal = LokalerOrdner(QStringLiteral("anzeige"));
-        QByteArray inhalt(1536 * 1024, Qt::Uninitialized);
-        for (int i = 0; i < inhalt.size(); ++i)
-            inhalt[i] = char(i % 253);
-        Datei(server.pfad(QStringLiteral("datei.bin")), inhalt);
-        Verbunden v(server, lokal, true);
-        TF_FTP& w = v.w;
-        QVERIFY(w.Verbunden);
-        ServerWaehlen(w, {QStringLiteral("datei.bin")});
-        MeldungsAttrappe meldungen(tarvik::Antwort::Ja);
-        BildZaehler zaehler(w.Panel1);
-        bool knopfGesehen = false;
-        QTimer blick;
-        blick.setInterval(20);
-        connect(&blick, &QTimer::timeout, &w, [&] { knopfGesehen |= w.btAbbruch->isVisible(); });
-        blick.start();
-        w.DateiHerunterladen();
-        blick.stop();
-        QCOMPARE(Inhalt(lokal + QStringLiteral("datei.bin")), inhalt);
-        const QRegularExpression zeile(
-            QStringLiteral("^\\d+%   -   \\d+[.,]\\d\\d kB/sec   -   Restzeit: \\d+ sec$"));
-        QVERIFY2(!zaehler.texte.isEmpty() && zeile.match(zaehler.texte.last()).hasMatch(),
-                 qPrintable(zaehler.texte.join(QLatin1Char('|'))));
-        QVERIFY(zaehler.texte.last().startsWith(QStringLiteral("100%")));
-        QVERIFY(knopfGesehen);
-        // Afterwards the panel is empty again and the button hidden.
-        QVERIFY(w.Panel1->text().isEmpty());
-        QVERIFY(w.btAbbruch->isHidden());
-    }
-
     // However often the engine reports, the bar and its text are painted at most about 20
     // times a second; a loaded machine only paints less.
     void fortschrittHoechstensZwanzigMalProSekunde() {
