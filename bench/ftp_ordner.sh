@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The FTP client window's transfers over loopback against the usual tools, to the same vsftpd
+# (server root in /dev/shm) in the same run; median of RUNDEN pairs, printed as ratios:
+#   folder upload: 2 000 files of 4 KiB in 20 folders through the window's UploadVerzeichnis
+#                  against `lftp -e "mirror -R"` (target: at most 1.5 x lftp's time)
+#   single file:   one 1 GiB file through EineDateiUploaden against `curl -T`
+#                  (target: at least 0.9 x curl's throughput)
+#   RUNDEN=3; GROESSE_MB=1024; BUILD=<build folder>
+set -euo pipefail
+hier=$(cd "$(dirname "$0")" && pwd)
+wurzel=$(dirname "$hier")
+build=${BUILD:-$wurzel/build-bench}
+runden=${RUNDEN:-3}
+groesse_mb=${GROESSE_MB:-1024}
+
+if [ -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$wurzel" -B "$build" -DTARVIK_BENCH=ON >/dev/null
+else
+    cmake -S "$wurzel" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARVIK_BENCH=ON >/dev/null
+fi
+cmake --build "$build" --target ftp_ordner_bench -j2 >/dev/null
+bench="$build/bench/ftp_ordner_bench"
+
+arbeit=$(mktemp -d /dev/shm/tarvik-bench-XXXXXX)
+server_pid=""
+aufraeumen() {
+    if [ -n "$server_pid" ]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
+    fi
+    rm -rf "$arbeit"
+}
+trap aufraeumen EXIT
+
+# The folder tree: 20 folders (4 at the top, 4 below each of them) of 100 files of 4 KiB.
+baum="$arbeit/baum"
+for o in $(seq 4); do
+    for u in "" $(seq 4); do
+        ordner="$baum/o$o${u:+/u$u}"
+        mkdir -p "$ordner"
+        for d in $(seq 100); do head -c 4096 /dev/urandom >"$ordner/d$d.html"; done
+    done
+done
+anzahl=$(find "$baum" -type f | wc -l)
+quelle="$arbeit/quelle.bin"
+head -c $((groesse_mb * 1024 * 1024)) /dev/urandom >"$quelle"
+
+root="$arbeit/root"
+mkdir -p "$root/up"
+chmod 777 "$root/up"
+port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+# Anonymous uploads and folders, run as the launching user: no system account or chroot needed
+# (so server paths are the real ones).
+cat >"$arbeit/vsftpd.conf" <<KONF
+listen=YES
+listen_address=127.0.0.1
+listen_port=$port
+background=NO
+run_as_launching_user=YES
+seccomp_sandbox=NO
+anonymous_enable=YES
+local_enable=NO
+no_anon_password=YES
+anon_root=$root
+write_enable=YES
+anon_upload_enable=YES
+anon_mkdir_write_enable=YES
+anon_other_write_enable=YES
+anon_umask=022
+allow_writeable_chroot=YES
+pasv_enable=YES
+xferlog_enable=NO
+max_per_ip=0
+max_clients=0
+KONF
+/usr/sbin/vsftpd "$arbeit/vsftpd.conf" &
+server_pid=$!
+benutzer=anonymous
+passwort=bench@example.org
+for _ in $(seq 50); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+    sleep 0.1
+done
+
+jetzt() { date +%s.%N; }
+gleich() { diff -r "$1" "$2" >/dev/null; }
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+
+ordner_tarvik=()
+ordner_lftp=()
+datei_tarvik=()
+datei_curl=()
+for i in $(seq "$runden"); do
+    rm -rf "${root:?}/up/"*
+    t0=$(jetzt)
+    "$bench" ordner 127.0.0.1 "$port" "$benutzer" "$passwort" "$baum" "$root/up" >"$arbeit/bench.out"
+    t1=$(jetzt)
+    gleich "$baum" "$root/up/baum" || { echo "folder upload $i: trees differ" >&2; exit 1; }
+    rm -rf "${root:?}/up/"*
+    t2=$(jetzt)
+    lftp -u "$benutzer,$passwort" -p "$port" \
+        -e "set ftp:passive-mode true; mirror -R $baum up/baum; quit" 127.0.0.1 >/dev/null
+    t3=$(jetzt)
+    gleich "$baum" "$root/up/baum" || { echo "lftp $i: trees differ" >&2; exit 1; }
+    ordner_tarvik+=("$(echo "$t1 - $t0" | bc -l)")
+    ordner_lftp+=("$(echo "$t3 - $t2" | bc -l)")
+    printf 'run %d folder: tarvik %.2f s (%s), lftp %.2f s\n' "$i" "${ordner_tarvik[-1]}" \
+        "$(xargs <"$arbeit/bench.out")" "${ordner_lftp[-1]}"
+
+    rm -rf "${root:?}/up/"*
+    t0=$(jetzt)
+    "$bench" datei 127.0.0.1 "$port" "$benutzer" "$passwort" "$quelle" "$root/up" >"$arbeit/bench.out"
+    t1=$(jetzt)
+    cmp -s "$quelle" "$root/up/quelle.bin" || { echo "upload $i: file differs" >&2; exit 1; }
+    rm -rf "${root:?}/up/"*
+    t2=$(jetzt)
+    curl -s -S --user "$benutzer:$passwort" -T "$quelle" "ftp://127.0.0.1:$port/up/quelle.bin"
+    t3=$(jetzt)
+    cmp -s "$quelle" "$root/up/quelle.bin" || { echo "curl $i: file differs" >&2; exit 1; }
+    datei_tarvik+=("$(echo "$t1 - $t0" | bc -l)")
+    datei_curl+=("$(echo "$t3 - $t2" | bc -l)")
+    printf 'run %d file:   tarvik %.2f s (%s), curl %.2f s\n' "$i" "${datei_tarvik[-1]}" \
+        "$(xargs <"$arbeit/bench.out")" "${datei_curl[-1]}"
+done
+
+ot=$(median "${ordner_tarvik[@]}")
+ol=$(median "${ordner_lftp[@]}")
+dt=$(median "${datei_tarvik[@]}")
+dc=$(median "${datei_curl[@]}")
+printf 'vsftpd on 127.0.0.1 into /dev/shm, median of %d; load: %s\n' "$runden" \
+    "$(cut -d' ' -f1-3 /proc/loadavg)"
+printf 'folder upload (%d files of 4 KiB, 20 folders): tarvik %.2f s, lftp mirror -R %.2f s\n' \
+    "$anzahl" "$ot" "$ol"
+printf 'ratio (tarvik time / lftp time): %.2f (target <= 1.5, aim 1.0)\n' "$(echo "$ot / $ol" | bc -l)"
+printf 'single file (%d MiB): tarvik %.2f s (%.0f MiB/s), curl -T %.2f s (%.0f MiB/s)\n' \
+    "$groesse_mb" "$dt" "$(echo "$groesse_mb / $dt" | bc -l)" "$dc" "$(echo "$groesse_mb / $dc" | bc -l)"
+printf 'ratio (tarvik throughput / curl throughput): %.2f (target >= 0.9)\n' "$(echo "$dc / $dt" | bc -l)"
