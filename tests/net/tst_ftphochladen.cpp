@@ -307,32 +307,38 @@ private slots:
         QCOMPARE(b[18], "DELE " + beiseite);
     }
 
-    // Failures after the transfer: the upload fails with a German text, the temporary file is
-    // deleted, the target is left alone (a failed second rename puts the old file back).
+    // Failures of the transfer and after it: the upload fails with a German text (or the
+    // server's reply), the temporary file is deleted, the target is left alone (a failed second
+    // rename puts the old file back).
     void fehlerRaeumtAuf_data() {
         QTest::addColumn<QByteArray>("feat");
         QTest::addColumn<QList<QByteArray>>("nachStor"); // command, reply, command, reply ...
         QTest::addColumn<QString>("meldung");
-        QTest::addColumn<QStringList>("danach"); // commands after STOR
+        QTest::addColumn<QStringList>("danach");     // commands after STOR
+        QTest::addColumn<QByteArray>("storSchluss"); // the server's last reply to STOR
+        QTest::newRow("Uebertragung abgebrochen")
+            << QByteArray(" SIZE\r\n") << QList<QByteArray>{"DELE", "250 ok"}
+            << "451 Transfer aborted" << QStringList{"DELE"} << QByteArray("451 Transfer aborted.");
         QTest::newRow("falsche Groesse")
             << QByteArray(" SIZE\r\n") << QList<QByteArray>{"SIZE", "213 4", "DELE", "250 ok"}
-            << "Größe auf dem Server stimmt nicht: " << QStringList{"SIZE", "DELE"};
+            << "Größe auf dem Server stimmt nicht: " << QStringList{"SIZE", "DELE"} << QByteArray();
         QTest::newRow("Groesse verweigert")
             << QByteArray(" SIZE\r\n")
             << QList<QByteArray>{"SIZE", "550 Keine Datei.", "DELE", "250 ok"}
-            << "Größe auf dem Server stimmt nicht: " << QStringList{"SIZE", "DELE"};
+            << "Größe auf dem Server stimmt nicht: " << QStringList{"SIZE", "DELE"} << QByteArray();
         QTest::newRow("falscher Hash")
             << QByteArray(" SIZE\r\n HASH SHA-256*\r\n")
             << QList<QByteArray>{"SIZE", "213 5",
                                  "HASH", "213 SHA-256 0-4 " + QByteArray(64, 'a') + " x",
                                  "DELE", "250 ok"}
-            << "Prüfsumme auf dem Server stimmt nicht: " << QStringList{"SIZE", "HASH", "DELE"};
+            << "Prüfsumme auf dem Server stimmt nicht: " << QStringList{"SIZE", "HASH", "DELE"}
+            << QByteArray();
         QTest::newRow("Umbenennen verweigert")
             << QByteArray(" SIZE\r\n")
             << QList<QByteArray>{"SIZE",     "213 5", "RNFR",           "350 weiter", "RNTO",
                                  "553 nein", "RNFR",  "550 Ziel fehlt", "DELE",       "250 ok"}
             << "Umbenennen auf dem Server fehlgeschlagen: "
-            << QStringList{"SIZE", "RNFR", "RNTO", "RNFR", "DELE"};
+            << QStringList{"SIZE", "RNFR", "RNTO", "RNFR", "DELE"} << QByteArray();
         QTest::newRow("zweites Umbenennen verweigert")
             << QByteArray(" SIZE\r\n")
             << QList<QByteArray>{"SIZE",       "213 5",      "RNFR",       "350 weiter", "RNTO",
@@ -341,13 +347,17 @@ private slots:
                                  "350 weiter", "RNTO",       "250 ok",     "DELE",       "250 ok"}
             << "Umbenennen auf dem Server fehlgeschlagen: "
             << QStringList{"SIZE", "RNFR", "RNTO", "RNFR", "RNTO",
-                           "RNFR", "RNTO", "RNFR", "RNTO", "DELE"};
+                           "RNFR", "RNTO", "RNFR", "RNTO", "DELE"}
+            << QByteArray();
     }
     void fehlerRaeumtAuf() {
         QFETCH(QByteArray, feat);
         QFETCH(QList<QByteArray>, nachStor);
         QFETCH(QString, meldung);
         QFETCH(QStringList, danach);
+        QFETCH(QByteArray, storSchluss);
+        if (storSchluss.isEmpty())
+            storSchluss = "226 Fertig.";
         FtpFakeServer fake;
         Anmeldung(fake, feat);
         if (!feat.contains("HASH"))
@@ -355,7 +365,7 @@ private slots:
                 .antworte("XSHA1", "500 ?")
                 .antworte("XMD5", "500 ?")
                 .antworte("XCRC", "500 ?");
-        fake.passiv().antworte("STOR", "150 Los.").datenLesen().sende("226 Fertig.\r\n");
+        fake.passiv().antworte("STOR", "150 Los.").datenLesen().sende(storSchluss + "\r\n");
         for (qsizetype i = 0; i + 1 < nachStor.size(); i += 2)
             fake.antworte(nachStor[i], nachStor[i + 1]);
         QTemporaryDir lokal;
