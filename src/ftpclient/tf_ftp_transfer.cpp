@@ -3,9 +3,11 @@
 #include "ftpclient/tf_ftp.h"
 
 #include "components/meldungen.h"
+#include "config/einstellungen.h"
 #include "ftpclient/dateiverwaltung.h"
 #include "ftpclient/fortschritt.h"
 #include "ftpclient/serverdateienmodell.h"
+#include "net/ftphochladen.h"
 #include "net/ftpsitzung.h"
 
 #include <QDragMoveEvent>
@@ -63,13 +65,20 @@ bool TF_FTP::EineDateiUploaden(const QString& lokal, const QString& name) {
     try {
         if (DateiGroesse(lokal) < 0)
             throw FtpFehler(QStringLiteral("Die Datei kann nicht gelesen werden."));
-        IdFTP2->Stor(lokal, name);
+        // Checked after sending; with the project's SicherHochladen under a temporary name,
+        // then renamed, so the server never shows a half-written file.
+        FtpHochladen::Fuer(*IdFTP2).Senden(
+            lokal, name, ProjektDaten().SicherHochladen,
+            [this](const QString& meldung) { StatusAusgabe(meldung, Gruen()); });
         StatusAusgabe(QStringLiteral("Upload erfolgreich beendet"), Gruen());
         return true;
+    } catch (const FtpFehler& fehler) {
+        StatusAusgabe(fehler.text(), Rot()); // the reason: the server's reply or the check's
     } catch (...) {
-        StatusAusgabe(QStringLiteral("Upload-Fehler"), Rot());
-        return false;
+        // Anything else fails the file just the same.
     }
+    StatusAusgabe(QStringLiteral("Upload-Fehler"), Rot());
+    return false;
 }
 
 bool TF_FTP::EineDateiDownloaden(const QString& server, const QString& lokal, bool ueberschreiben) {

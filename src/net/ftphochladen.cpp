@@ -3,6 +3,7 @@
 #include "net/ftpmaschine.h"
 #include "net/ftpsitzung.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QRandomGenerator>
 
@@ -162,14 +163,22 @@ void FtpHochladen::Senden(const QString& lokal, const QString& ziel, bool sicher
 
     const QString temp = TempName();
     const QPointer<FtpHochladen> selbst(this); // the session (and this) may go while a call waits
+    bool nichtsAngelegt = false;
     try {
-        m_sitzung.Stor(lokal, temp, gelesen);
+        try {
+            m_sitzung.Stor(lokal, temp, gelesen);
+        } catch (const FtpFehler& e) {
+            // A STOR the server refused before a byte of a non-empty file was read made no
+            // file (an empty file cannot tell, so its temporary name is always removed).
+            nichtsAngelegt = e.code() >= 400 && bytes == 0 && QFileInfo(lokal).size() > 0;
+            throw;
+        }
         if (pruefen)
             Pruefen(temp, ziel, bytes, hash ? hash->ergebnis() : QByteArray());
         Ersetzen(temp, ziel, melder);
     } catch (...) {
         // The session takes a new command after an abort; without a connection nothing helps.
-        if (selbst && m_sitzung.Verbunden())
+        if (!nichtsAngelegt && selbst && m_sitzung.Verbunden())
             Entfernen(temp, melder);
         throw;
     }

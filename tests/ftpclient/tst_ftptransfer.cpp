@@ -34,6 +34,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 
@@ -483,6 +484,92 @@ private slots:
         QVERIFY(w.btAbbruch->isHidden());
         // The remaining file is still announced, but not sent.
         QVERIFY(Eintraege(w).contains(QStringLiteral("Upload:  b_danach.txt   ===>   /")));
+        // The project uploads safely: the broken-off temporary file is removed, and no half
+        // file ever had the target's name.
+        QCOMPARE(QDir(server.wurzel()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // Single and folder uploads follow the project's SicherHochladen: under a temporary name,
+    // renamed over the old file, nothing left behind; every binary file is checked by size and
+    // the status list names the check once per connection.
+    void sicherHochladen_data() {
+        QTest::addColumn<bool>("sicher");
+        QTest::newRow("sicher") << true;
+        QTest::newRow("direkt") << false;
+    }
+    void sicherHochladen() {
+        QFETCH(bool, sicher);
+        QTemporaryDir ablage;
+        FtpTestServer::TlsOptionen mitProtokoll; // plain FTP, every command written down
+        mitProtokoll.protokoll = ablage.filePath(QStringLiteral("befehle.txt"));
+        FtpTestServer server(FtpTestServer::Optionen{}, mitProtokoll);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Datei(server.pfad(QStringLiteral("a.bin")), "alt");
+        const QString basis = LokalerOrdner(QStringLiteral("sicher"));
+        const QString A = basis + QStringLiteral("A/");
+        Datei(A + QStringLiteral("a.bin"), QByteArray(5000, 'a'));
+        Datei(A + QStringLiteral("unter/b.bin"), QByteArray(7000, 'b'));
+        tarvik::TProjektEditorWerte p = TestProjekt(server, A);
+        p.SicherHochladen = sicher;
+        ProjekteSchreiben({{QStringLiteral("Test"), p}}, server.port());
+        Verbunden v(server, A, false, [](TF_FTP&) {});
+        TF_FTP& w = v.w;
+        QVERIFY(w.Verbunden);
+        w.Abgebrochen = false;
+        const int zeilen = w.ListBoxStatus->count();
+        QVERIFY(w.EineDateiUploaden(A + QStringLiteral("a.bin"), QStringLiteral("a.bin")));
+        w.OrdnerFrageBeantworter = [](const TF_FTP::OrdnerFrage&, QList<bool>& haken) {
+            haken = {true};
+            return true;
+        };
+        w.UploadVerzeichnis();
+
+        QCOMPARE(Inhalt(server.pfad(QStringLiteral("a.bin"))), QByteArray(5000, 'a'));
+        QCOMPARE(Inhalt(server.pfad(QStringLiteral("A/a.bin"))), QByteArray(5000, 'a'));
+        QCOMPARE(Inhalt(server.pfad(QStringLiteral("A/unter/b.bin"))), QByteArray(7000, 'b'));
+        for (const QString& ordner : {QString(), QStringLiteral("A"), QStringLiteral("A/unter")})
+            QVERIFY2(QDir(server.pfad(ordner))
+                         .entryList({QStringLiteral(".tarvik-*")}, QDir::Files | QDir::Hidden)
+                         .isEmpty(),
+                     qPrintable(ordner));
+        const QStringList neu = Eintraege(w).mid(zeilen);
+        QCOMPARE(neu.count(QStringLiteral(
+                     "Prüfung nach dem Senden: Größe (SIZE) (bei Binärübertragung)")),
+                 1);
+        QCOMPARE(neu.count(QStringLiteral("Upload erfolgreich beendet")), 3);
+        const QStringList befehle =
+            QString::fromUtf8(Inhalt(mitProtokoll.protokoll)).split(QLatin1Char('\n'));
+        QCOMPARE(befehle.filter(QRegularExpression(QStringLiteral("^STOR \\.tarvik-"))).size(),
+                 sicher ? 3 : 0);
+        QCOMPARE(befehle.filter(QRegularExpression(QStringLiteral("^SIZE "))).size(), 3);
+    }
+
+    // A refused upload names the server's reason before "Upload-Fehler"; the window goes on.
+    void uploadFehlerNenntGrund() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        const QString lokal = LokalerOrdner(QStringLiteral("verweigert"));
+        Datei(lokal + QStringLiteral("a.txt"), "a");
+        tarvik::TProjektEditorWerte p = TestProjekt(server, lokal);
+        p.Benutzer = QString::fromLatin1(FtpTestServer::kLeser); // may not store
+        p.Kennwort = QString::fromLatin1(FtpTestServer::kLeserPasswort);
+        ProjekteSchreiben({{QStringLiteral("Test"), p}}, server.port());
+        Verbunden v(server, lokal, false, [](TF_FTP&) {});
+        TF_FTP& w = v.w;
+        QVERIFY(w.Verbunden);
+        w.Abgebrochen = false;
+        const int zeilen = w.ListBoxStatus->count();
+        QVERIFY(!w.EineDateiUploaden(lokal + QStringLiteral("a.txt"), QStringLiteral("a.txt")));
+        const QStringList neu = Eintraege(w).mid(zeilen);
+        const qsizetype fehler = neu.indexOf(QStringLiteral("Upload-Fehler"));
+        QVERIFY2(fehler > 0, qPrintable(neu.join(u'\n')));
+        QVERIFY2(neu[fehler - 1].startsWith(QStringLiteral("550")) ||
+                     neu[fehler - 2].startsWith(QStringLiteral("550")),
+                 qPrintable(neu.join(u'\n')));
+        QVERIFY(QDir(server.wurzel()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        // A refused STOR made no file, so there is no temporary file to speak of.
+        QVERIFY2(neu.filter(QStringLiteral("Temporäre Datei")).isEmpty(),
+                 qPrintable(neu.join(u'\n')));
     }
 
     // What a drop transfers is the selection of the other list; the dragged items play no

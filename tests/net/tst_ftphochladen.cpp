@@ -390,6 +390,39 @@ private slots:
         QCOMPARE(fake.befehle().constLast(), "DELE " + temp);
         QCOMPARE(meldungen.size(), 1); // only the line about the check in use
     }
+
+    // A STOR the server refuses outright made no file: the upload fails with the server's
+    // reply, and no DELE goes after a temporary file that is not there.
+    void verweigertesStorLoeschtNichts() {
+        FtpFakeServer fake;
+        Anmeldung(fake, " SIZE\r\n")
+            .antworte("XSHA256", "500 ?")
+            .antworte("XSHA1", "500 ?")
+            .antworte("XMD5", "500 ?")
+            .antworte("XCRC", "500 ?")
+            .passiv()
+            .antworte("STOR", "553 Nicht erlaubt.")
+            .antworte("NOOP", "200 Ja.");
+        QTemporaryDir lokal;
+        const QString datei = Schreiben(lokal, "a.htm", "hallo");
+        FtpSitzung ftp;
+        ftp.setHost("127.0.0.1");
+        ftp.setPort(fake.port());
+        ftp.Verbinden();
+        QStringList meldungen;
+        try {
+            FtpHochladen::Fuer(ftp).Senden(datei, "a.htm", true,
+                                           [&](const QString& t) { meldungen << t; });
+            QFAIL("the upload counted as sent");
+        } catch (const FtpFehler& e) {
+            QCOMPARE(e.code(), 553);
+        }
+        QVERIFY(ftp.Verbunden());
+        QCOMPARE(ftp.Befehl("NOOP").code, 200); // nothing came between
+        const QStringList alle = Befehle(fake);
+        QCOMPARE(alle.mid(alle.indexOf("STOR") + 1), QStringList{"NOOP"});
+        QCOMPARE(meldungen.size(), 1); // only the line about the check in use
+    }
 };
 
 TARVIK_TEST_MAIN(TestFtpHochladen)
