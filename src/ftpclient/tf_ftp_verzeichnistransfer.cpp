@@ -260,7 +260,9 @@ bool TF_FTP::DLDateien(const QString& lokal, bool ueberschreiben, bool unterordn
     }
     const bool aeussererAufruf = !m_schlangeAktiv;
     for (const FtpListenEintrag& e : liste) {
-        if (e.name == QLatin1String(".") || e.name == QLatin1String(".."))
+        // The folder entries "." and ".." of a listing with "-a" are passed over; a file of
+        // such a name (no real server lists one) gives "Download-Fehler" below.
+        if (e.ordner && (e.name == QLatin1String(".") || e.name == QLatin1String("..")))
             continue;
         const bool namensOk = ServerNameLokalErlaubt(e.name);
         if (!e.ordner) {

@@ -13,6 +13,7 @@
 #include "ftpclient/tf_ftp.h"
 #include "ftpclient/transfermodus.h"
 #include "net/ftpsitzung.h"
+#include "support/ftpfakeserver.h"
 #include "support/ftptestserver.h"
 #include "support/nmcliattrappe.h"
 
@@ -42,6 +43,7 @@
 #include <utility>
 
 using tarvik::TF_FTP;
+using tarvik::test::FtpFakeServer;
 using tarvik::test::FtpTestServer;
 using tarvik::test::MeldungsAttrappe;
 
@@ -799,6 +801,50 @@ private slots:
         QCOMPARE(TF_FTP::AktVerzeichnis, QStringLiteral("/"));
         QCOMPARE(w.LokalesVerzeichnis(), lokal + QStringLiteral("daten/"));
         QVERIFY(!w.Beschaeftigt);
+    }
+
+    // Names from a server listing never leave the local folder: "..", a "/" in a file or
+    // folder name are not fetched and give "Download-Fehler"; the other files still come.
+    void fremdeNamenBleibenImOrdner() {
+        FtpFakeServer fake;
+        fake.anmeldung()
+            .antworte("CWD /d", "250 Ok.")
+            .antworte("PWD", "257 \"/d\"")
+            .passiv()
+            .antworte("LIST", "150 Liste folgt.")
+            .daten("-rw-r--r-- 1 a b 5 Jan  1  2020 ..\r\n"
+                   "-rw-r--r-- 1 a b 5 Jan  1  2020 ../boese.txt\r\n"
+                   "drwxr-xr-x 1 a b 0 Jan  1  2020 ../oben\r\n"
+                   "-rw-r--r-- 1 a b 3 Jan  1  2020 gut.txt\r\n")
+            .sende("226 Fertig.\r\n")
+            .passiv()
+            .antworte("RETR /d/gut.txt", "150 Datei folgt.")
+            .daten("gut")
+            .sende("226 Fertig.\r\n");
+        const QString basis = LokalerOrdner(QStringLiteral("fremd"));
+        const QString lokal = basis + QStringLiteral("ziel/");
+        TF_FTP w;
+        w.IdFTP2->setHost(QStringLiteral("127.0.0.1"));
+        w.IdFTP2->setPort(fake.port());
+        w.IdFTP2->setUsername(QStringLiteral("benutzer"));
+        w.IdFTP2->setPassword(QStringLiteral("Geheimwort"));
+        w.IdFTP2->setTimeout(10000);
+        w.IdFTP2->Verbinden();
+        w.Verbunden = true;
+        TF_FTP::AktVerzeichnis = QStringLiteral("/");
+        w.Abgebrochen = false;
+        const int zeilen = w.ListBoxStatus->count();
+        QVERIFY(w.DLDateien(lokal, true, true, QStringLiteral("/d")));
+        QCOMPARE(Inhalt(lokal + QStringLiteral("gut.txt")), QByteArray("gut"));
+        QCOMPARE(QDir(basis).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("ziel")});
+        QCOMPARE(QDir(lokal).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("gut.txt")});
+        QCOMPARE(fake.befehle().filter(QStringLiteral("RETR")),
+                 QStringList{QStringLiteral("RETR /d/gut.txt")});
+        const QStringList neu = Eintraege(w).mid(zeilen);
+        QCOMPARE(neu.count(QStringLiteral("Download-Fehler")), 3);
+        QCOMPARE(neu.count(QStringLiteral("Download erfolgreich")), 1);
     }
 
     void zielOrdnerAnlegen() {
