@@ -762,6 +762,44 @@ private slots:
         QVERIFY(!QFileInfo(server.pfad(QStringLiteral("A/A2/zurueck/A2"))).exists());
     }
 
+    // "Abbrechen" during a folder upload: the running file ends with "Upload-Fehler", no
+    // further file is sent and the queued subfolders are left without work.
+    void ordnerUploadAbbruch() {
+        FtpTestServer::Optionen o;
+        o.drossel = 256 * 1024;
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        const QString A = LokalerOrdner(QStringLiteral("abbruch_ordner")) + QStringLiteral("A/");
+        Datei(A + QStringLiteral("0unter/c.txt"), "c");
+        Datei(A + QStringLiteral("a_gross.bin"), QByteArray(16 * 1024 * 1024, 'x'));
+        Datei(A + QStringLiteral("b.txt"), "b");
+        Verbunden v(server, A, true);
+        TF_FTP& w = v.w;
+        QVERIFY(w.Verbunden);
+        w.OrdnerFrageBeantworter = [](const TF_FTP::OrdnerFrage&, QList<bool>& haken) {
+            haken = {true};
+            return true;
+        };
+        bool gedrueckt = false;
+        QTimer knopf;
+        knopf.setInterval(20);
+        connect(&knopf, &QTimer::timeout, &w, [&] {
+            if (!gedrueckt && w.btAbbruch->isVisible() && w.TransferPosition > 0) {
+                gedrueckt = true;
+                QTest::mouseClick(w.btAbbruch, Qt::LeftButton);
+            }
+        });
+        knopf.start();
+        w.UploadVerzeichnis();
+        knopf.stop();
+        QVERIFY2(gedrueckt, qPrintable(Eintraege(w).join('\n')));
+        QVERIFY(Eintraege(w).contains(QStringLiteral("Upload-Fehler")));
+        QVERIFY(!QFile::exists(server.pfad(QStringLiteral("A/b.txt"))));
+        QVERIFY(!QFileInfo::exists(server.pfad(QStringLiteral("A/0unter"))));
+        QVERIFY(w.btAbbruch->isHidden());
+        QCOMPARE(w.PanelText(1), QStringLiteral("Ende der Datenübertragung"));
+    }
+
     void ordnerDownloadLegtAn() {
         FtpTestServer server;
         QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
