@@ -32,8 +32,10 @@ int main(int argc, char** argv) {
     // Shown, as a user sees it: its lists and progress paint while the files move. Showing
     // activates it; the connection fields are filled afterwards.
     w.show();
-    // Plain FTP, as the benchmark's peers speak it.
+    // Plain FTP, as the benchmark's peers speak it; SICHER=1 uploads as a project with
+    // SicherHochladen does (temporary name, then rename), otherwise straight onto the target.
     tarvik::ProjektDaten().TLS = 0;
+    tarvik::ProjektDaten().SicherHochladen = qEnvironmentVariableIntValue("SICHER") == 1;
     w.edServer->setText(a[2]);
     w.edPort->setText(a[3]);
     w.edUser->setText(a[4]);

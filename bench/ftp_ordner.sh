@@ -5,7 +5,8 @@
 #                  against `lftp -e "mirror -R"` (target: at most 1.5 x lftp's time)
 #   single file:   one 1 GiB file through EineDateiUploaden against `curl -T`
 #                  (target: at least 0.9 x curl's throughput)
-#   RUNDEN=3; GROESSE_MB=1024; BUILD=<build folder>
+#   RUNDEN=3; GROESSE_MB=1024; BUILD=<build folder>; SICHER=1 for the project setting
+#   SicherHochladen (temporary name, then rename; off by default)
 set -euo pipefail
 hier=$(cd "$(dirname "$0")" && pwd)
 wurzel=$(dirname "$hier")
@@ -127,8 +128,8 @@ ot=$(median "${ordner_tarvik[@]}")
 ol=$(median "${ordner_lftp[@]}")
 dt=$(median "${datei_tarvik[@]}")
 dc=$(median "${datei_curl[@]}")
-printf 'vsftpd on 127.0.0.1 into /dev/shm, median of %d; load: %s\n' "$runden" \
-    "$(cut -d' ' -f1-3 /proc/loadavg)"
+printf 'vsftpd on 127.0.0.1 into /dev/shm, median of %d, SicherHochladen %s; load: %s\n' \
+    "$runden" "${SICHER:-0}" "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf 'folder upload (%d files of 4 KiB, 20 folders): tarvik %.2f s, lftp mirror -R %.2f s\n' \
     "$anzahl" "$ot" "$ol"
 printf 'ratio (tarvik time / lftp time): %.2f (target <= 1.5, aim 1.0)\n' "$(echo "$ot / $ol" | bc -l)"
