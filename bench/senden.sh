@@ -14,7 +14,8 @@
 #   TLS=1: explicit FTP over TLS against vsftpd with require_ssl_reuse=YES (certificate trusted
 #   by its fingerprint), lftp with ftp:ssl-force; target <= 1.5 in both cases;
 #   BUILD=<build folder with the tarvik executable> (default build-bench, built if needed);
-#   PROFIL="perf record -g --" runs the program under a profiler; BEHALTEN=1 keeps the work folder
+#   PROFIL="perf record -g --" runs the program under a profiler; BEHALTEN=1 keeps the work folder;
+#   SICHER=1 sets the project's SicherHochladen (temporary name, then rename; off by default)
 set -euo pipefail
 hier=$(cd "$(dirname "$0")" && pwd)
 wurzel=$(dirname "$hier")
@@ -147,7 +148,8 @@ ini_schreiben() { # $1: "Kopie in Temp" 0 or 1
         "[Projekte]" "1=Bench" "" "[Bench]" "Server=127.0.0.1" "Benutzer=$benutzer" \
         "Kennwort=$kennwort" "Lokales Verzeichnis=$lokal/" "Server-Verzeichnis=$ziel/tarvik" \
         "Passive Übertragung=1" "Connect via LAN=1" "Sound abspielen=0" "Autoprojekt=1" \
-        "Dateimaske=*.*" "Unterverzeichnisse=1" "Attribut=1" "Port=$port" "${tls_ini[@]}" |
+        "Dateimaske=*.*" "Unterverzeichnisse=1" "Attribut=1" "Port=$port" \
+        "SicherHochladen=${SICHER:-0}" "${tls_ini[@]}" |
         iconv -f UTF-8 -t CP1252 >"$konfig/Tarvik/tarvik.ini"
 }
 
@@ -218,4 +220,4 @@ for fall in $faelle; do
             "$fall" "$kopie" "$mt" "$ml" "$(echo "$mt / $ml" | bc -l)" "$grenze"
     done
 done
-printf 'load: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
+printf 'SicherHochladen=%s, load: %s\n' "${SICHER:-0}" "$(cut -d' ' -f1-3 /proc/loadavg)"
