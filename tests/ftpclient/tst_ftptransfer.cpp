@@ -800,6 +800,53 @@ private slots:
         QCOMPARE(w.PanelText(1), QStringLiteral("Ende der Datenübertragung"));
     }
 
+    // "Abbrechen" during a folder download: the running file ends with "Download-Fehler" and
+    // leaves no half file, the files after it and the queued subfolders are not fetched, and
+    // the window is free again.
+    void ordnerDownloadAbbruch() {
+        FtpTestServer::Optionen o;
+        o.drossel = 256 * 1024;
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Datei(server.pfad(QStringLiteral("daten/a_gross.bin")), QByteArray(16 * 1024 * 1024, 'x'));
+        Datei(server.pfad(QStringLiteral("daten/b.txt")), "b");
+        Datei(server.pfad(QStringLiteral("daten/unter/c.txt")), "c");
+        const QString lokal = LokalerOrdner(QStringLiteral("runter_abbruch"));
+        Verbunden v(server, lokal, true);
+        TF_FTP& w = v.w;
+        QVERIFY(w.Verbunden);
+        const QModelIndex wurzel = w.VSTModell->ersterKnoten();
+        for (int i = 0; i < w.VSTModell->rowCount(wurzel); ++i)
+            if (w.VSTModell->daten(w.VSTModell->index(i, 0, wurzel))->Ordnername ==
+                QLatin1String("daten"))
+                w.AktKnoten = w.VSTModell->index(i, 0, wurzel);
+        QVERIFY(QModelIndex(w.AktKnoten).isValid());
+        w.OrdnerFrageBeantworter = [](const TF_FTP::OrdnerFrage&, QList<bool>& haken) {
+            haken = {true, true};
+            return true;
+        };
+        bool gedrueckt = false;
+        QTimer knopf;
+        knopf.setInterval(20);
+        connect(&knopf, &QTimer::timeout, &w, [&] {
+            if (!gedrueckt && w.btAbbruch->isVisible() && w.TransferPosition > 0) {
+                gedrueckt = true;
+                QTest::mouseClick(w.btAbbruch, Qt::LeftButton);
+            }
+        });
+        knopf.start();
+        w.DownloadVerzeichnis();
+        knopf.stop();
+        QVERIFY2(gedrueckt, qPrintable(Eintraege(w).join('\n')));
+        QVERIFY(Eintraege(w).contains(QStringLiteral("Download-Fehler")));
+        QCOMPARE(QDir(lokal + QStringLiteral("daten"))
+                     .entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QVERIFY(w.btAbbruch->isHidden());
+        QVERIFY(!w.Beschaeftigt);
+        QCOMPARE(TF_FTP::AktVerzeichnis, QStringLiteral("/"));
+    }
+
     void ordnerDownloadLegtAn() {
         FtpTestServer server;
         QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
