@@ -6,6 +6,7 @@
 #include "config/einstellungen.h"
 #include "dialogs/zertifikatfrage.h"
 #include "ftpclient/serverdateienmodell.h"
+#include "net/ftphochladen.h"
 #include "net/ftpsitzung.h"
 
 #include <QAction>
@@ -87,6 +88,8 @@ TF_FTP::TF_FTP(QWidget* parent) : QDialog(parent) {
     IdFTP2->setObjectName(QStringLiteral("IdFTP2"));
     IdFTP2->setAutoLogin(true);
     IdFTP2->setPassive(true);
+    // The window marks nothing in the upload-state store, so no content hash is kept.
+    FtpHochladen::Fuer(*IdFTP2).setInhaltMerken(false);
     // A certificate that fails the check: the user of this window decides, and a certificate
     // trusted for good belongs to the project chosen here (the shared record's name is the
     // main window's project, which this window's project load leaves alone).

@@ -140,13 +140,16 @@ void FtpHochladen::Senden(const QString& lokal, const QString& ziel, bool sicher
         PruefungErmitteln(melder);
     const bool binaer = m_sitzung.TransferType() == FtpTransferType::Binaer;
     const bool pruefen = binaer && (m_pruefung->groesse || m_pruefung->hash());
-    InhaltsRechner inhalt;
+    std::optional<InhaltsRechner> inhalt;
+    if (m_inhaltMerken)
+        inhalt.emplace();
     std::optional<FtpHashRechner> hash;
     if (binaer && m_pruefung->hash())
         hash.emplace(m_pruefung->art);
     qint64 bytes = 0;
     const auto gelesen = [&](const char* daten, qint64 n) {
-        inhalt.dazu(daten, n);
+        if (inhalt)
+            inhalt->dazu(daten, n);
         if (hash)
             hash->dazu(daten, n);
         bytes += n;
@@ -157,7 +160,7 @@ void FtpHochladen::Senden(const QString& lokal, const QString& ziel, bool sicher
         m_sitzung.Stor(lokal, ziel, gelesen);
         if (pruefen)
             Pruefen(ziel, ziel, bytes, hash ? hash->ergebnis() : QByteArray());
-        m_inhalt = inhalt.ergebnis();
+        m_inhalt = inhalt ? inhalt->ergebnis() : InhaltsHash{};
         return;
     }
 
@@ -182,7 +185,7 @@ void FtpHochladen::Senden(const QString& lokal, const QString& ziel, bool sicher
             Entfernen(temp, melder);
         throw;
     }
-    m_inhalt = inhalt.ergebnis();
+    m_inhalt = inhalt ? inhalt->ergebnis() : InhaltsHash{};
 }
 
 } // namespace tarvik

@@ -37,8 +37,11 @@ public:
     // removed).
     void Senden(const QString& lokal, const QString& ziel, bool sicher, const Melder& melder);
 
-    // XXH3-128 of the bytes of the last file sent, as they were read.
+    // XXH3-128 of the bytes of the last file sent, as they were read; empty when not kept.
     InhaltsHash Inhalt() const { return m_inhalt; }
+    // Whether Inhalt() is kept (on by default): the upload run stores it, the FTP client window
+    // has no use for it and spares its transfers the work.
+    void setInhaltMerken(bool merken) { m_inhaltMerken = merken; }
     // The check in use on this connection, once known.
     std::optional<FtpPruefung> Pruefung() const { return m_pruefung; }
 
@@ -58,6 +61,7 @@ private:
     std::optional<FtpPruefung> m_pruefung; // per connection
     bool m_hashGewaehlt = false;           // OPTS HASH sent on this connection
     InhaltsHash m_inhalt;
+    bool m_inhaltMerken = true;
 };
 
 } // namespace tarvik
