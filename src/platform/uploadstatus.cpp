@@ -352,25 +352,8 @@ bool UploadStatus::ArchivBitGesetzt(const QByteArray& pfad) {
     const auto werte = DateiWerteLesen(pfad);
     if (!werte)
         return true;
-    bool gesendet = false;
-    d->mitWiederherstellung([&] {
-        Anweisung a(d->db, "SELECT geraet, inode, groesse, mtime, ctime FROM gesendet"
-                           " WHERE pfad = ?1");
-        if (a.rc() != SQLITE_OK)
-            return a.rc();
-        a.blob(1, pfad);
-        const int rc = a.schritt();
-        if (rc == SQLITE_ROW) {
-            sqlite3_stmt* s = a.get();
-            const DateiWerte gespeichert{sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1),
-                                         sqlite3_column_int64(s, 2), sqlite3_column_int64(s, 3),
-                                         sqlite3_column_int64(s, 4)};
-            gesendet = gespeichert == *werte;
-            return SQLITE_OK;
-        }
-        return rc;
-    });
-    return !gesendet;
+    const auto zeile = ZeileLesen(pfad);
+    return !zeile || !(zeile->werte == *werte);
 }
 
 std::optional<GesendetZeile> UploadStatus::ZeileLesen(const QByteArray& pfad) {

@@ -8,6 +8,7 @@
 #include "config/inidatei.h"
 #include "config/projekte.h"
 #include "config/verzeichnisse.h"
+#include "ftpclient/ftpclienttest.h"
 #include "ftpclient/serverdateienmodell.h"
 #include "ftpclient/tf_ftp.h"
 #include "net/ftptls.h"
@@ -62,20 +63,9 @@ class TestFtpClientTls : public QObject {
     }
 
     void projektAnlegen(const FtpTestServer& server) {
-        QDir().mkpath(QFileInfo(IniDateiPfad()).absolutePath());
-        QFile::remove(IniDateiPfad());
-        TProjektEditorWerte w;
-        w.Server = server.host();
-        w.Benutzer = QString::fromLatin1(FtpTestServer::kBenutzer);
-        w.Kennwort = QString::fromLatin1(FtpTestServer::kPasswort);
-        w.ServerVerzeichnis = QStringLiteral("/");
-        w.LokalesVerzeichnis = ordner->path() + u'/';
-        w.LanVerbindung = true;
-        w.Passiv = true;
+        TProjektEditorWerte w = TestProjekt(server, QStringLiteral("/"), ordner->path() + u'/');
         w.TLS = 1;
-        QVERIFY(ProjektSpeichern(QStringLiteral("Sicher"), w, server.port()));
-        QVERIFY(ProjektListeSchreiben({QStringLiteral("Sicher")}));
-        QVERIFY(AktuellesProjektSchreiben(1));
+        ProjekteSchreiben({{QStringLiteral("Sicher"), w}}, server.port());
     }
 
 private slots:

@@ -8,6 +8,7 @@
 #include "config/verzeichnisse.h"
 #include "dialogs/tf_chmod.h"
 #include "dialogs/tfedit.h"
+#include "ftpclient/ftpclienttest.h"
 #include "ftpclient/serverdateienmodell.h"
 #include "ftpclient/tf_ftp.h"
 #include "support/ftptestserver.h"
@@ -27,47 +28,21 @@
 
 using tarvik::Antwort;
 using tarvik::TF_FTP;
+using tarvik::test::Datei;
+using tarvik::test::Eintraege;
 using tarvik::test::FtpTestServer;
+using tarvik::test::Inhalt;
 using tarvik::test::MeldungsAttrappe;
 using tarvik::test::NmcliAttrappe;
+using tarvik::test::ProjekteSchreiben;
+using tarvik::test::TestProjekt;
 
 namespace {
 
 void ProjektAnlegen(const FtpTestServer& server, const QString& lokal, bool sicher) {
-    QFile::remove(tarvik::IniDateiPfad());
-    tarvik::TProjektEditorWerte w;
-    w.Server = server.host();
-    w.Benutzer = QString::fromLatin1(FtpTestServer::kBenutzer);
-    w.Kennwort = QString::fromLatin1(FtpTestServer::kPasswort);
-    w.ServerVerzeichnis = QStringLiteral("/");
-    w.LokalesVerzeichnis = lokal;
-    w.LanVerbindung = true;
-    w.Passiv = true;
-    w.TLS = 0; // the test server speaks plain FTP
+    tarvik::TProjektEditorWerte w = TestProjekt(server, QStringLiteral("/"), lokal);
     w.SicherHochladen = sicher;
-    QVERIFY(tarvik::ProjektSpeichern(QStringLiteral("Wetter"), w, server.port()));
-    QVERIFY(tarvik::ProjektListeSchreiben({QStringLiteral("Wetter")}));
-    QVERIFY(tarvik::AktuellesProjektSchreiben(1));
-}
-
-void Datei(const QString& pfad, const QByteArray& inhalt) {
-    QDir().mkpath(QFileInfo(pfad).absolutePath());
-    QFile f(pfad);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(inhalt);
-}
-
-QByteArray Inhalt(const QString& pfad) {
-    QFile f(pfad);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<fehlt>");
-}
-
-// Texts of the status entries, without their time stamps.
-QStringList Eintraege(const TF_FTP& w) {
-    QStringList texte;
-    for (int i = 0; i < w.ListBoxStatus->count(); ++i)
-        texte << w.ListBoxStatus->item(i)->text().section(QStringLiteral("   "), 1);
-    return texte;
+    ProjekteSchreiben({{QStringLiteral("Wetter"), w}}, server.port());
 }
 
 QModelIndex Kind(const TF_FTP& w, const QModelIndex& knoten, const QString& name) {

@@ -7,6 +7,7 @@
 #include "config/einstellungen.h"
 #include "config/projekte.h"
 #include "config/verzeichnisse.h"
+#include "ftpclient/ftpclienttest.h"
 #include "ftpclient/serverdateienmodell.h"
 #include "ftpclient/tf_ftp.h"
 #include "net/ftpsitzung.h"
@@ -29,42 +30,21 @@
 #include <QTreeView>
 
 using tarvik::TF_FTP;
+using tarvik::test::Datei;
+using tarvik::test::Eintraege;
 using tarvik::test::FtpTestServer;
+using tarvik::test::Inhalt;
 using tarvik::test::MeldungsAttrappe;
 using tarvik::test::NmcliAttrappe;
+using tarvik::test::ProjekteSchreiben;
+using tarvik::test::TestProjekt;
 
 namespace {
 
 void ProjektAnlegen(const FtpTestServer& server, const QString& serverVerzeichnis,
                     const QString& lokal = {}) {
-    QFile::remove(tarvik::IniDateiPfad());
-    tarvik::TProjektEditorWerte w;
-    w.Server = server.host();
-    w.Benutzer = QString::fromLatin1(FtpTestServer::kBenutzer);
-    w.Kennwort = QString::fromLatin1(FtpTestServer::kPasswort);
-    w.ServerVerzeichnis = serverVerzeichnis;
-    w.LokalesVerzeichnis = lokal.isEmpty() ? QDir::homePath() + QLatin1Char('/') : lokal;
-    w.LanVerbindung = true;
-    w.Passiv = true;
-    w.TLS = 0; // the test server speaks plain FTP
-    QVERIFY(tarvik::ProjektSpeichern(QStringLiteral("Wetter"), w, server.port()));
-    QVERIFY(tarvik::ProjektListeSchreiben({QStringLiteral("Wetter")}));
-    QVERIFY(tarvik::AktuellesProjektSchreiben(1));
-}
-
-void Datei(const QString& pfad, const QByteArray& inhalt) {
-    QDir().mkpath(QFileInfo(pfad).absolutePath());
-    QFile f(pfad);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(inhalt);
-}
-
-// Texts of the status entries, without their time stamps.
-QStringList Eintraege(const TF_FTP& w) {
-    QStringList texte;
-    for (int i = 0; i < w.ListBoxStatus->count(); ++i)
-        texte << w.ListBoxStatus->item(i)->text().section(QStringLiteral("   "), 1);
-    return texte;
+    ProjekteSchreiben({{QStringLiteral("Wetter"), TestProjekt(server, serverVerzeichnis, lokal)}},
+                      server.port());
 }
 
 QColor Farbe(const TF_FTP& w, int zeile) {

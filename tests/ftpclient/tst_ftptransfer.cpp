@@ -8,6 +8,7 @@
 #include "config/projekte.h"
 #include "config/verzeichnisse.h"
 #include "ftpclient/fortschritt.h"
+#include "ftpclient/ftpclienttest.h"
 #include "ftpclient/ordnertransfer.h"
 #include "ftpclient/serverdateienmodell.h"
 #include "ftpclient/tf_ftp.h"
@@ -43,30 +44,16 @@
 #include <utility>
 
 using tarvik::TF_FTP;
+using tarvik::test::Datei;
+using tarvik::test::Eintraege;
 using tarvik::test::FtpFakeServer;
 using tarvik::test::FtpTestServer;
+using tarvik::test::Inhalt;
 using tarvik::test::MeldungsAttrappe;
+using tarvik::test::ProjekteSchreiben;
+using tarvik::test::TestProjekt;
 
 namespace {
-
-void Datei(const QString& pfad, const QByteArray& inhalt) {
-    QDir().mkpath(QFileInfo(pfad).absolutePath());
-    QFile f(pfad);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(inhalt);
-}
-
-QByteArray Inhalt(const QString& pfad) {
-    QFile f(pfad);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<fehlt>");
-}
-
-QStringList Eintraege(const TF_FTP& w) {
-    QStringList texte;
-    for (int i = 0; i < w.ListBoxStatus->count(); ++i)
-        texte << w.ListBoxStatus->item(i)->text().section(QStringLiteral("   "), 1);
-    return texte;
-}
 
 // A fresh local work folder below the test root.
 QString LokalerOrdner(const QString& name) {
@@ -74,34 +61,6 @@ QString LokalerOrdner(const QString& name) {
     QDir(o).removeRecursively();
     QDir().mkpath(o);
     return o;
-}
-
-// A project for the test server with the home folder "/".
-tarvik::TProjektEditorWerte TestProjekt(const FtpTestServer& server, const QString& lokal) {
-    tarvik::TProjektEditorWerte p;
-    p.Server = server.host();
-    p.Benutzer = QString::fromLatin1(FtpTestServer::kBenutzer);
-    p.Kennwort = QString::fromLatin1(FtpTestServer::kPasswort);
-    p.ServerVerzeichnis = QStringLiteral("/");
-    p.LokalesVerzeichnis = lokal.isEmpty() ? QDir::homePath() + QLatin1Char('/') : lokal;
-    p.LanVerbindung = true;
-    p.Passiv = true;
-    p.TLS = 0; // the test server speaks plain FTP
-    return p;
-}
-
-// Writes the projects in this order; the first is the current one.
-void ProjekteSchreiben(const QList<std::pair<QString, tarvik::TProjektEditorWerte>>& projekte,
-                       int port) {
-    QDir().mkpath(QFileInfo(tarvik::IniDateiPfad()).absolutePath());
-    QFile::remove(tarvik::IniDateiPfad());
-    QStringList namen;
-    for (const auto& [name, werte] : projekte) {
-        tarvik::ProjektSpeichern(name, werte, port);
-        namen << name;
-    }
-    tarvik::ProjektListeSchreiben(namen);
-    tarvik::AktuellesProjektSchreiben(1);
 }
 
 // The window, connected to the server with the project's home folder "/". Shown, it is
@@ -112,8 +71,9 @@ public:
     explicit Verbunden(const FtpTestServer& server, const QString& lokal = {}, bool zeigen = false,
                        const std::function<void(TF_FTP&)>& vorDemVerbinden = {}) {
         if (!vorDemVerbinden)
-            ProjekteSchreiben({{QStringLiteral("Test"), TestProjekt(server, lokal)}},
-                              server.port());
+            ProjekteSchreiben(
+                {{QStringLiteral("Test"), TestProjekt(server, QStringLiteral("/"), lokal)}},
+                server.port());
         if (zeigen)
             w.show();
         else
@@ -511,7 +471,7 @@ private slots:
         const QString A = basis + QStringLiteral("A/");
         Datei(A + QStringLiteral("a.bin"), QByteArray(5000, 'a'));
         Datei(A + QStringLiteral("unter/b.bin"), QByteArray(7000, 'b'));
-        tarvik::TProjektEditorWerte p = TestProjekt(server, A);
+        tarvik::TProjektEditorWerte p = TestProjekt(server, QStringLiteral("/"), A);
         p.SicherHochladen = sicher;
         ProjekteSchreiben({{QStringLiteral("Test"), p}}, server.port());
         Verbunden v(server, A, false, [](TF_FTP&) {});
@@ -552,7 +512,7 @@ private slots:
         QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
         const QString lokal = LokalerOrdner(QStringLiteral("verweigert"));
         Datei(lokal + QStringLiteral("a.txt"), "a");
-        tarvik::TProjektEditorWerte p = TestProjekt(server, lokal);
+        tarvik::TProjektEditorWerte p = TestProjekt(server, QStringLiteral("/"), lokal);
         p.Benutzer = QString::fromLatin1(FtpTestServer::kLeser); // may not store
         p.Kennwort = QString::fromLatin1(FtpTestServer::kLeserPasswort);
         ProjekteSchreiben({{QStringLiteral("Test"), p}}, server.port());
@@ -688,9 +648,9 @@ private slots:
         Datei(seite + QStringLiteral("thumbs/klein.jpg"), "k");
 
         // The main window's project excludes the opposite of the window's choice.
-        tarvik::TProjektEditorWerte haupt = TestProjekt(server, seite);
+        tarvik::TProjektEditorWerte haupt = TestProjekt(server, QStringLiteral("/"), seite);
         haupt.NichtSenden = allesGesendet ? QStringLiteral("thumb") : QString();
-        tarvik::TProjektEditorWerte fenster = TestProjekt(server, seite);
+        tarvik::TProjektEditorWerte fenster = TestProjekt(server, QStringLiteral("/"), seite);
         fenster.NichtSenden = nichtSenden;
         fenster.NichtSendenCheck = nurAuto;
         ProjekteSchreiben({{QStringLiteral("Haupt"), haupt}, {QStringLiteral("Fenster"), fenster}},
