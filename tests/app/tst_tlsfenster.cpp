@@ -47,13 +47,9 @@ class TestTlsFenster : public QObject {
     std::unique_ptr<QTemporaryDir> ordner;
 
     FtpTestServer::TlsOptionen tls() const {
-        FtpTestServer::TlsOptionen o;
-        o.tls = QStringLiteral("explicit");
-        o.zertifikat = selbst.zertifikat;
-        o.schluessel = selbst.schluessel;
-        o.wiederaufnahme = true;
-        o.protokoll = ordner->filePath(QStringLiteral("befehle.log"));
-        return o;
+        return FtpTestServer::TlsOptionen::Wiederaufnahme(
+            QStringLiteral("explicit"), selbst.zertifikat, selbst.schluessel,
+            ordner->filePath(QStringLiteral("befehle.log")));
     }
 
     TestProjekt projekt(const FtpTestServer& server, bool autoProjekt) {

@@ -53,13 +53,9 @@ class TestFtpClientTls : public QObject {
     std::unique_ptr<NmcliAttrappe> nmcli;
 
     FtpTestServer::TlsOptionen tls() const {
-        FtpTestServer::TlsOptionen o;
-        o.tls = QStringLiteral("explicit");
-        o.zertifikat = selbst.zertifikat;
-        o.schluessel = selbst.schluessel;
-        o.wiederaufnahme = true;
-        o.protokoll = ordner->filePath(QStringLiteral("befehle.log"));
-        return o;
+        return FtpTestServer::TlsOptionen::Wiederaufnahme(
+            QStringLiteral("explicit"), selbst.zertifikat, selbst.schluessel,
+            ordner->filePath(QStringLiteral("befehle.log")));
     }
 
     void projektAnlegen(const FtpTestServer& server) {

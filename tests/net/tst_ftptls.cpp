@@ -69,13 +69,9 @@ private:
 
     FtpTestServer::TlsOptionen tlsOptionen(const TestZertifikate::Paar& paar, const QString& art,
                                            bool nurTls12 = false) {
-        FtpTestServer::TlsOptionen o;
-        o.tls = art;
-        o.zertifikat = paar.zertifikat;
-        o.schluessel = paar.schluessel;
+        FtpTestServer::TlsOptionen o = FtpTestServer::TlsOptionen::Wiederaufnahme(
+            art, paar.zertifikat, paar.schluessel, lokal + QStringLiteral("befehle.log"));
         o.nurTls12 = nurTls12;
-        o.wiederaufnahme = true;
-        o.protokoll = lokal + QStringLiteral("befehle.log");
         return o;
     }
 

@@ -47,6 +47,19 @@ public:
         bool nurTls12 = false;       // TLS 1.2 at most
         bool wiederaufnahme = false; // data connections must resume the control session
         QString protokoll;           // file that receives every command ("PASS ****")
+
+        // "explicit" or "implicit" TLS with this certificate and key whose data connections
+        // must resume the control session, every command logged to `protokoll`.
+        static TlsOptionen Wiederaufnahme(const QString& art, const QString& zertifikat,
+                                          const QString& schluessel, const QString& protokoll) {
+            TlsOptionen o;
+            o.tls = art;
+            o.zertifikat = zertifikat;
+            o.schluessel = schluessel;
+            o.wiederaufnahme = true;
+            o.protokoll = protokoll;
+            return o;
+        }
     };
 
     FtpTestServer();
