@@ -11,6 +11,7 @@ set -euo pipefail
 hier=$(cd "$(dirname "$0")" && pwd)
 wurzel=$(dirname "$hier")
 build=${BUILD:-$wurzel/build-bench}
+. "$hier/vsftpd.sh"
 runden=${RUNDEN:-3}
 groesse_mb=${GROESSE_MB:-1024}
 
@@ -50,34 +51,7 @@ root="$arbeit/root"
 mkdir -p "$root/up"
 chmod 777 "$root/up"
 port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-# Anonymous uploads and folders, run as the launching user: no system account or chroot needed
-# (so server paths are the real ones).
-cat >"$arbeit/vsftpd.conf" <<KONF
-listen=YES
-listen_address=127.0.0.1
-listen_port=$port
-background=NO
-run_as_launching_user=YES
-seccomp_sandbox=NO
-anonymous_enable=YES
-local_enable=NO
-no_anon_password=YES
-anon_root=$root
-write_enable=YES
-anon_upload_enable=YES
-anon_mkdir_write_enable=YES
-anon_other_write_enable=YES
-anon_umask=022
-allow_writeable_chroot=YES
-pasv_enable=YES
-xferlog_enable=NO
-max_per_ip=0
-max_clients=0
-KONF
-/usr/sbin/vsftpd "$arbeit/vsftpd.conf" &
-server_pid=$!
-benutzer=anonymous
-passwort=bench@example.org
+vsftpd_starten "$root" "$port" 0
 for _ in $(seq 50); do
     (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
     sleep 0.1

@@ -8,6 +8,7 @@ set -euo pipefail
 hier=$(cd "$(dirname "$0")" && pwd)
 wurzel=$(dirname "$hier")
 build=${BUILD:-$wurzel/build-bench}
+. "$hier/vsftpd.sh"
 server=${SERVER:-vsftpd}
 tls=${TLS:-0}
 runden=${RUNDEN:-3}
@@ -45,45 +46,14 @@ tls_argumente=()
 curl_tls=()
 if [ "$tls" = 1 ]; then
     [ "$server" = vsftpd ] || { echo "TLS=1 needs SERVER=vsftpd" >&2; exit 2; }
-    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
-        -keyout "$arbeit/schluessel.pem" -out "$arbeit/zertifikat.pem" -subj /CN=127.0.0.1 \
-        -addext subjectAltName=IP:127.0.0.1 2>/dev/null
-    tls_argumente=(1 "$(openssl x509 -in "$arbeit/zertifikat.pem" -noout -fingerprint -sha256 | cut -d= -f2)")
+    tls_zertifikat
+    tls_argumente=(1 "$fingerabdruck")
     curl_tls=(--ssl-reqd -k)
 fi
 
 case "$server" in
 vsftpd)
-    # Anonymous uploads, run as the launching user: no system account or chroot needed.
-    cat >"$arbeit/vsftpd.conf" <<KONF
-listen=YES
-listen_address=127.0.0.1
-listen_port=$port
-background=NO
-run_as_launching_user=YES
-seccomp_sandbox=NO
-anonymous_enable=YES
-local_enable=NO
-no_anon_password=YES
-anon_root=$root
-write_enable=YES
-anon_upload_enable=YES
-anon_other_write_enable=YES
-anon_umask=022
-allow_writeable_chroot=YES
-pasv_enable=YES
-xferlog_enable=NO
-KONF
-    if [ "$tls" = 1 ]; then
-        printf '%s\n' ssl_enable=YES allow_anon_ssl=YES force_anon_logins_ssl=YES \
-            force_anon_data_ssl=YES require_ssl_reuse=YES ssl_ciphers=HIGH \
-            "rsa_cert_file=$arbeit/zertifikat.pem" "rsa_private_key_file=$arbeit/schluessel.pem" \
-            >>"$arbeit/vsftpd.conf"
-    fi
-    /usr/sbin/vsftpd "$arbeit/vsftpd.conf" &
-    server_pid=$!
-    benutzer=anonymous
-    passwort=bench@example.org
+    vsftpd_starten "$root" "$port" "$tls"
     ;;
 pyftpdlib)
     /usr/bin/python3 "$wurzel/tests/support/ftptestserver.py" "$root" bench:bench gast:gast \

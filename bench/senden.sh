@@ -20,6 +20,7 @@ set -euo pipefail
 hier=$(cd "$(dirname "$0")" && pwd)
 wurzel=$(dirname "$hier")
 build=${BUILD:-$wurzel/build-bench}
+. "$hier/vsftpd.sh"
 server=${SERVER:-vsftpd}
 tls=${TLS:-0}
 runden=${RUNDEN:-3}
@@ -64,49 +65,14 @@ tls_ini=()
 lftp_tls="set ftp:ssl-allow no;"
 if [ "$tls" = 1 ]; then
     [ "$server" = vsftpd ] || { echo "TLS=1 needs SERVER=vsftpd" >&2; exit 2; }
-    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
-        -keyout "$arbeit/schluessel.pem" -out "$arbeit/zertifikat.pem" -subj /CN=127.0.0.1 \
-        -addext subjectAltName=IP:127.0.0.1 2>/dev/null
-    fingerabdruck=$(openssl x509 -in "$arbeit/zertifikat.pem" -noout -fingerprint -sha256 | cut -d= -f2)
+    tls_zertifikat
     tls_ini=("TLS=1" "Zertifikat-SHA256=$fingerabdruck")
     lftp_tls="set ftp:ssl-force true; set ftp:ssl-protect-data true; set ssl:verify-certificate no;"
 fi
 
 case "$server" in
 vsftpd)
-    # Anonymous uploads, run as the launching user: no system account or chroot needed.
-    cat >"$arbeit/vsftpd.conf" <<KONF
-listen=YES
-listen_address=127.0.0.1
-listen_port=$port
-background=NO
-run_as_launching_user=YES
-seccomp_sandbox=NO
-anonymous_enable=YES
-local_enable=NO
-no_anon_password=YES
-anon_root=$root
-write_enable=YES
-anon_upload_enable=YES
-anon_mkdir_write_enable=YES
-anon_other_write_enable=YES
-anon_umask=022
-allow_writeable_chroot=YES
-pasv_enable=YES
-xferlog_enable=NO
-max_per_ip=0
-max_clients=0
-KONF
-    if [ "$tls" = 1 ]; then
-        printf '%s\n' ssl_enable=YES allow_anon_ssl=YES force_anon_logins_ssl=YES \
-            force_anon_data_ssl=YES require_ssl_reuse=YES ssl_ciphers=HIGH \
-            "rsa_cert_file=$arbeit/zertifikat.pem" "rsa_private_key_file=$arbeit/schluessel.pem" \
-            >>"$arbeit/vsftpd.conf"
-    fi
-    /usr/sbin/vsftpd "$arbeit/vsftpd.conf" &
-    server_pid=$!
-    benutzer=anonymous
-    passwort=bench@example.org
+    vsftpd_starten "$root" "$port" "$tls"
     # Run as the launching user, vsftpd does not change its root: server paths are real paths.
     ziel="$root/up"
     ;;
