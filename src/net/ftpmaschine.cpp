@@ -65,15 +65,19 @@ protected:
     }
 };
 
-// QSslSocket decrypts bytes it has already taken in only through a queued call, which the
-// blocking waits of this thread never run: data that came in together with the end of the
-// handshake, or beyond the read buffer's bound, would wait for more data that never comes. The
-// call is run here before every wait.
+// QSslSocket decrypts bytes it has already taken in only when more arrive or through a queued
+// call, which the blocking waits of this thread never run: data or the peer's close_notify that
+// came in together with the end of the handshake, or beyond the read buffer's bound, would wait
+// for more data that never comes (a server that waits for our close_notify then stalls both
+// sides). So the socket decrypts what it holds before every wait.
 void lesenWarten(QTcpSocket& s, int ms) {
     if (qobject_cast<QSslSocket*>(&s)) {
         const qint64 vorher = s.bytesAvailable();
-        QCoreApplication::sendPostedEvents(&s, QEvent::MetaCall);
-        if (s.bytesAvailable() != vorher)
+        const QAbstractSocket::SocketError fehler = s.error();
+        if (!QMetaObject::invokeMethod(&s, "_q_flushReadBuffer", Qt::DirectConnection))
+            QCoreApplication::sendPostedEvents(&s, QEvent::MetaCall);
+        if (s.bytesAvailable() != vorher || s.error() != fehler ||
+            s.state() != QAbstractSocket::ConnectedState)
             return;
     }
     s.waitForReadyRead(ms);
