@@ -1,6 +1,8 @@
-// Uploads one file through the FTP session, as the upload window does, and prints the seconds
-// the transfer took. Usage: ftp_upload_bench HOST PORT USER PASSWORD LOCAL_FILE REMOTE_NAME
-// [TLS FINGERPRINT] (TLS 1 explicit, 2 implicit; the certificate trusted by its fingerprint)
+// Uploads one file as the FTP client window does (straight onto the target, checked by its size
+// afterwards, no content hash kept) and prints the seconds the transfer took. Usage:
+// ftp_upload_bench HOST PORT USER PASSWORD LOCAL_FILE REMOTE_NAME [TLS FINGERPRINT] (TLS 1
+// explicit, 2 implicit; the certificate trusted by its fingerprint)
+#include "net/ftphochladen.h"
 #include "net/ftpsitzung.h"
 
 #include <QCoreApplication>
@@ -34,7 +36,9 @@ int main(int argc, char** argv) {
         ftp.Verbinden();
         QElapsedTimer uhr;
         uhr.start();
-        ftp.Stor(a[5], a[6]);
+        auto& hochladen = tarvik::FtpHochladen::Fuer(ftp);
+        hochladen.setInhaltMerken(false);
+        hochladen.Senden(a[5], a[6], false, {});
         const double sekunden = uhr.nsecsElapsed() / 1e9;
         ftp.Trennen();
         std::printf("%.3f s, %lld progress events\n", sekunden, static_cast<long long>(meldungen));

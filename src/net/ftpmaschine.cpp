@@ -1,5 +1,6 @@
 #include "net/ftpmaschine.h"
 
+#include "net/direktsenden.h"
 #include "net/ftpantwort.h"
 #include "net/ftpliste.h"
 #include "net/ftpzeilenenden.h"
@@ -1028,16 +1029,82 @@ void FtpMaschine::datenEmpfangen(Datenkanal& kanal,
     kanal.schliessen();
 }
 
+// A binary upload over an unencrypted data connection is written straight into the socket.
+// Answers false, having read nothing, where that can't be done; true when the file is sent or
+// the server closed the connection (its reply tells why).
+bool FtpMaschine::direktSenden(Datenkanal& kanal, QIODevice& quelle, Fortschritt& fortschritt,
+                               QElapsedTimer& stille) {
+    QTcpSocket& s = *kanal.socket;
+    const auto* tls = qobject_cast<QSslSocket*>(&s);
+    if (m_typ == FtpTransferType::Ascii || (tls && tls->mode() != QSslSocket::UnencryptedMode) ||
+        s.bytesToWrite() > 0 || s.socketDescriptor() < 0)
+        return false;
+    const int sock = int(s.socketDescriptor());
+    QByteArray puffer(kPuffer, Qt::Uninitialized);
+    qint64 anfang = 0; // the bytes from anfang to ende are read but not yet sent
+    qint64 ende = 0;
+    for (;;) {
+        if (m_abbruch || m_beenden)
+            abbruchAblauf(kanal, QStringLiteral("Übertragung abgebrochen."));
+        if (anfang == ende) {
+            const qint64 n = quelle.read(puffer.data(), puffer.size());
+            if (n < 0)
+                abbruchAblauf(kanal, QStringLiteral("Lesefehler in der lokalen Datei: ") +
+                                         quelle.errorString());
+            if (n == 0)
+                return true;
+            anfang = 0;
+            ende = n;
+        }
+        qint64 gesendet = 0;
+        switch (direkt::senden(sock, puffer.constData() + anfang, ende - anfang, gesendet)) {
+        case direkt::Schritt::Gesendet:
+            anfang += gesendet;
+            fortschritt.dazu(gesendet);
+            stille.restart();
+            break;
+        case direkt::Schritt::Voll:
+            if (!direkt::warten(sock, kKurzeWarteZeit))
+                return true;
+            if (stille.elapsed() > m_timeout)
+                abbruchAblauf(kanal,
+                              QStringLiteral("Zeitüberschreitung: Die Datenübertragung steht."));
+            break;
+        case direkt::Schritt::Geschlossen:
+            return true;
+        }
+    }
+}
+
 void FtpMaschine::datenSenden(Datenkanal& kanal, QIODevice& quelle, Fortschritt& fortschritt) {
     if (kanal.schonFertig)
         return;
+    QTcpSocket& s = *kanal.socket;
+    QElapsedTimer stille;
+    stille.start();
+    if (!direktSenden(kanal, quelle, fortschritt, stille))
+        gepuffertSenden(kanal, quelle, fortschritt, stille);
+    if (s.state() == QAbstractSocket::ConnectedState) {
+        s.disconnectFromHost();
+        while (s.state() != QAbstractSocket::UnconnectedState) {
+            if (m_abbruch || m_beenden)
+                abbruchAblauf(kanal, QStringLiteral("Übertragung abgebrochen."));
+            if (stille.elapsed() > m_timeout)
+                abbruchAblauf(kanal, QStringLiteral("Zeitüberschreitung beim Schließen der "
+                                                    "Datenverbindung."));
+            s.waitForDisconnected(kKurzeWarteZeit);
+        }
+    }
+    kanal.schliessen();
+}
+
+void FtpMaschine::gepuffertSenden(Datenkanal& kanal, QIODevice& quelle, Fortschritt& fortschritt,
+                                  QElapsedTimer& stille) {
     QTcpSocket& s = *kanal.socket;
     QByteArray puffer(kPuffer, Qt::Uninitialized);
     QByteArray gewandelt;
     FtpNachCrLf wandler;
     const bool ascii = m_typ == FtpTransferType::Ascii;
-    QElapsedTimer stille;
-    stille.start();
     bool dateiEnde = false;
     for (;;) {
         if (m_abbruch || m_beenden)
@@ -1071,18 +1138,6 @@ void FtpMaschine::datenSenden(Datenkanal& kanal, QIODevice& quelle, Fortschritt&
         else if (stille.elapsed() > m_timeout)
             abbruchAblauf(kanal, QStringLiteral("Zeitüberschreitung: Die Datenübertragung steht."));
     }
-    if (s.state() == QAbstractSocket::ConnectedState) {
-        s.disconnectFromHost();
-        while (s.state() != QAbstractSocket::UnconnectedState) {
-            if (m_abbruch || m_beenden)
-                abbruchAblauf(kanal, QStringLiteral("Übertragung abgebrochen."));
-            if (stille.elapsed() > m_timeout)
-                abbruchAblauf(kanal, QStringLiteral("Zeitüberschreitung beim Schließen der "
-                                                    "Datenverbindung."));
-            s.waitForDisconnected(kKurzeWarteZeit);
-        }
-    }
-    kanal.schliessen();
 }
 
 // The final reply of a transfer: 226 or 250 confirm it, anything else fails it.

@@ -144,6 +144,10 @@ private:
     FtpAntwort datenStarten(const QString& zeile, Datenkanal& kanal, bool fehlerMelden = true);
     void datenEmpfangen(Datenkanal& kanal, const std::function<void(const char*, qint64)>& ziel);
     void datenSenden(Datenkanal& kanal, QIODevice& quelle, Fortschritt& fortschritt);
+    bool direktSenden(Datenkanal& kanal, QIODevice& quelle, Fortschritt& fortschritt,
+                      QElapsedTimer& stille);
+    void gepuffertSenden(Datenkanal& kanal, QIODevice& quelle, Fortschritt& fortschritt,
+                         QElapsedTimer& stille);
     void datenAbschliessen(Datenkanal& kanal);
     [[noreturn]] void abbruchAblauf(Datenkanal& kanal, const QString& grund,
                                     bool serverGrund = false);

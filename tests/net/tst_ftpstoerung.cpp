@@ -292,6 +292,41 @@ private slots:
         QCOMPARE(ftp.Verbunden(), !schluss.isEmpty());
     }
 
+    // A server that resets the data connection in the middle of an upload: the refusal reaches
+    // the caller and the session goes on; neither a binary upload (written straight into the
+    // socket) nor an ASCII one (through Qt's write buffer) may end the program with SIGPIPE.
+    void uploadDatenverbindungWeg_data() {
+        QTest::addColumn<bool>("ascii");
+        QTest::addColumn<bool>("zuruecksetzen");
+        QTest::newRow("binär, zurückgesetzt") << false << true;
+        QTest::newRow("binär, geschlossen") << false << false;
+        QTest::newRow("ASCII, zurückgesetzt") << true << true;
+    }
+    void uploadDatenverbindungWeg() {
+        QFETCH(bool, ascii);
+        QFETCH(bool, zuruecksetzen);
+        FtpFakeServer fake;
+        fake.anmeldung();
+        if (ascii)
+            fake.antworte("TYPE A", "200 Typ A.");
+        fake.passiv()
+            .antworte("STOR", "150 Los.")
+            .daten(QByteArray(), zuruecksetzen)
+            .sende("426 Verbindung abgebrochen.\r\n")
+            .antworte("PWD", "257 \"/\"");
+        Schreiben(lokal + QStringLiteral("gross.bin"), QByteArray(32 * 1024 * 1024, '\n'));
+        FtpSitzung ftp;
+        einstellen(ftp, fake);
+        ftp.Verbinden();
+        if (ascii)
+            ftp.setTransferType(FtpTransferType::Ascii);
+        const QString text = Fehler(
+            [&] { ftp.Stor(lokal + QStringLiteral("gross.bin"), QStringLiteral("gross.bin")); });
+        QVERIFY2(text.contains(QStringLiteral("426")), qPrintable(text));
+        QVERIFY(ftp.Verbunden());
+        QCOMPARE(ftp.Pwd(), QStringLiteral("/"));
+    }
+
     void retrOhneUeberschreibenSendetNichts() {
         FtpFakeServer fake;
         fake.anmeldung();
