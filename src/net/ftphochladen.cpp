@@ -55,11 +55,21 @@ void FtpHochladen::PruefungErmitteln(const Melder& melder) {
                                                        "eine Prüfsumme an")));
 }
 
+std::optional<FtpAntwort>
+FtpHochladen::StorMitGroesse(const QString& lokal, const QString& entfernt, bool pruefen,
+                             const std::function<void(const char*, qint64)>& gelesen) {
+    if (pruefen && m_pruefung->groesse)
+        return m_sitzung.Stor(lokal, entfernt, gelesen, QStringLiteral("SIZE ") + entfernt);
+    m_sitzung.Stor(lokal, entfernt, gelesen);
+    return std::nullopt;
+}
+
 void FtpHochladen::Pruefen(const QString& entfernt, const QString& ziel, qint64 bytes,
-                           const QByteArray& hash) {
+                           const QByteArray& hash, const std::optional<FtpAntwort>& groesse) {
     const FtpPruefung& p = *m_pruefung;
     if (p.groesse) {
-        const FtpAntwort a = m_sitzung.Befehl(QStringLiteral("SIZE ") + entfernt);
+        const FtpAntwort a =
+            groesse ? *groesse : m_sitzung.Befehl(QStringLiteral("SIZE ") + entfernt);
         const std::optional<qint64> n = GroesseAusAntwort(a.code, a.text);
         if (!n)
             throw FtpFehler(QStringLiteral("Größe auf dem Server stimmt nicht: ") + ziel +
@@ -157,9 +167,9 @@ void FtpHochladen::Senden(const QString& lokal, const QString& ziel, bool sicher
     m_inhalt = {};
 
     if (!sicher) {
-        m_sitzung.Stor(lokal, ziel, gelesen);
+        const std::optional<FtpAntwort> groesse = StorMitGroesse(lokal, ziel, pruefen, gelesen);
         if (pruefen)
-            Pruefen(ziel, ziel, bytes, hash ? hash->ergebnis() : QByteArray());
+            Pruefen(ziel, ziel, bytes, hash ? hash->ergebnis() : QByteArray(), groesse);
         m_inhalt = inhalt ? inhalt->ergebnis() : InhaltsHash{};
         return;
     }
@@ -168,8 +178,9 @@ void FtpHochladen::Senden(const QString& lokal, const QString& ziel, bool sicher
     const QPointer<FtpHochladen> selbst(this); // the session (and this) may go while a call waits
     bool nichtsAngelegt = false;
     try {
+        std::optional<FtpAntwort> groesse;
         try {
-            m_sitzung.Stor(lokal, temp, gelesen);
+            groesse = StorMitGroesse(lokal, temp, pruefen, gelesen);
         } catch (const FtpFehler& e) {
             // A STOR the server refused before a byte of a non-empty file was read made no
             // file (an empty file cannot tell, so its temporary name is always removed).
@@ -177,7 +188,7 @@ void FtpHochladen::Senden(const QString& lokal, const QString& ziel, bool sicher
             throw;
         }
         if (pruefen)
-            Pruefen(temp, ziel, bytes, hash ? hash->ergebnis() : QByteArray());
+            Pruefen(temp, ziel, bytes, hash ? hash->ergebnis() : QByteArray(), groesse);
         Ersetzen(temp, ziel, melder);
     } catch (...) {
         // The session takes a new command after an abort; without a connection nothing helps.

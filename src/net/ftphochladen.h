@@ -9,6 +9,7 @@
 //
 // One object belongs to each session (Fuer); what the server allows is found out once per
 // connection, and the status list is told once which check is in use.
+#include "net/ftpantwort.h"
 #include "net/ftppruefung.h"
 #include "platform/inhaltshash.h"
 
@@ -51,9 +52,15 @@ public:
 private:
     explicit FtpHochladen(FtpSitzung& sitzung);
     void PruefungErmitteln(const Melder& melder);
-    // Checks the file `entfernt` on the server; messages name it as `ziel`.
-    void Pruefen(const QString& entfernt, const QString& ziel, qint64 bytes,
-                 const QByteArray& hash);
+    // Sends `entfernt` and, in the same hand-over to the engine, asks for its size where the
+    // check uses it; answers that reply.
+    std::optional<FtpAntwort>
+    StorMitGroesse(const QString& lokal, const QString& entfernt, bool pruefen,
+                   const std::function<void(const char*, qint64)>& gelesen);
+    // Checks the file `entfernt` on the server; messages name it as `ziel`. `groesse` is the
+    // reply to its SIZE, asked for together with the upload.
+    void Pruefen(const QString& entfernt, const QString& ziel, qint64 bytes, const QByteArray& hash,
+                 const std::optional<FtpAntwort>& groesse);
     void Ersetzen(const QString& temp, const QString& ziel, const Melder& melder);
     void Entfernen(const QString& name, const Melder& melder);
 

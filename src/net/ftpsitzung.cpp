@@ -20,6 +20,8 @@ struct FtpSitzung::Lauf {
 };
 
 FtpSitzung::FtpSitzung(QObject* parent) : QObject(parent), m_kontext(std::make_unique<QObject>()) {
+    m_zustellTakt.setInterval(kZustellAbstand);
+    connect(&m_zustellTakt, &QTimer::timeout, this, &FtpSitzung::MeldungenZustellen);
     m_thread.setObjectName(QStringLiteral("FtpSitzung"));
     m_kontext->moveToThread(&m_thread);
     m_thread.start();
@@ -64,19 +66,26 @@ FtpSitzung::~FtpSitzung() {
 }
 
 void FtpSitzung::Melden(std::function<void()> signal) {
-    bool erste = false;
+    bool posten = false;
     {
         QMutexLocker sperre(&m_meldungenSperre);
-        erste = m_meldungen.empty();
         m_meldungen.push_back(std::move(signal));
+        // Only the first event of a burst posts; later ones ride along with it. During a call
+        // the waiting side fetches them itself. Whatever the engine posts afterwards (the end
+        // of its call) stays behind them.
+        posten = !m_imAuftrag && !m_zustellungGeplant;
+        if (posten)
+            m_zustellungGeplant = true;
     }
-    // Only the first event of a burst posts; later ones ride along with it. Whatever the
-    // engine posts afterwards (the end of its call) stays behind them.
-    if (erste)
+    if (posten)
         QMetaObject::invokeMethod(this, &FtpSitzung::MeldungenZustellen, Qt::QueuedConnection);
 }
 
 void FtpSitzung::MeldungenZustellen() {
+    {
+        QMutexLocker sperre(&m_meldungenSperre);
+        m_zustellungGeplant = false; // what arrives from now on posts again
+    }
     // One at a time from the shared queue: a handler that runs an event loop of its own
     // delivers the next events there, still in order.
     const QPointer<FtpSitzung> selbst(this);
@@ -112,23 +121,27 @@ void FtpSitzung::Ausfuehren(const std::function<void(FtpMaschine&)>& auftrag) {
     QMetaObject::invokeMethod(
         m_kontext.get(),
         [this, lauf, maschine, &auftrag] {
+            m_imAuftrag = true;
             try {
                 auftrag(*maschine);
             } catch (...) {
                 lauf->fehler = std::current_exception();
             }
+            m_imAuftrag = false;
             lauf->erledigt = true;
             lauf->ende.release();
-            // Posted behind the engine's events, so they all arrive before the call returns.
+            // Brings the call's events that are still held, then its end: one wake-up.
             QMetaObject::invokeMethod(
                 this,
-                [lauf] {
+                [this, lauf] {
+                    MeldungenZustellen();
                     if (lauf->schleife)
                         lauf->schleife->quit();
                 },
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
+    m_zustellTakt.start();
     while (!lauf->erledigt && selbst) {
         schleife.exec();
         // The loop ended without the answer: the application is ending (its exit ends every
@@ -141,8 +154,14 @@ void FtpSitzung::Ausfuehren(const std::function<void(FtpMaschine&)>& auftrag) {
     lauf->schleife = nullptr;
     if (!selbst) // the session was destroyed by a handler while the call waited
         throw FtpFehler(QStringLiteral("Die FTP-Verbindung wurde geschlossen."));
+    m_zustellTakt.stop();
     // Events still queued (the loop may have ended early) arrive before the call returns.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (!selbst)
+        throw FtpFehler(QStringLiteral("Die FTP-Verbindung wurde geschlossen."));
+    MeldungenZustellen();
+    if (!selbst)
+        throw FtpFehler(QStringLiteral("Die FTP-Verbindung wurde geschlossen."));
     m_lauf.reset();
     m_beschaeftigt = false;
     if (lauf->fehler)
@@ -158,7 +177,10 @@ void FtpSitzung::Beenden() {
             lauf->ende.tryAcquire(1, FtpMaschine::kKurzeWarteZeit);
         // The call's events and its end are delivered now, not in a later loop that may never
         // come; the waiting caller then returns as soon as control gets back to it.
+        const QPointer<FtpSitzung> selbst(this);
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (selbst)
+            MeldungenZustellen();
         if (lauf->schleife)
             lauf->schleife->quit();
     }
@@ -290,6 +312,17 @@ void FtpSitzung::Dele(const QString& name) {
 
 void FtpSitzung::Umbenennen(const QString& alt, const QString& neu) {
     Ausfuehren([&](FtpMaschine& m) { m.umbenennen(alt, neu); });
+}
+
+FtpAntwort FtpSitzung::Stor(const QString& lokal, const QString& entfernt,
+                            const std::function<void(const char*, qint64)>& gelesen,
+                            const QString& danach) {
+    FtpAntwort antwort;
+    Ausfuehren([&](FtpMaschine& m) {
+        m.stor(lokal, entfernt, gelesen);
+        antwort = m.befehl(danach);
+    });
+    return antwort;
 }
 
 FtpAntwort FtpSitzung::Befehl(const QString& zeile) {

@@ -12,7 +12,9 @@
 #include <QPointer>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -87,6 +89,10 @@ public:
     // every piece of the file as it is read (on the session's thread, while this call waits).
     void Stor(const QString& lokal, const QString& entfernt,
               const std::function<void(const char*, qint64)>& gelesen = {});
+    // The same, followed in the same hand-over to the engine by the command `danach` (a check
+    // of the file just sent); answers that command's reply, refusals included.
+    FtpAntwort Stor(const QString& lokal, const QString& entfernt,
+                    const std::function<void(const char*, qint64)>& gelesen, const QString& danach);
     // Fetches `entfernt` into `lokal`. Without ueberschreiben an existing local file fails the
     // call before anything is sent.
     void Retr(const QString& entfernt, const QString& lokal, bool ueberschreiben);
@@ -117,6 +123,7 @@ signals:
     void RetrievedDir();
 
 private:
+    static constexpr int kZustellAbstand = 50; // ms between fetches of a running call's events
     struct Lauf;
     void Ausfuehren(const std::function<void(FtpMaschine&)>& auftrag);
     void Melden(std::function<void()> signal);
@@ -130,9 +137,14 @@ private:
     bool m_beschaeftigt = false;
     bool m_beendet = false; // Beenden was called: no call starts any more
     // The engine's events on their way to the UI thread, oldest first. One posted call
-    // delivers all that have gathered, so a burst wakes the UI thread once.
+    // delivers all that have gathered, so a burst wakes the UI thread once. While a call runs,
+    // nothing is posted: the waiting side fetches them in a steady beat (m_zustellTakt) and
+    // the call's end brings the rest, so a short call wakes the UI thread only once.
     QMutex m_meldungenSperre;
     std::deque<std::function<void()>> m_meldungen;
+    bool m_zustellungGeplant = false; // under m_meldungenSperre
+    std::atomic<bool> m_imAuftrag{false};
+    QTimer m_zustellTakt;
 
     QString m_host;
     quint16 m_port = 21;
