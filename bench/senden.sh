@@ -5,7 +5,8 @@
 #   update: the everyday run. The server folders and an older copy of every file are there; all
 #           local files were rewritten since (same size, new content, newer time). Target <= 0.8.
 #   erst:   the first upload into 20 new folders (each new folder costs a 100 ms pause).
-#           Target <= 1.5.
+#           Target <= 1.5. Also printed: the ratio without those pauses, counted from the
+#           program's status lines.
 # Server, local tree, configuration and upload-state store all live in /dev/shm. Prints the
 # median of RUNDEN pairs per case and setting as a time ratio (Tarvik / lftp). Every run is
 # checked: the server's tree must equal the local one.
@@ -161,6 +162,7 @@ for fall in $faelle; do
     for kopie in $kopien; do
         ini_schreiben "$kopie"
         tarvik_zeiten=()
+        ohne_pausen=()
         lftp_zeiten=()
         for i in $(seq "$runden"); do
             vorbereiten "$fall"
@@ -169,6 +171,7 @@ for fall in $faelle; do
                 XDG_RUNTIME_DIR="$arbeit/run" "$tarvik" >"$arbeit/tarvik.out" 2>"$arbeit/tarvik.err" ||
                 { echo "tarvik run $i ended with $?:" >&2; tail -5 "$arbeit/tarvik.err" >&2; exit 1; }
             t1=$(jetzt)
+            pausen=$(grep -c " neu erstellt$" "$arbeit/tarvik.out" || true)
             pruefen tarvik "$i" "$root/up/tarvik"
             t2=$(jetzt)
             lftp -u "$benutzer,$passwort" -p "$port" \
@@ -176,6 +179,7 @@ for fall in $faelle; do
             t3=$(jetzt)
             pruefen lftp "$i" "$root/up/lftp"
             tarvik_zeiten+=("$(echo "$t1 - $t0" | bc -l)")
+            ohne_pausen+=("$(echo "$t1 - $t0 - $pausen * 0.1" | bc -l)")
             lftp_zeiten+=("$(echo "$t3 - $t2" | bc -l)")
             printf '  %s, Kopie in Temp=%d, run %d: tarvik %.2f s, lftp %.2f s\n' "$fall" "$kopie" \
                 "$i" "${tarvik_zeiten[-1]}" "${lftp_zeiten[-1]}"
@@ -184,6 +188,11 @@ for fall in $faelle; do
         ml=$(median "${lftp_zeiten[@]}")
         printf '%s, Kopie in Temp=%d: tarvik %.2f s, lftp mirror -R %.2f s, ratio (tarvik / lftp): %.2f (target <= %s)\n' \
             "$fall" "$kopie" "$mt" "$ml" "$(echo "$mt / $ml" | bc -l)" "$grenze"
+        if [ "$pausen" -gt 0 ]; then
+            mo=$(median "${ohne_pausen[@]}")
+            printf '    without its %d pauses of 100 ms after a new folder: tarvik %.2f s, ratio %.2f\n' \
+                "$pausen" "$mo" "$(echo "$mo / $ml" | bc -l)"
+        fi
     done
 done
 printf 'SicherHochladen=%s, load: %s\n' "${SICHER:-0}" "$(cut -d' ' -f1-3 /proc/loadavg)"
