@@ -327,6 +327,36 @@ private slots:
         QCOMPARE(ftp.Pwd(), QStringLiteral("/"));
     }
 
+    // A call's events are held while it runs (so a short call wakes the waiting side once), but
+    // never for long: the status lines of a login that waits for a slow server are shown while
+    // it waits, not only at its end.
+    void meldungenKommenWaehrendDesAufrufs() {
+        FtpFakeServer fake;
+        fake.sende("220 Fake bereit.\r\n")
+            .erwarte("USER")
+            .warte(1000)
+            .sende("331 Passwort bitte.\r\n")
+            .antworte("PASS", "230 Angemeldet.")
+            .antworte("SYST", "215 UNIX Type: L8")
+            .antworte("FEAT", "211-Features:\r\n EPSV\r\n211 Ende")
+            .antworte("TYPE I", "200 Typ I.");
+        FtpSitzung ftp;
+        einstellen(ftp, fake);
+        ftp.setTimeout(5000);
+        QElapsedTimer uhr;
+        qint64 ersteMeldung = -1;
+        connect(&ftp, &FtpSitzung::Status, this, [&] {
+            if (ersteMeldung < 0)
+                ersteMeldung = uhr.elapsed();
+        });
+        uhr.start();
+        ftp.Verbinden();
+        const qint64 dauer = uhr.elapsed();
+        QVERIFY2(dauer >= 900, qPrintable(QString::number(dauer)));
+        QVERIFY2(ersteMeldung >= 0 && ersteMeldung < 500,
+                 qPrintable(QString::number(ersteMeldung)));
+    }
+
     void retrOhneUeberschreibenSendetNichts() {
         FtpFakeServer fake;
         fake.anmeldung();
