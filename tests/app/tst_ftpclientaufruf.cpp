@@ -10,6 +10,7 @@
 #include "config/einstellungen.h"
 #include "config/projekte.h"
 #include "config/verzeichnisse.h"
+#include "ftpclient/ftpclienttest.h"
 #include "ftpclient/tf_ftp.h"
 #include "net/ftpsitzung.h"
 #include "support/ftptestserver.h"
@@ -29,22 +30,9 @@ using tarvik::test::FtpTestServer;
 namespace {
 
 void ProjekteAnlegen(const FtpTestServer& server) {
-    QDir().mkpath(tarvik::UserVerzeichnisErmitteln());
-    QFile::remove(tarvik::IniDateiPfad());
-    for (const QString& name : {QStringLiteral("Eins"), QStringLiteral("Zwei")}) {
-        tarvik::TProjektEditorWerte w;
-        w.Server = server.host();
-        w.Benutzer = QString::fromLatin1(FtpTestServer::kBenutzer);
-        w.Kennwort = QString::fromLatin1(FtpTestServer::kPasswort);
-        w.ServerVerzeichnis = QStringLiteral("/");
-        w.LokalesVerzeichnis = QDir::homePath() + QLatin1Char('/');
-        w.LanVerbindung = true;
-        w.Passiv = true;
-        w.TLS = 0; // the test server speaks plain FTP
-        QVERIFY(tarvik::ProjektSpeichern(name, w, server.port()));
-    }
-    QVERIFY(tarvik::ProjektListeSchreiben({QStringLiteral("Eins"), QStringLiteral("Zwei")}));
-    QVERIFY(tarvik::AktuellesProjektSchreiben(1));
+    const tarvik::TProjektEditorWerte p = tarvik::test::TestProjekt(server);
+    tarvik::test::ProjekteSchreiben({{QStringLiteral("Eins"), p}, {QStringLiteral("Zwei"), p}},
+                                    server.port());
 }
 
 tarvik::TF_FTP* OffenesFenster() {

@@ -35,6 +35,16 @@ inline QStringList Eintraege(const TF_FTP& w) {
     return texte;
 }
 
+// The child of a server-tree node that names the folder `name`; invalid when there is none.
+inline QModelIndex Kind(const TF_FTP& w, const QModelIndex& knoten, const QString& name) {
+    for (int i = 0; i < w.VSTModell->rowCount(knoten); ++i) {
+        const QModelIndex k = w.VSTModell->index(i, 0, knoten);
+        if (w.VSTModell->daten(k)->Ordnername == name)
+            return k;
+    }
+    return {};
+}
+
 // A project for the test server: plain FTP, passive, over the LAN; without a local folder the
 // home folder.
 inline TProjektEditorWerte TestProjekt(const FtpTestServer& server,

@@ -32,6 +32,7 @@ using tarvik::test::Datei;
 using tarvik::test::Eintraege;
 using tarvik::test::FtpTestServer;
 using tarvik::test::Inhalt;
+using tarvik::test::Kind;
 using tarvik::test::MeldungsAttrappe;
 using tarvik::test::NmcliAttrappe;
 using tarvik::test::ProjekteSchreiben;
@@ -43,15 +44,6 @@ void ProjektAnlegen(const FtpTestServer& server, const QString& lokal, bool sich
     tarvik::TProjektEditorWerte w = TestProjekt(server, QStringLiteral("/"), lokal);
     w.SicherHochladen = sicher;
     ProjekteSchreiben({{QStringLiteral("Wetter"), w}}, server.port());
-}
-
-QModelIndex Kind(const TF_FTP& w, const QModelIndex& knoten, const QString& name) {
-    for (int i = 0; i < w.VSTModell->rowCount(knoten); ++i) {
-        const QModelIndex k = w.VSTModell->index(i, 0, knoten);
-        if (w.VSTModell->daten(k)->Ordnername == name)
-            return k;
-    }
-    return {};
 }
 
 int Zeile(const TF_FTP& w, const QString& name) {

@@ -34,6 +34,7 @@ using tarvik::test::Datei;
 using tarvik::test::Eintraege;
 using tarvik::test::FtpTestServer;
 using tarvik::test::Inhalt;
+using tarvik::test::Kind;
 using tarvik::test::MeldungsAttrappe;
 using tarvik::test::NmcliAttrappe;
 using tarvik::test::ProjekteSchreiben;
@@ -57,15 +58,6 @@ QStringList Kinder(const TF_FTP& w, const QModelIndex& knoten) {
     for (int i = 0; i < w.VSTModell->rowCount(knoten); ++i)
         namen << w.VSTModell->daten(w.VSTModell->index(i, 0, knoten))->Ordnername;
     return namen;
-}
-
-QModelIndex Kind(const TF_FTP& w, const QModelIndex& knoten, const QString& name) {
-    for (int i = 0; i < w.VSTModell->rowCount(knoten); ++i) {
-        const QModelIndex k = w.VSTModell->index(i, 0, knoten);
-        if (w.VSTModell->daten(k)->Ordnername == name)
-            return k;
-    }
-    return {};
 }
 
 QStringList Dateinamen(const TF_FTP& w) {

@@ -49,6 +49,7 @@ using tarvik::test::Eintraege;
 using tarvik::test::FtpFakeServer;
 using tarvik::test::FtpTestServer;
 using tarvik::test::Inhalt;
+using tarvik::test::Kind;
 using tarvik::test::MeldungsAttrappe;
 using tarvik::test::ProjekteSchreiben;
 using tarvik::test::TestProjekt;
@@ -775,12 +776,9 @@ private slots:
         Verbunden v(server, lokal, true);
         TF_FTP& w = v.w;
         QVERIFY(w.Verbunden);
-        const QModelIndex wurzel = w.VSTModell->ersterKnoten();
-        for (int i = 0; i < w.VSTModell->rowCount(wurzel); ++i)
-            if (w.VSTModell->daten(w.VSTModell->index(i, 0, wurzel))->Ordnername ==
-                QLatin1String("daten"))
-                w.AktKnoten = w.VSTModell->index(i, 0, wurzel);
-        QVERIFY(QModelIndex(w.AktKnoten).isValid());
+        const QModelIndex daten = Kind(w, w.VSTModell->ersterKnoten(), QStringLiteral("daten"));
+        QVERIFY(daten.isValid());
+        w.AktKnoten = daten;
         w.OrdnerFrageBeantworter = [](const TF_FTP::OrdnerFrage&, QList<bool>& haken) {
             haken = {true, true};
             return true;
@@ -818,12 +816,7 @@ private slots:
         Verbunden v(server, lokal);
         TF_FTP& w = v.w;
         QVERIFY(w.Verbunden);
-        const QModelIndex wurzel = w.VSTModell->ersterKnoten();
-        QModelIndex daten;
-        for (int i = 0; i < w.VSTModell->rowCount(wurzel); ++i)
-            if (w.VSTModell->daten(w.VSTModell->index(i, 0, wurzel))->Ordnername ==
-                QLatin1String("daten"))
-                daten = w.VSTModell->index(i, 0, wurzel);
+        const QModelIndex daten = Kind(w, w.VSTModell->ersterKnoten(), QStringLiteral("daten"));
         QVERIFY(daten.isValid());
         w.AktKnoten = daten;
         QString frageText;
