@@ -18,6 +18,13 @@ QString bool01(bool wert) {
     return wert ? QStringLiteral("1") : QStringLiteral("0");
 }
 
+// The keys added for encryption and safe uploading, read alike by both project readers.
+void SicherheitLesen(const IniInhalt& ini, const QString& name, TProjektDaten& p) {
+    p.TLS = TlsWert(ini.readInteger(name, ini::TLS, 0));
+    p.ZertifikatSHA256 = ini.readString(name, ini::ZertifikatSHA256, QString());
+    p.SicherHochladen = ini.readBool(name, ini::SicherHochladen, false);
+}
+
 } // namespace
 
 int ProjekteZaehlen() {
@@ -66,9 +73,7 @@ void ProjektDatenLesen(const QString& name) {
     p.AutoProjekt = ini.readBool(name, ini::Autoprojekt, false);
     p.Unterverzeichnisse = ini.readBool(name, ini::Unterverzeichnisse, true);
     p.Port = ini.readInteger(name, ini::Port, 21);
-    p.TLS = TlsWert(ini.readInteger(name, ini::TLS, 0));
-    p.ZertifikatSHA256 = ini.readString(name, ini::ZertifikatSHA256, QString());
-    p.SicherHochladen = ini.readBool(name, ini::SicherHochladen, false);
+    SicherheitLesen(ini, name, p);
 }
 
 void ProjektAusschlussLesen(const QString& name) {
@@ -104,9 +109,7 @@ int ProjektLesenDatei(int nummer) {
     p.Unterverzeichnisse = ini.readBool(name, ini::Unterverzeichnisse, true);
     p.AttributSetzen = ini.readBool(name, ini::Attribut, true);
     p.Port = ini.readInteger(name, ini::Port, 21);
-    p.TLS = TlsWert(ini.readInteger(name, ini::TLS, 0));
-    p.ZertifikatSHA256 = ini.readString(name, ini::ZertifikatSHA256, QString());
-    p.SicherHochladen = ini.readBool(name, ini::SicherHochladen, false);
+    SicherheitLesen(ini, name, p);
     return nummer;
 }
 

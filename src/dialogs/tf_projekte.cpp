@@ -17,8 +17,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace tarvik {
 namespace {
 
@@ -286,7 +284,7 @@ void TF_Projekte::WerteZeigen(const TProjektEditorWerte& w) {
     CheckBoxSound->setChecked(w.SoundAbspielen);
     CheckBoxAutoProjekt->setChecked(w.AutoProjekt);
     CheckBoxAttribut->setChecked(w.AttributSetzen);
-    cbVerschluesselung->setCurrentIndex(std::clamp(w.TLS, 0, 2));
+    cbVerschluesselung->setCurrentIndex(w.TLS); // 0, 1 or 2 (TlsWert)
     m_zertifikatSHA256 = w.ZertifikatSHA256;
     CheckBoxSicher->setChecked(w.SicherHochladen);
 }

@@ -12,10 +12,7 @@ namespace tarvik {
 FtpHochladen::FtpHochladen(FtpSitzung& sitzung) : QObject(&sitzung), m_sitzung(sitzung) {
     setObjectName(QStringLiteral("FtpHochladen"));
     // What a server allows is found out again on the next connection.
-    connect(&sitzung, &FtpSitzung::Disconnected, this, [this] {
-        m_pruefung.reset();
-        m_hashGewaehlt = false;
-    });
+    connect(&sitzung, &FtpSitzung::Disconnected, this, [this] { m_pruefung.reset(); });
 }
 
 FtpHochladen& FtpHochladen::Fuer(FtpSitzung& sitzung) {
@@ -47,7 +44,6 @@ void FtpHochladen::PruefungErmitteln(const Melder& melder) {
         }
     }
     m_pruefung = p;
-    m_hashGewaehlt = false;
     if (melder)
         melder(QStringLiteral("Prüfung nach dem Senden: ") + p.beschreibung() +
                (p.groesse || p.hash() ? QStringLiteral(" (bei Binärübertragung)")
@@ -68,8 +64,7 @@ void FtpHochladen::Pruefen(const QString& entfernt, const QString& ziel, qint64 
                            const QByteArray& hash, const std::optional<FtpAntwort>& groesse) {
     const FtpPruefung& p = *m_pruefung;
     if (p.groesse) {
-        const FtpAntwort a =
-            groesse ? *groesse : m_sitzung.Befehl(QStringLiteral("SIZE ") + entfernt);
+        const FtpAntwort a = groesse.value_or(FtpAntwort{});
         const std::optional<qint64> n = GroesseAusAntwort(a.code, a.text);
         if (!n)
             throw FtpFehler(QStringLiteral("Größe auf dem Server stimmt nicht: ") + ziel +
@@ -84,13 +79,13 @@ void FtpHochladen::Pruefen(const QString& entfernt, const QString& ziel, qint64 
     }
     if (!p.hash())
         return;
-    if (p.befehl == FtpHashBefehl::Hash && p.hashAuswaehlen && !m_hashGewaehlt) {
+    if (p.befehl == FtpHashBefehl::Hash && p.hashAuswaehlen) {
         const FtpAntwort a = m_sitzung.Befehl(QStringLiteral("OPTS HASH ") + ArtName(p.art));
         if (a.code / 100 != 2) {
             m_pruefung->befehl = FtpHashBefehl::Keiner; // the algorithm cannot be chosen
             return;
         }
-        m_hashGewaehlt = true;
+        m_pruefung->hashAuswaehlen = false; // chosen for this connection
     }
     const FtpAntwort a = m_sitzung.Befehl(BefehlsName(p.befehl) + u' ' + entfernt);
     const std::optional<QByteArray> server = HashAusAntwort(a.code, a.text, p.art);

@@ -43,9 +43,6 @@ public:
     // Whether Inhalt() is kept (on by default): the upload run stores it, the FTP client window
     // has no use for it and spares its transfers the work.
     void setInhaltMerken(bool merken) { m_inhaltMerken = merken; }
-    // The check in use on this connection, once known.
-    std::optional<FtpPruefung> Pruefung() const { return m_pruefung; }
-
     // A temporary name: ".tarvik-" + 16 random hex digits + endung.
     static QString TempName(const QString& endung = QStringLiteral(".part"));
 
@@ -58,7 +55,7 @@ private:
     StorMitGroesse(const QString& lokal, const QString& entfernt, bool pruefen,
                    const std::function<void(const char*, qint64)>& gelesen);
     // Checks the file `entfernt` on the server; messages name it as `ziel`. `groesse` is the
-    // reply to its SIZE, asked for together with the upload.
+    // reply to its SIZE, asked for together with the upload whenever the check uses the size.
     void Pruefen(const QString& entfernt, const QString& ziel, qint64 bytes, const QByteArray& hash,
                  const std::optional<FtpAntwort>& groesse);
     void Ersetzen(const QString& temp, const QString& ziel, const Melder& melder);
@@ -66,7 +63,6 @@ private:
 
     FtpSitzung& m_sitzung;
     std::optional<FtpPruefung> m_pruefung; // per connection
-    bool m_hashGewaehlt = false;           // OPTS HASH sent on this connection
     InhaltsHash m_inhalt;
     bool m_inhaltMerken = true;
 };

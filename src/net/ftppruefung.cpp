@@ -178,7 +178,7 @@ std::optional<QByteArray> HashAusAntwort(int code, const QString& text, FtpHashA
     return std::nullopt;
 }
 
-FtpHashRechner::FtpHashRechner(FtpHashArt art) : m_art(art) {
+FtpHashRechner::FtpHashRechner(FtpHashArt art) {
     switch (art) {
     case FtpHashArt::Sha256:
         m_krypto = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);

@@ -60,10 +60,8 @@ public:
     ~FtpHashRechner();
     void dazu(const char* daten, qint64 laenge);
     QByteArray ergebnis() const; // lower-case hex
-    FtpHashArt art() const { return m_art; }
 
 private:
-    FtpHashArt m_art;
     std::unique_ptr<QCryptographicHash> m_krypto;
     quint32 m_crc = 0xFFFFFFFFu;
 };
