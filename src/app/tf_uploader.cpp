@@ -5,6 +5,7 @@
 #include "app/statusleiste.h"
 #include "app/statuslistbox.h"
 #include "components/meldungen.h"
+#include "components/pause.h"
 #include "config/einstellungen.h"
 #include "config/projekte.h"
 #include "config/verzeichnisse.h"
@@ -17,14 +18,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
-
-#include <limits>
 
 namespace tarvik {
 
@@ -140,22 +138,7 @@ void TF_Uploader::FormActivate() {
 
 bool TF_Uploader::Pause(qint64 ms) {
     Abgebrochen = false;
-    QElapsedTimer uhr;
-    uhr.start();
-    // Wakes the event wait below when the time is up, so waiting costs no processor time.
-    QTimer wecker;
-    wecker.setSingleShot(true);
-    wecker.setTimerType(Qt::PreciseTimer);
-    for (;;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        const qint64 rest = ms - uhr.elapsed();
-        if (Abgebrochen || rest <= 0)
-            break;
-        if (!wecker.isActive())
-            wecker.start(int(qMin(rest, qint64(std::numeric_limits<int>::max()))));
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return !Abgebrochen;
+    return EreignisseWarten(ms, [this] { return Abgebrochen; });
 }
 
 void TF_Uploader::BtnCtrl(bool on) {

@@ -133,15 +133,14 @@ void ServerDateienModell::leeren() {
     endResetModel();
 }
 
-void ServerDateienModell::hinzufuegen(const ServerDatei& datei, int spalte, bool umgekehrt) {
-    const auto stelle = std::upper_bound(
-        m_dateien.begin(), m_dateien.end(), datei, [&](const ServerDatei& a, const ServerDatei& b) {
-            return ServerDateienVergleichen(a, b, spalte, umgekehrt) < 0;
-        });
-    const int zeile = int(stelle - m_dateien.begin());
-    beginInsertRows({}, zeile, zeile);
-    m_dateien.insert(stelle, datei);
-    endInsertRows();
+void ServerDateienModell::setzen(std::vector<ServerDatei> dateien, int spalte, bool umgekehrt) {
+    std::stable_sort(dateien.begin(), dateien.end(),
+                     [&](const ServerDatei& a, const ServerDatei& b) {
+                         return ServerDateienVergleichen(a, b, spalte, umgekehrt) < 0;
+                     });
+    beginResetModel();
+    m_dateien = std::move(dateien);
+    endResetModel();
 }
 
 void ServerDateienModell::sortieren(int spalte, bool umgekehrt) {

@@ -41,8 +41,9 @@ public:
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
     void leeren();
-    // Inserts the row where the sort puts it (after the rows equal to it).
-    void hinzufuegen(const ServerDatei& datei, int spalte, bool umgekehrt);
+    // Replaces all rows by `dateien`, sorted as one insertion after the other would place them
+    // (stable), with a single reset of the view.
+    void setzen(std::vector<ServerDatei> dateien, int spalte, bool umgekehrt);
     // Sorts all rows (stable).
     void sortieren(int spalte, bool umgekehrt);
 

@@ -291,7 +291,7 @@ void TF_FTP::SteuerelementeErstellen() {
 
     StatusBar = benannt(new QWidget(Klientbereich), "StatusBar");
     for (int i = 0; i < 3; ++i) {
-        auto* p = new QLabel(StatusBar);
+        auto* p = StatusBarPanels[i] = new QLabel(StatusBar);
         p->setObjectName(QStringLiteral("StatusBarPanel%1").arg(i));
         p->setAlignment(Qt::AlignCenter);
         p->setFrameShape(QFrame::Panel);
@@ -471,16 +471,11 @@ void TF_FTP::SignaleVerbinden() {
 }
 
 QString TF_FTP::PanelText(int panel) const {
-    const auto* p =
-        StatusBar->findChild<QLabel*>(QStringLiteral("StatusBarPanel%1").arg(qBound(0, panel, 2)));
-    return p ? p->text() : QString();
+    return StatusBarPanels[qBound(0, panel, 2)]->text();
 }
 
 void TF_FTP::setzePanelText(int panel, const QString& text) {
-    auto* p =
-        StatusBar->findChild<QLabel*>(QStringLiteral("StatusBarPanel%1").arg(qBound(0, panel, 2)));
-    if (!p)
-        return;
+    QLabel* p = StatusBarPanels[qBound(0, panel, 2)];
     p->setText(text);
     p->repaint();
 }

@@ -16,6 +16,7 @@
 
 #include <functional>
 
+class QAbstractItemView;
 class QAction;
 class QCheckBox;
 class QColor;
@@ -95,6 +96,7 @@ public:
     QProgressBar* ProgressBar = nullptr;
     QLabel* Panel1 = nullptr;
     QWidget* StatusBar = nullptr; // three centred panels, see PanelText
+    QLabel* StatusBarPanels[3] = {};
 
     // Main menu: "Ende", "Lokal", "Server".
     QAction* Ende = nullptr;
@@ -172,7 +174,7 @@ public:
     void FormClose();
     void Beenden();
     void Abbruch();
-    bool Pause(qint64 ms);
+    void Pause(qint64 ms);
 
     // --- Status list (tf_ftp_status.cpp) -----------------------------------------------------
     void StatusAusgabe(const QString& text, const QColor& farbe);
@@ -293,7 +295,9 @@ private:
     void ServerSeiteLeeren();
     void DateiverwaltungVerbinden();          // buttons, menus and pop-ups of the file management
     QList<int> MarkierteServerZeilen() const; // selected rows of the server list, in order
-    void ServerDateienNeuLesen();             // lists AktKnoten's folder again
+    // The selected rows of a list (their first column), top to bottom.
+    static QModelIndexList MarkierteZeilen(const QAbstractItemView* liste);
+    void ServerDateienNeuLesen(); // lists AktKnoten's folder again
     // Makes the node the current one and lists it when it still has its placeholder; a node
     // without any children is listed only when ohneKinderListen (the window's own searches).
     void KnotenAufklappen(const QModelIndex& knoten, bool ohneKinderListen);

@@ -95,12 +95,18 @@ void TF_FTP::DateiverwaltungVerbinden() {
         verbinde(o, [this] { DateiBearbeiten(); });
 }
 
+QModelIndexList TF_FTP::MarkierteZeilen(const QAbstractItemView* liste) {
+    const QItemSelectionModel* auswahl = liste->selectionModel();
+    QModelIndexList zeilen = auswahl ? auswahl->selectedRows() : QModelIndexList();
+    std::sort(zeilen.begin(), zeilen.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    return zeilen;
+}
+
 QList<int> TF_FTP::MarkierteServerZeilen() const {
     QList<int> zeilen;
-    if (const QItemSelectionModel* auswahl = ListViewServerDateien->selectionModel())
-        for (const QModelIndex& i : auswahl->selectedRows())
-            zeilen << i.row();
-    std::sort(zeilen.begin(), zeilen.end());
+    for (const QModelIndex& i : MarkierteZeilen(ListViewServerDateien))
+        zeilen << i.row();
     return zeilen;
 }
 

@@ -59,8 +59,7 @@ void TF_FTP::FormResize() {
     const int breiten[3] = {W / 4, W / 2, qMax(50, W - W / 4 - W / 2 - 4)};
     int x = 0;
     for (int i = 0; i < 3; ++i) {
-        auto* p = StatusBar->findChild<QLabel*>(QStringLiteral("StatusBarPanel%1").arg(i));
-        p->setGeometry(x, 0, breiten[i], StatusleistenHoehe);
+        StatusBarPanels[i]->setGeometry(x, 0, breiten[i], StatusleistenHoehe);
         x += breiten[i] + 2;
     }
 

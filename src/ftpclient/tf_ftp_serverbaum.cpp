@@ -107,13 +107,14 @@ void TF_FTP::ListDateien() {
     } catch (...) {
         // Not reported: the list shows what the last listing holds.
     }
+    std::vector<ServerDatei> dateien;
     qint64 position = 0;
     for (const FtpListenEintrag& e : IdFTP2->Liste()) {
         if (!e.ordner)
-            ServerDateien->hinzufuegen({e.name, e.groesse, e.zeit, e.rechte, position}, SortSpalte,
-                                       SortUmgekehrt);
+            dateien.push_back({e.name, e.groesse, e.zeit, e.rechte, position});
         ++position;
     }
+    ServerDateien->setzen(std::move(dateien), SortSpalte, SortUmgekehrt);
     const int anzahl = ServerDateien->rowCount();
     setzePanelText(2, QString::number(anzahl) + QStringLiteral("  ") +
                           (anzahl == 1 ? QStringLiteral("Datei") : QStringLiteral("Dateien")));

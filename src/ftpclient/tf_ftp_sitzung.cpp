@@ -3,6 +3,7 @@
 #include "ftpclient/tf_ftp.h"
 
 #include "components/meldungen.h"
+#include "components/pause.h"
 #include "config/einstellungen.h"
 #include "config/projekte.h"
 #include "ftpclient/serverdateienmodell.h"
@@ -12,14 +13,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QTreeView>
 
 #include <stdexcept>
@@ -289,15 +286,8 @@ void TF_FTP::Abbruch() {
     btAbbruch->hide();
 }
 
-bool TF_FTP::Pause(qint64 ms) {
-    QElapsedTimer uhr;
-    uhr.start();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    while (ms > 0 && uhr.elapsed() <= ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
+void TF_FTP::Pause(qint64 ms) {
+    EreignisseWarten(ms);
 }
 
 } // namespace tarvik

@@ -99,11 +99,9 @@ bool TF_FTP::EineDateiDownloaden(const QString& server, const QString& lokal, bo
 }
 
 void TF_FTP::DateienSendenClick() {
-    QModelIndexList gewaehlt = ShellListViewLokalDateien->selectionModel()->selectedRows();
+    const QModelIndexList gewaehlt = MarkierteZeilen(ShellListViewLokalDateien);
     if (gewaehlt.isEmpty() || !Verbunden)
         return;
-    std::sort(gewaehlt.begin(), gewaehlt.end(),
-              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     QStringList pfade;
     for (const QModelIndex& i : gewaehlt)
         pfade << LokalDateienModell->filePath(i);
@@ -125,7 +123,7 @@ void TF_FTP::DateienSendenClick() {
 }
 
 void TF_FTP::DateiHerunterladen() {
-    QModelIndexList gewaehlt = ListViewServerDateien->selectionModel()->selectedRows();
+    const QList<int> gewaehlt = MarkierteServerZeilen();
     if (!Verbunden || gewaehlt.isEmpty())
         return;
     const QString ordner = LokalesVerzeichnis();
@@ -140,11 +138,9 @@ void TF_FTP::DateiHerunterladen() {
         return;
     const bool ueberschreiben = antwort == Antwort::Ja;
 
-    std::sort(gewaehlt.begin(), gewaehlt.end(),
-              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     QList<ServerDatei> dateien;
-    for (const QModelIndex& i : gewaehlt)
-        dateien << ServerDateien->datei(i.row());
+    for (const int zeile : gewaehlt)
+        dateien << ServerDateien->datei(zeile);
 
     Abgebrochen = false;
     for (const ServerDatei& d : dateien) {

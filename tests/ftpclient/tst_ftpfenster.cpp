@@ -364,14 +364,12 @@ private slots:
     void sortierung() {
         TF_FTP w;
         const QDateTime t0(QDate(2024, 5, 1), QTime(10, 0));
-        w.ServerDateien->hinzufuegen(
-            {QStringLiteral("b.txt"), 300, t0, QStringLiteral("-rw-r--r--"), 0}, 0, false);
-        w.ServerDateien->hinzufuegen({QStringLiteral("A.txt"), 5000000000LL, t0.addDays(-1),
-                                      QStringLiteral("-rwxr-xr-x"), 1},
-                                     0, false);
-        w.ServerDateien->hinzufuegen(
-            {QStringLiteral("c.txt"), 20, t0.addDays(1), QStringLiteral("-r--r--r--"), 2}, 0,
-            false);
+        w.ServerDateien->setzen(
+            {{QStringLiteral("b.txt"), 300, t0, QStringLiteral("-rw-r--r--"), 0},
+             {QStringLiteral("A.txt"), 5000000000LL, t0.addDays(-1), QStringLiteral("-rwxr-xr-x"),
+              1},
+             {QStringLiteral("c.txt"), 20, t0.addDays(1), QStringLiteral("-r--r--r--"), 2}},
+            0, false);
         QCOMPARE(Dateinamen(w), (QStringList{"A.txt", "b.txt", "c.txt"}));
 
         w.ListViewServerDateienColumnClick(1); // "Größe": largest first, 64-bit
