@@ -2,9 +2,7 @@
 
 namespace tarvik {
 
-namespace {
-
-QString Verbinden(const QString& eltern, const QString& name) {
+QString PfadVerbinden(const QString& eltern, const QString& name) {
     return eltern.endsWith(u'/') ? QString(eltern + name) : QString(eltern + u'/' + name);
 }
 
@@ -14,13 +12,11 @@ QString OhneSchraegstrichAmEnde(QString pfad) {
     return pfad;
 }
 
-} // namespace
-
 std::optional<QString> NeuerOrdnerPfad(const QString& elternPfad, const QString& name) {
     if (name.isEmpty() || name.contains(u'/') || name.contains(u'\r') || name.contains(u'\n') ||
         name.contains(QChar(0)))
         return std::nullopt;
-    return Verbinden(elternPfad, name);
+    return PfadVerbinden(elternPfad, name);
 }
 
 QString UmbenannterOrdnerPfad(const QString& pfad, const QString& neuerName) {
@@ -28,7 +24,7 @@ QString UmbenannterOrdnerPfad(const QString& pfad, const QString& neuerName) {
     const qsizetype schnitt = ohne.lastIndexOf(u'/');
     if (schnitt < 0)
         return neuerName; // a relative name: the folder lies in the current folder
-    return Verbinden(ohne.left(schnitt + 1), neuerName);
+    return PfadVerbinden(ohne.left(schnitt + 1), neuerName);
 }
 
 QString PfadNachUmbenennung(const QString& pfad, const QString& alt, const QString& neu) {
@@ -38,7 +34,7 @@ QString PfadNachUmbenennung(const QString& pfad, const QString& alt, const QStri
     const QString vorsilbe = a.endsWith(u'/') ? a : a + u'/';
     if (!pfad.startsWith(vorsilbe))
         return pfad;
-    return Verbinden(OhneSchraegstrichAmEnde(neu), pfad.mid(vorsilbe.size()));
+    return PfadVerbinden(OhneSchraegstrichAmEnde(neu), pfad.mid(vorsilbe.size()));
 }
 
 bool ServerNameLokalErlaubt(const QString& name) {

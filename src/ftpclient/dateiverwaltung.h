@@ -8,6 +8,12 @@
 
 namespace tarvik {
 
+// parent + "/" + name, without doubling a "/" that the parent path already ends with.
+QString PfadVerbinden(const QString& eltern, const QString& name);
+
+// The path without trailing "/" ("/" itself stays).
+QString OhneSchraegstrichAmEnde(QString pfad);
+
 // The full path of a new folder `name` inside the folder `elternPfad`, or nothing when the name
 // is to be ignored: empty, with a "/", or with a line break or NUL (which no command may carry).
 std::optional<QString> NeuerOrdnerPfad(const QString& elternPfad, const QString& name);

@@ -1,5 +1,7 @@
 #include "ftpclient/ordnertransfer.h"
 
+#include "ftpclient/dateiverwaltung.h"
+
 namespace tarvik {
 
 QString ServerOrdnerNormalisieren(const QString& ordner) {
@@ -11,12 +13,6 @@ QString ServerOrdnerNormalisieren(const QString& ordner) {
     if (s.size() > 1 && s.endsWith(QLatin1Char('/')))
         s.chop(1);
     return s;
-}
-
-QString ServerKindPfad(const QString& ordner, const QString& name) {
-    if (ordner == QLatin1String("/"))
-        return QLatin1Char('/') + name;
-    return ordner + QLatin1Char('/') + name;
 }
 
 QStringList ServerPraefixe(const QString& ordner) {
@@ -63,9 +59,7 @@ QString LokalerOrdnerName(const QString& ordner) {
 }
 
 QString MitSchraegstrich(const QString& ordner) {
-    QString o = ordner;
-    while (o.size() > 1 && o.endsWith(QLatin1Char('/')))
-        o.chop(1);
+    QString o = OhneSchraegstrichAmEnde(ordner);
     if (!o.endsWith(QLatin1Char('/')))
         o += QLatin1Char('/');
     return o;

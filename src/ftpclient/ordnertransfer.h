@@ -20,8 +20,6 @@ using OrdnerWarteschlange = std::deque<OrdnerPaar>;
 
 // "/" when empty, a leading "/" added, a trailing "/" removed (except for "/" itself).
 QString ServerOrdnerNormalisieren(const QString& ordner);
-// The child path of a server folder: folder + "/" + name, for "/" just "/" + name.
-QString ServerKindPfad(const QString& ordner, const QString& name);
 // The cumulative prefixes of a server folder, each with a "/" at its end: "/a/b/c" gives
 // "/a/", "/a/b/", "/a/b/c/". Empty segments (a doubled "/") are dropped.
 QStringList ServerPraefixe(const QString& ordner);

@@ -1,5 +1,7 @@
 #include "ftpclient/serverbaummodell.h"
 
+#include "ftpclient/dateiverwaltung.h"
+
 namespace tarvik {
 
 struct ServerBaumModell::Knoten {
@@ -138,12 +140,8 @@ bool ServerBaumModell::istPlatzhalter(const QModelIndex& index) const {
 }
 
 bool PfadAufDemWeg(const QString& ordner, const QString& ziel) {
-    QString o = ordner;
-    QString z = ziel;
-    while (o.size() > 1 && o.endsWith(QLatin1Char('/')))
-        o.chop(1);
-    while (z.size() > 1 && z.endsWith(QLatin1Char('/')))
-        z.chop(1);
+    const QString o = OhneSchraegstrichAmEnde(ordner);
+    const QString z = OhneSchraegstrichAmEnde(ziel);
     if (o.isEmpty())
         return false;
     if (o == z)
@@ -151,12 +149,6 @@ bool PfadAufDemWeg(const QString& ordner, const QString& ziel) {
     if (!z.startsWith(o))
         return false;
     return o.endsWith(QLatin1Char('/')) || z.at(o.size()) == QLatin1Char('/');
-}
-
-QString PfadVerbinden(const QString& eltern, const QString& name) {
-    if (eltern.endsWith(QLatin1Char('/')))
-        return eltern + name;
-    return eltern + QLatin1Char('/') + name;
 }
 
 } // namespace tarvik

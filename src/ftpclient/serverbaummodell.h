@@ -58,7 +58,4 @@ private:
 // absolute path. A trailing "/" of either path does not count.
 bool PfadAufDemWeg(const QString& ordner, const QString& ziel);
 
-// parent + "/" + name, without doubling a "/" that the parent path already ends with.
-QString PfadVerbinden(const QString& eltern, const QString& name);
-
 } // namespace tarvik

@@ -4,6 +4,7 @@
 #include "ftpclient/tf_ftp.h"
 
 #include "config/einstellungen.h"
+#include "ftpclient/dateiverwaltung.h"
 #include "ftpclient/serverdateienmodell.h"
 #include "net/ftpsitzung.h"
 

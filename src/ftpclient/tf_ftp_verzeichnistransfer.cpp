@@ -69,15 +69,12 @@ bool TF_FTP::OrdnerFrageStellen(const OrdnerFrage& frage, QList<bool>& haken) {
 void TF_FTP::UploadVerzeichnis() {
     if (!Verbunden)
         return;
-    const QString basis = AktVerzeichnis.endsWith(QLatin1Char('/'))
-                              ? AktVerzeichnis
-                              : AktVerzeichnis + QLatin1Char('/');
     const QString lokal = LokalesVerzeichnis();
     if (lokal.isEmpty()) {
         StatusAusgabe(QStringLiteral("Upload-Fehler: kein lokales Verzeichnis ausgewählt"), Rot());
         return;
     }
-    const QString ziel = basis + LokalerOrdnerName(lokal);
+    const QString ziel = PfadVerbinden(AktVerzeichnis, LokalerOrdnerName(lokal));
 
     QList<bool> haken;
     if (!OrdnerFrageStellen({QStringLiteral("Verzeichnis-Upload"),
@@ -150,7 +147,7 @@ bool TF_FTP::ULDateien(const QString& lokal, const QStringList& ausschluss, bool
                 if (kette.contains(e.canonicalFilePath()))
                     continue;
                 Warteschlange.push_back(
-                    {L + e.fileName() + QLatin1Char('/'), ServerKindPfad(S, e.fileName()), kette});
+                    {L + e.fileName() + QLatin1Char('/'), PfadVerbinden(S, e.fileName()), kette});
             } else {
                 TransferStart = QDateTime::currentDateTime();
                 TransferGroesse = e.size();
@@ -272,7 +269,7 @@ bool TF_FTP::DLDateien(const QString& lokal, bool ueberschreiben, bool unterordn
             if (Abgebrochen)
                 continue;
             if (namensOk) {
-                EineDateiDownloaden(ServerKindPfad(S, e.name), L + e.name, ueberschreiben);
+                EineDateiDownloaden(PfadVerbinden(S, e.name), L + e.name, ueberschreiben);
             } else {
                 // Never written outside its folder.
                 StatusAusgabe(QStringLiteral("Download ") + e.name + QStringLiteral(" ===> ") + L,
@@ -280,7 +277,7 @@ bool TF_FTP::DLDateien(const QString& lokal, bool ueberschreiben, bool unterordn
                 StatusAusgabe(QStringLiteral("Download-Fehler"), Rot());
             }
         } else if (namensOk) {
-            Warteschlange.push_back({L + e.name + QLatin1Char('/'), ServerKindPfad(S, e.name), {}});
+            Warteschlange.push_back({L + e.name + QLatin1Char('/'), PfadVerbinden(S, e.name), {}});
         } else {
             StatusAusgabe(QStringLiteral("Download-Fehler"), Rot());
         }

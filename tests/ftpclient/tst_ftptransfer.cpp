@@ -7,6 +7,7 @@
 #include "config/einstellungen.h"
 #include "config/projekte.h"
 #include "config/verzeichnisse.h"
+#include "ftpclient/dateiverwaltung.h"
 #include "ftpclient/fortschritt.h"
 #include "ftpclient/ftpclienttest.h"
 #include "ftpclient/ordnertransfer.h"
@@ -251,9 +252,9 @@ private slots:
         QCOMPARE(tarvik::ServerPraefixe(QStringLiteral("/a/b/c")),
                  (QStringList{"/a/", "/a/b/", "/a/b/c/"}));
         QCOMPARE(tarvik::ServerPraefixe(QStringLiteral("/a//b/")), (QStringList{"/a/", "/a/b/"}));
-        QCOMPARE(tarvik::ServerKindPfad(QStringLiteral("/"), QStringLiteral("x")),
+        QCOMPARE(tarvik::PfadVerbinden(QStringLiteral("/"), QStringLiteral("x")),
                  QStringLiteral("/x"));
-        QCOMPARE(tarvik::ServerKindPfad(QStringLiteral("/a"), QStringLiteral("x")),
+        QCOMPARE(tarvik::PfadVerbinden(QStringLiteral("/a"), QStringLiteral("x")),
                  QStringLiteral("/a/x"));
         QCOMPARE(tarvik::ServerOrdnerNormalisieren(QString()), QStringLiteral("/"));
         QCOMPARE(tarvik::ServerOrdnerNormalisieren(QStringLiteral("a/b/")), QStringLiteral("/a/b"));
