@@ -395,11 +395,14 @@ void TF_FTP::MenuesErstellen() {
     StatusEintraegeloeschen = PopupMenuStatus->addAction(QStringLiteral("Status-Einträge löschen"));
 }
 
-void TF_FTP::verbinden(QObject* quelle, void (TF_FTP::*handler)()) {
-    if (auto* knopf = qobject_cast<QAbstractButton*>(quelle))
-        connect(knopf, &QAbstractButton::clicked, this, handler);
-    else if (auto* aktion = qobject_cast<QAction*>(quelle))
-        connect(aktion, &QAction::triggered, this, handler);
+void TF_FTP::verbinden(std::initializer_list<QObject*> quellen,
+                       const std::function<void()>& handler) {
+    for (QObject* quelle : quellen) {
+        if (auto* knopf = qobject_cast<QAbstractButton*>(quelle))
+            connect(knopf, &QAbstractButton::clicked, this, handler);
+        else if (auto* aktion = qobject_cast<QAction*>(quelle))
+            connect(aktion, &QAction::triggered, this, handler);
+    }
 }
 
 void TF_FTP::SignaleVerbinden() {
@@ -428,16 +431,12 @@ void TF_FTP::SignaleVerbinden() {
     connect(IdFTP2, &FtpSitzung::Work, this,
             [this](FtpWorkMode, qint64 anzahl) { IdFTP2Work(anzahl); });
     connect(IdFTP2, &FtpSitzung::WorkEnd, this, [this](FtpWorkMode) { IdFTP2WorkEnd(); });
-    for (QObject* q : std::initializer_list<QObject*>{BitBtnSenden, LokalDateienUploaden})
-        verbinden(q, &TF_FTP::DateienSendenClick);
-    for (QObject* q : std::initializer_list<QObject*>{btVerzUpload, LokalVerzeichnisUploaden})
-        verbinden(q, &TF_FTP::UploadVerzeichnis);
-    for (QObject* q : std::initializer_list<QObject*>{BitBtnDownload, ServerDateienDownloaden,
-                                                      PopupDateienHerunterladen})
-        verbinden(q, &TF_FTP::DateiHerunterladen);
-    for (QObject* q : std::initializer_list<QObject*>{
-             BitBtnDownloadVerzeichnis, ServerVerzeichnisDownloaden, VSTVerzeichnisDownloaden})
-        verbinden(q, &TF_FTP::DownloadVerzeichnis);
+    verbinden({BitBtnSenden, LokalDateienUploaden}, [this] { DateienSendenClick(); });
+    verbinden({btVerzUpload, LokalVerzeichnisUploaden}, [this] { UploadVerzeichnis(); });
+    verbinden({BitBtnDownload, ServerDateienDownloaden, PopupDateienHerunterladen},
+              [this] { DateiHerunterladen(); });
+    verbinden({BitBtnDownloadVerzeichnis, ServerVerzeichnisDownloaden, VSTVerzeichnisDownloaden},
+              [this] { DownloadVerzeichnis(); });
     AblegenErlauben(ListViewServerDateien);
     AblegenErlauben(ShellListViewLokalDateien);
 

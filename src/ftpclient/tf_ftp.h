@@ -286,7 +286,8 @@ private:
     void LokaleSeiteErstellen();
     void SignaleVerbinden();
     // Starts handler on a button's click or a menu entry's trigger.
-    void verbinden(QObject* quelle, void (TF_FTP::*handler)());
+    // Runs `handler` on a click of each button and a trigger of each menu entry in `quellen`.
+    void verbinden(std::initializer_list<QObject*> quellen, const std::function<void()>& handler);
     void StatusListeEinrichten();
     void FelderFuellen(); // connection fields from the project
     // Loads the current project (AktuellerProjektName) with its exclusion list and selects it

@@ -55,44 +55,22 @@ private:
 } // namespace
 
 void TF_FTP::DateiverwaltungVerbinden() {
-    auto verbinde = [this](QObject* ausloeser, auto handler) {
-        if (auto* aktion = qobject_cast<QAction*>(ausloeser))
-            connect(aktion, &QAction::triggered, this, handler);
-        else if (auto* knopf = qobject_cast<QAbstractButton*>(ausloeser))
-            connect(knopf, &QAbstractButton::clicked, this, handler);
-    };
-    for (QObject* o :
-         {static_cast<QObject*>(BitBtnFileDelete), static_cast<QObject*>(ServerDateienLoeschen),
-          static_cast<QObject*>(PopupDateienLoeschen)})
-        verbinde(o, [this] { MarkierteDateienLoeschenClick(); });
-    for (QObject* o :
-         {static_cast<QObject*>(BitBtnDeleteDir), static_cast<QObject*>(ServerVerzeichnisLoeschen),
-          static_cast<QObject*>(VSTVerzeichnisLoeschen)})
-        verbinde(o, [this] { VerzeichnisLoeschenClick(); });
-    for (QObject* o :
-         {static_cast<QObject*>(BitBtnMakeDir), static_cast<QObject*>(ServerNeuesVerzeichnis),
-          static_cast<QObject*>(VSTNeuesVerzeichnis)})
-        verbinde(o, [this] { NeuesVerzeichnisAnlegenClick(); });
-    for (QObject* o : {static_cast<QObject*>(BitBtnRenameFile),
-                       static_cast<QObject*>(ServerDateiUmbenennenMenue),
-                       static_cast<QObject*>(PopupDateiUmbenennen)})
-        verbinde(o, [this] { ServerDateiUmbenennen(); });
-    for (QObject* o : {static_cast<QObject*>(BitBtnVerzUmbenennen),
-                       static_cast<QObject*>(ServerVerzeichnisUmbenennen),
-                       static_cast<QObject*>(VSTVerzeichnisUmbenennen)})
-        verbinde(o, [this] { VerzeichnisUmbenennenClick(); });
-    for (QObject* o :
-         {static_cast<QObject*>(BitBtnDateiRechte), static_cast<QObject*>(ServerDateiRechte),
-          static_cast<QObject*>(PopupDateiRechte)})
-        verbinde(o, [this] { RechtesetzenClick(false); });
-    for (QObject* o :
-         {static_cast<QObject*>(BitBtnVerzRechteSetzen),
-          static_cast<QObject*>(ServerVerzeichnisRechte), static_cast<QObject*>(VSTRechte)})
-        verbinde(o, [this] { RechtesetzenClick(true); });
-    for (QObject* o : {static_cast<QObject*>(BitBtnDateiBearbeiten),
-                       static_cast<QObject*>(ServerDateiBearbeiten),
-                       static_cast<QObject*>(PopupDateiBearbeiten)})
-        verbinde(o, [this] { DateiBearbeiten(); });
+    verbinden({BitBtnFileDelete, ServerDateienLoeschen, PopupDateienLoeschen},
+              [this] { MarkierteDateienLoeschenClick(); });
+    verbinden({BitBtnDeleteDir, ServerVerzeichnisLoeschen, VSTVerzeichnisLoeschen},
+              [this] { VerzeichnisLoeschenClick(); });
+    verbinden({BitBtnMakeDir, ServerNeuesVerzeichnis, VSTNeuesVerzeichnis},
+              [this] { NeuesVerzeichnisAnlegenClick(); });
+    verbinden({BitBtnRenameFile, ServerDateiUmbenennenMenue, PopupDateiUmbenennen},
+              [this] { ServerDateiUmbenennen(); });
+    verbinden({BitBtnVerzUmbenennen, ServerVerzeichnisUmbenennen, VSTVerzeichnisUmbenennen},
+              [this] { VerzeichnisUmbenennenClick(); });
+    verbinden({BitBtnDateiRechte, ServerDateiRechte, PopupDateiRechte},
+              [this] { RechtesetzenClick(false); });
+    verbinden({BitBtnVerzRechteSetzen, ServerVerzeichnisRechte, VSTRechte},
+              [this] { RechtesetzenClick(true); });
+    verbinden({BitBtnDateiBearbeiten, ServerDateiBearbeiten, PopupDateiBearbeiten},
+              [this] { DateiBearbeiten(); });
 }
 
 QModelIndexList TF_FTP::MarkierteZeilen(const QAbstractItemView* liste) {
