@@ -198,6 +198,9 @@ public:
     void VSTNeuLesen(const QString& pfad);
     // Builds the tree after connecting and opens the folder ziel.
     void BaumOeffnen(const QString& ziel);
+    // Walks the tree from node `k` on, opening each folder on the way to `ziel` until it is the
+    // current folder.
+    void PfadAufklappen(QModelIndex k, const QString& ziel);
     void VSTExpanding(const QModelIndex& knoten);
     void VSTCollapsing(const QModelIndex& knoten);
     void VSTClick();

@@ -148,7 +148,10 @@ void TF_FTP::BaumOeffnen(const QString& ziel) {
     VSTModell->leeren();
     AktKnoten = QModelIndex();
     AddVSTStructure({}, {edServer->text(), ProjektDaten().ServerVerzeichnis, QString()});
-    QModelIndex k = VSTModell->ersterKnoten();
+    PfadAufklappen(VSTModell->ersterKnoten(), ziel);
+}
+
+void TF_FTP::PfadAufklappen(QModelIndex k, const QString& ziel) {
     while (k.isValid()) {
         const tTreeData* d = VSTModell->daten(k);
         if (d && PfadAufDemWeg(d->Pfad, ziel)) {
@@ -174,18 +177,7 @@ void TF_FTP::VSTNeuLesen(const QString& pfad) {
     ListDirVST(heim);
     VST->setCurrentIndex(AktKnoten);
     AktKnoten = VST->currentIndex();
-    QModelIndex k = AktKnoten;
-    while (k.isValid()) {
-        const tTreeData* d = VSTModell->daten(k);
-        if (d && PfadAufDemWeg(d->Pfad, pfad)) {
-            const QString p = d->Pfad;
-            VerzeichnisWechsel(p);
-            KnotenSuchen(p);
-            if (AktVerzeichnis == pfad)
-                break;
-        }
-        k = VSTModell->naechsterKnoten(k);
-    }
+    PfadAufklappen(AktKnoten, pfad);
     ListDateien();
 }
 
