@@ -161,21 +161,15 @@ void FtpHochladen::Senden(const QString& lokal, const QString& ziel, bool sicher
     };
     m_inhalt = {};
 
-    if (!sicher) {
-        const std::optional<FtpAntwort> groesse = StorMitGroesse(lokal, ziel, pruefen, gelesen);
-        if (pruefen)
-            Pruefen(ziel, ziel, bytes, hash ? hash->ergebnis() : QByteArray(), groesse);
-        m_inhalt = inhalt ? inhalt->ergebnis() : InhaltsHash{};
-        return;
-    }
-
-    const QString temp = TempName();
+    // Safe: under a temporary name, renamed over the target once checked. Otherwise straight
+    // onto the target.
+    const QString entfernt = sicher ? TempName() : ziel;
     const QPointer<FtpHochladen> selbst(this); // the session (and this) may go while a call waits
     bool nichtsAngelegt = false;
     try {
         std::optional<FtpAntwort> groesse;
         try {
-            groesse = StorMitGroesse(lokal, temp, pruefen, gelesen);
+            groesse = StorMitGroesse(lokal, entfernt, pruefen, gelesen);
         } catch (const FtpFehler& e) {
             // A STOR the server refused before a byte of a non-empty file was read made no
             // file (an empty file cannot tell, so its temporary name is always removed).
@@ -183,12 +177,13 @@ void FtpHochladen::Senden(const QString& lokal, const QString& ziel, bool sicher
             throw;
         }
         if (pruefen)
-            Pruefen(temp, ziel, bytes, hash ? hash->ergebnis() : QByteArray(), groesse);
-        Ersetzen(temp, ziel, melder);
+            Pruefen(entfernt, ziel, bytes, hash ? hash->ergebnis() : QByteArray(), groesse);
+        if (sicher)
+            Ersetzen(entfernt, ziel, melder);
     } catch (...) {
         // The session takes a new command after an abort; without a connection nothing helps.
-        if (!nichtsAngelegt && selbst && m_sitzung.Verbunden())
-            Entfernen(temp, melder);
+        if (sicher && !nichtsAngelegt && selbst && m_sitzung.Verbunden())
+            Entfernen(entfernt, melder);
         throw;
     }
     m_inhalt = inhalt ? inhalt->ergebnis() : InhaltsHash{};
