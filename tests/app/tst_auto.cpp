@@ -11,7 +11,7 @@
 #include "config/verzeichnisse.h"
 #include "platform/uploadstatus.h"
 #include "support/ftptestserver.h"
-#include "tst_senden_aufbau.h"
+#include "tst_senden_lauf.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -25,13 +25,6 @@ using namespace tarvik;
 using namespace tarvik::test;
 
 namespace {
-
-QStringList Texte(const TF_Uploader& f) {
-    QStringList t;
-    for (const QString& z : f.ListBox->Eintraege())
-        t << z.mid(4 + 19 + 3);
-    return t;
-}
 
 QString Logdatei() {
     QStringDecoder cp1252("windows-1252");
@@ -81,7 +74,7 @@ private slots:
         f->AutoProjekte_Ausfuehren(f.get());
 
         QCOMPARE(DateienUnter(server.wurzel()), (QStringList{"drei/Drei.htm", "eins/Eins.htm"}));
-        const QStringList t = Texte(*f);
+        const QStringList t = StatusTexte(*f);
         const qsizetype eins = t.indexOf(p[0].lokal + "Eins.htm erfolgreich gesendet");
         const qsizetype trennen =
             t.indexOf("AUTOPROJEKT: Server-Verbindung ordnungsgemäss getrennt");
@@ -110,7 +103,7 @@ private slots:
 
         QVERIFY(DateienUnter(server.wurzel()).isEmpty());
         QVERIFY(UploadStatus::Standard().ArchivBitGesetzt(eins.lokal + "Eins.htm"));
-        const QStringList t = Texte(*f);
+        const QStringList t = StatusTexte(*f);
         QVERIFY(t.contains("Fehler beim Senden von: " + eins.lokal + "Eins.htm"));
         QVERIFY(!t.join('\n').contains("Zwei.htm")); // the second project was not processed
         // The program still ended through its closing steps and wrote the log.

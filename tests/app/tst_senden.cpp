@@ -14,7 +14,7 @@
 #include "platform/uploadstatus.h"
 #include "support/ftpfakeserver.h"
 #include "support/ftptestserver.h"
-#include "tst_senden_aufbau.h"
+#include "tst_senden_lauf.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -33,42 +33,6 @@ using namespace tarvik;
 using namespace tarvik::test;
 
 namespace {
-
-// One main window with one project on a test server, its local folder filled by the test.
-struct Lauf {
-    QTemporaryDir lokal{QDir::tempPath() + QStringLiteral("/tarvik-lokal-XXXXXX")};
-    TestProjekt projekt;
-    std::unique_ptr<TF_Uploader> fenster;
-
-    QString datei(const QString& relativ) const { return lokal.path() + u'/' + relativ; }
-
-    void starten(quint16 port, const Schluessel& einstellungen = {}) {
-        projekt.lokal = lokal.path() + u'/';
-        projekt.port = port;
-        QDir().mkpath(UserVerzeichnisErmitteln());
-        DateiSchreiben(IniDateiPfad(), IniText({projekt}, einstellungen));
-        fenster = std::make_unique<TF_Uploader>();
-        fenster->Zuordnen(nullptr);
-    }
-    LokaleDateienModell* modell() const { return fenster->LokalModell(); }
-    int zeile(const QString& name) const {
-        for (int i = 0; i < modell()->rowCount(); ++i)
-            if (modell()->Name(i) == name)
-                return i;
-        return -1;
-    }
-    // The texts of the status list's lines, without marker and time stamp.
-    QStringList texte() const {
-        QStringList t;
-        for (const QString& z : fenster->ListBox->Eintraege())
-            t << z.mid(4 + 19 + 3);
-        return t;
-    }
-    QString panel(int i) const { return fenster->StatusBar->PanelText(i); }
-    bool neu(const QString& relativ) const {
-        return UploadStatus::Standard().ArchivBitGesetzt(datei(relativ));
-    }
-};
 
 const Schluessel OhneKopie{{QStringLiteral("Kopie in Temp"), QStringLiteral("0")}};
 
