@@ -123,18 +123,10 @@ private slots:
     // is deleted, the file stays marked and the run stops.
     void falscheGroesseLaesstDateiMarkiert() {
         FtpFakeServer fake;
-        fake.sende("220 Fake bereit.\r\n")
-            .antworte("USER", "331 Passwort bitte.")
-            .antworte("PASS", "230 Angemeldet.")
-            .antworte("SYST", "215 UNIX Type: L8")
-            .antworte("FEAT", "211-Features:\r\n EPSV\r\n SIZE\r\n211 Ende")
-            .antworte("TYPE I", "200 Typ I.")
+        fake.anmeldung(" EPSV\r\n SIZE\r\n")
             .antworte("CWD", "250 ok")
             .antworte("PWD", "257 \"/\"")
-            .antworte("XSHA256", "500 ?")
-            .antworte("XSHA1", "500 ?")
-            .antworte("XMD5", "500 ?")
-            .antworte("XCRC", "500 ?")
+            .keineXPruefsummen()
             .passiv()
             .antworte("STOR", "150 Los.")
             .datenLesen()

@@ -863,8 +863,7 @@ private slots:
         const QString basis = LokalerOrdner(QStringLiteral("fremd"));
         const QString lokal = basis + QStringLiteral("ziel/");
         TF_FTP w;
-        w.IdFTP2->setHost(QStringLiteral("127.0.0.1"));
-        w.IdFTP2->setPort(fake.port());
+        fake.anmeldedatenSetzen(*w.IdFTP2);
         w.IdFTP2->setUsername(QStringLiteral("benutzer"));
         w.IdFTP2->setPassword(QStringLiteral("Geheimwort"));
         w.IdFTP2->setTimeout(10000);

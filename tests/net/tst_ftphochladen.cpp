@@ -40,16 +40,6 @@ QByteArray Lesen(const QString& pfad) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The fake's login with its own FEAT reply.
-FtpFakeServer& Anmeldung(FtpFakeServer& fake, const QByteArray& features) {
-    return fake.sende("220 Fake bereit.\r\n")
-        .antworte("USER", "331 Passwort bitte.")
-        .antworte("PASS", "230 Angemeldet.")
-        .antworte("SYST", "215 UNIX Type: L8")
-        .antworte("FEAT", "211-Features:\r\n" + features + "211 Ende")
-        .antworte("TYPE I", "200 Typ I.");
-}
-
 // The commands received, each cut after its first word.
 QStringList Befehle(const FtpFakeServer& fake) {
     QStringList b;
@@ -266,11 +256,8 @@ private slots:
     // one takes its name, the old one is deleted.
     void umbenennenUeberVorhandeneVerweigert() {
         FtpFakeServer fake;
-        Anmeldung(fake, " SIZE\r\n")
-            .antworte("XSHA256", "500 Unbekannt.")
-            .antworte("XSHA1", "500 Unbekannt.")
-            .antworte("XMD5", "500 Unbekannt.")
-            .antworte("XCRC", "500 Unbekannt.")
+        fake.anmeldung(" SIZE\r\n")
+            .keineXPruefsummen()
             .passiv()
             .antworte("STOR", "150 Los.")
             .datenLesen()
@@ -286,8 +273,7 @@ private slots:
         QTemporaryDir lokal;
         const QString datei = Schreiben(lokal, "a.htm", "hallo");
         FtpSitzung ftp;
-        ftp.setHost("127.0.0.1");
-        ftp.setPort(fake.port());
+        fake.anmeldedatenSetzen(ftp);
         ftp.Verbinden();
         FtpHochladen::Fuer(ftp).Senden(datei, "a.htm", true, {});
         QCOMPARE(fake.empfangeneDaten(), QByteArray("hallo"));
@@ -359,20 +345,16 @@ private slots:
         if (storSchluss.isEmpty())
             storSchluss = "226 Fertig.";
         FtpFakeServer fake;
-        Anmeldung(fake, feat);
+        fake.anmeldung(feat);
         if (!feat.contains("HASH"))
-            fake.antworte("XSHA256", "500 ?")
-                .antworte("XSHA1", "500 ?")
-                .antworte("XMD5", "500 ?")
-                .antworte("XCRC", "500 ?");
+            fake.keineXPruefsummen();
         fake.passiv().antworte("STOR", "150 Los.").datenLesen().sende(storSchluss + "\r\n");
         for (qsizetype i = 0; i + 1 < nachStor.size(); i += 2)
             fake.antworte(nachStor[i], nachStor[i + 1]);
         QTemporaryDir lokal;
         const QString datei = Schreiben(lokal, "a.htm", "hallo");
         FtpSitzung ftp;
-        ftp.setHost("127.0.0.1");
-        ftp.setPort(fake.port());
+        fake.anmeldedatenSetzen(ftp);
         ftp.Verbinden();
         QStringList meldungen;
         try {
@@ -395,19 +377,15 @@ private slots:
     // reply, and no DELE goes after a temporary file that is not there.
     void verweigertesStorLoeschtNichts() {
         FtpFakeServer fake;
-        Anmeldung(fake, " SIZE\r\n")
-            .antworte("XSHA256", "500 ?")
-            .antworte("XSHA1", "500 ?")
-            .antworte("XMD5", "500 ?")
-            .antworte("XCRC", "500 ?")
+        fake.anmeldung(" SIZE\r\n")
+            .keineXPruefsummen()
             .passiv()
             .antworte("STOR", "553 Nicht erlaubt.")
             .antworte("NOOP", "200 Ja.");
         QTemporaryDir lokal;
         const QString datei = Schreiben(lokal, "a.htm", "hallo");
         FtpSitzung ftp;
-        ftp.setHost("127.0.0.1");
-        ftp.setPort(fake.port());
+        fake.anmeldedatenSetzen(ftp);
         ftp.Verbinden();
         QStringList meldungen;
         try {

@@ -28,8 +28,7 @@ private:
     QString lokal;
 
     static void einstellen(FtpSitzung& ftp, const FtpFakeServer& fake) {
-        ftp.setHost(QStringLiteral("127.0.0.1"));
-        ftp.setPort(fake.port());
+        fake.anmeldedatenSetzen(ftp);
         ftp.setUsername(QStringLiteral("benutzer"));
         ftp.setPassword(QStringLiteral("Geheimwort"));
         ftp.setTimeout(kTimeout);

@@ -1,5 +1,7 @@
 #include "ftpfakeserver.h"
 
+#include "net/ftpsitzung.h"
+
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -39,13 +41,25 @@ FtpFakeServer& FtpFakeServer::erwarte(const QByteArray& befehl) {
     return dazu({Art::Erwarten, befehl, {}});
 }
 
-FtpFakeServer& FtpFakeServer::anmeldung() {
+FtpFakeServer& FtpFakeServer::anmeldung(const QByteArray& features) {
     return sende("220 Fake bereit.\r\n")
         .antworte("USER", "331 Passwort bitte.")
         .antworte("PASS", "230 Angemeldet.")
         .antworte("SYST", "215 UNIX Type: L8")
-        .antworte("FEAT", "211-Features:\r\n EPSV\r\n211 Ende")
+        .antworte("FEAT", "211-Features:\r\n" + features + "211 Ende")
         .antworte("TYPE I", "200 Typ I.");
+}
+
+FtpFakeServer& FtpFakeServer::keineXPruefsummen() {
+    return antworte("XSHA256", "500 ?")
+        .antworte("XSHA1", "500 ?")
+        .antworte("XMD5", "500 ?")
+        .antworte("XCRC", "500 ?");
+}
+
+void FtpFakeServer::anmeldedatenSetzen(tarvik::FtpSitzung& sitzung) const {
+    sitzung.setHost(QStringLiteral("127.0.0.1"));
+    sitzung.setPort(m_port);
 }
 
 FtpFakeServer& FtpFakeServer::passiv(bool nurPasv) {

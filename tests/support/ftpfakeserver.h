@@ -8,7 +8,7 @@
 //
 //   tarvik::test::FtpFakeServer fake;
 //   fake.anmeldung().antworte("PWD", "257 \"/\"").sende("421 Schluss\r\n").schliesse();
-//   ftp.setHost("127.0.0.1"); ftp.setPort(fake.port()); ...
+//   fake.anmeldedatenSetzen(ftp); ftp.Verbinden(); ...
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
@@ -18,6 +18,10 @@
 
 #include <atomic>
 
+namespace tarvik {
+class FtpSitzung;
+}
+
 namespace tarvik::test {
 
 class FtpFakeServer : public QThread {
@@ -26,6 +30,8 @@ public:
     ~FtpFakeServer() override;
 
     quint16 port() const { return m_port; }
+    // Points the session at this server (host and port; user and password stay as they are).
+    void anmeldedatenSetzen(tarvik::FtpSitzung& sitzung) const;
 
     // Sends raw bytes exactly as given (line ends included).
     FtpFakeServer& sende(const QByteArray& roh);
@@ -34,8 +40,12 @@ public:
     FtpFakeServer& antworte(const QByteArray& befehl, const QByteArray& antwort);
     // Waits for a command starting with `befehl` and answers nothing.
     FtpFakeServer& erwarte(const QByteArray& befehl);
-    // Greeting and the answers to a login: USER, PASS, SYST, FEAT (without UTF8), TYPE I.
-    FtpFakeServer& anmeldung();
+    // Greeting and the answers to a login: USER, PASS, SYST, FEAT listing `features` (each line
+    // starting with a blank and ending in CR LF), TYPE I.
+    FtpFakeServer& anmeldung(const QByteArray& features = " EPSV\r\n");
+    // Refuses the four checksum commands an upload tries when FEAT names none (XSHA256, XSHA1,
+    // XMD5, XCRC) with "500 ?".
+    FtpFakeServer& keineXPruefsummen();
     // Opens a data port and answers the next EPSV with it. nurPasv: refuses EPSV with 500 and
     // answers the PASV that follows with the port and a foreign address (10.9.8.7).
     FtpFakeServer& passiv(bool nurPasv = false);
