@@ -31,11 +31,6 @@ QString Alles(const TF_Uploader& f) {
     return f.ListBox->Eintraege().join(u'\n');
 }
 
-QString Befehle(const QString& pfad) {
-    QFile f(pfad);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
 } // namespace
 
 class TestTlsFenster : public QObject {
@@ -111,7 +106,7 @@ private slots:
             IniDatei(IniDateiPfad()).readString(QStringLiteral("Sicher"), "Zertifikat-SHA256", {});
         QCOMPARE(gespeichert, Antwort(antwort) == Antwort::Ja ? fingerabdruck : QString());
         if (!verbunden) {
-            QVERIFY(!Befehle(tls().protokoll).contains(QLatin1String("USER")));
+            QVERIFY(!TextLesen(tls().protokoll).contains(QLatin1String("USER")));
             QVERIFY(Alles(*f).contains(
                 QStringLiteral("Verbindung mit Server 127.0.0.1 nicht möglich")));
             return;
@@ -144,7 +139,7 @@ private slots:
                     .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)
                     .isEmpty());
         QVERIFY(UploadStatus::Standard().ArchivBitGesetzt(p.lokal + "index.htm"));
-        const QString befehle = Befehle(tls().protokoll);
+        const QString befehle = TextLesen(tls().protokoll);
         QVERIFY2(befehle.contains(QLatin1String("AUTH TLS")), qPrintable(befehle));
         QVERIFY(!befehle.contains(QLatin1String("USER")));
         const QString status = Alles(*f);

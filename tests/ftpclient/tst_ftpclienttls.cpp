@@ -29,11 +29,6 @@ using namespace tarvik::test;
 
 namespace {
 
-QString Lesen(const QString& pfad) {
-    QFile f(pfad);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
 QString Status(const TF_FTP& w) {
     QStringList texte;
     for (int i = 0; i < w.ListBoxStatus->count(); ++i)
@@ -113,7 +108,7 @@ private slots:
         QCOMPARE(
             IniDatei(IniDateiPfad()).readString(QStringLiteral("Sicher"), "Zertifikat-SHA256", {}),
             Antwort(antwort) == Antwort::Ja ? fingerabdruck : QString());
-        const QString befehle = Lesen(tls().protokoll);
+        const QString befehle = TextLesen(tls().protokoll);
         QVERIFY2(befehle.startsWith(QLatin1String("AUTH TLS\n")), qPrintable(befehle));
         if (!verbunden) {
             QVERIFY2(!befehle.contains(QLatin1String("USER")), qPrintable(befehle));

@@ -25,6 +25,7 @@ using tarvik::FtpZertifikatFehler;
 using tarvik::ZertifikatEntscheidung;
 using tarvik::test::FtpTestServer;
 using tarvik::test::TestZertifikate;
+using tarvik::test::TextLesen;
 using tarvik::test::VsftpdTestServer;
 
 namespace {
@@ -49,11 +50,6 @@ QByteArray Pruefsumme(const QString& pfad) {
     QCryptographicHash h(QCryptographicHash::Sha256);
     h.addData(&f);
     return h.result().toHex();
-}
-
-QString Protokoll(const QString& pfad) {
-    QFile f(pfad);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 } // namespace
@@ -159,7 +155,7 @@ private slots:
                  nurTls12 ? QStringLiteral("TLS 1.2") : QStringLiteral("TLS 1.3"));
         hinUndZurueck(ftp, {}, server.wurzel() + u'/', 300 * 1024 + 7);
         ftp.Trennen();
-        const QString befehle = Protokoll(lokal + QStringLiteral("befehle.log"));
+        const QString befehle = TextLesen(lokal + QStringLiteral("befehle.log"));
         QVERIFY2(!befehle.contains(QLatin1String("not resumed")), qPrintable(befehle));
         QVERIFY2(befehle.contains(QLatin1String("PROT P")), qPrintable(befehle));
         if (art == QLatin1String("explicit"))
@@ -256,7 +252,7 @@ private slots:
             QVERIFY(e.zertifikat().gueltigBis > QDateTime::currentDateTime());
         }
         QCOMPARE(ftp.Verbunden(), gelingt);
-        const QString befehle = Protokoll(lokal + QStringLiteral("befehle.log"));
+        const QString befehle = TextLesen(lokal + QStringLiteral("befehle.log"));
         // Refused before anything about the account went out.
         QCOMPARE(befehle.contains(QLatin1String("USER")), gelingt);
         QVERIFY(!befehle.contains(QLatin1String("PASS")) || gelingt);
@@ -322,7 +318,7 @@ private slots:
                      qPrintable(e.text()));
         }
         QVERIFY(!ftp.Verbunden());
-        const QString befehle = Protokoll(lokal + QStringLiteral("befehle.log"));
+        const QString befehle = TextLesen(lokal + QStringLiteral("befehle.log"));
         QVERIFY2(befehle.startsWith(QLatin1String("AUTH TLS")), qPrintable(befehle));
         QVERIFY(!befehle.contains(QLatin1String("USER")));
         QVERIFY(!befehle.contains(QLatin1String("PASS")));

@@ -1,6 +1,7 @@
 #include "testumgebung.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -31,6 +32,11 @@ QString UmgebungEinrichten() {
 
 QString TestWurzel() {
     return UmgebungEinrichten();
+}
+
+QString TextLesen(const QString& pfad) {
+    QFile f(pfad);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 MeldungsAttrappe::MeldungsAttrappe(tarvik::Antwort standard) : m_standard(standard) {

@@ -17,6 +17,8 @@ namespace tarvik::test {
 QString UmgebungEinrichten();
 // Root of this run's temporary folders.
 QString TestWurzel();
+// A text file's content read as UTF-8; empty when the file is missing or cannot be read.
+QString TextLesen(const QString& pfad);
 
 // Answers message and input boxes while it lives. Every question asked is recorded; answers
 // come from the queue in order, then from the default answer.

@@ -1,5 +1,7 @@
 #include "vsftpdtestserver.h"
 
+#include "testumgebung.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -127,8 +129,7 @@ QString VsftpdTestServer::pfad(const QString& relativ) const {
 }
 
 QString VsftpdTestServer::protokoll() const {
-    QFile f(m_temp.path() + QStringLiteral("/vsftpd.log"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    return TextLesen(m_temp.path() + QStringLiteral("/vsftpd.log"));
 }
 
 } // namespace tarvik::test
