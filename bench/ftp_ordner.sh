@@ -23,16 +23,7 @@ fi
 cmake --build "$build" --target ftp_ordner_bench -j2 >/dev/null
 bench="$build/bench/ftp_ordner_bench"
 
-arbeit=$(mktemp -d /dev/shm/tarvik-bench-XXXXXX)
-server_pid=""
-aufraeumen() {
-    if [ -n "$server_pid" ]; then
-        kill "$server_pid" 2>/dev/null || true
-        wait "$server_pid" 2>/dev/null || true
-    fi
-    rm -rf "$arbeit"
-}
-trap aufraeumen EXIT
+arbeit_anlegen tarvik-bench
 
 # The folder tree: 20 folders (4 at the top, 4 below each of them) of 100 files of 4 KiB.
 baum="$arbeit/baum"
@@ -50,16 +41,11 @@ head -c $((groesse_mb * 1024 * 1024)) /dev/urandom >"$quelle"
 root="$arbeit/root"
 mkdir -p "$root/up"
 chmod 777 "$root/up"
-port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+port=$(freier_port)
 vsftpd_starten "$root" "$port" 0
-for _ in $(seq 50); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-    sleep 0.1
-done
+port_abwarten "$port"
 
-jetzt() { date +%s.%N; }
 gleich() { diff -r "$1" "$2" >/dev/null; }
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 
 ordner_tarvik=()
 ordner_lftp=()

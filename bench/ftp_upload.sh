@@ -23,24 +23,14 @@ fi
 cmake --build "$build" --target ftp_upload_bench -j2 >/dev/null
 bench="$build/bench/ftp_upload_bench"
 
-arbeit=$(mktemp -d /dev/shm/tarvik-bench-XXXXXX)
-server_pid=""
-aufraeumen() {
-    # A killed server makes `wait` fail; under `set -e` that must not skip the removal below.
-    if [ -n "$server_pid" ]; then
-        kill "$server_pid" 2>/dev/null || true
-        wait "$server_pid" 2>/dev/null || true
-    fi
-    rm -rf "$arbeit"
-}
-trap aufraeumen EXIT
+arbeit_anlegen tarvik-bench
 
 quelle="$arbeit/quelle.bin"
 head -c $((groesse_mb * 1024 * 1024)) /dev/urandom >"$quelle"
 root="$arbeit/root"
 mkdir -p "$root/up"
 chmod 777 "$root/up"
-port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+port=$(freier_port)
 
 tls_argumente=()
 curl_tls=()
@@ -69,12 +59,8 @@ pyftpdlib)
     exit 2
     ;;
 esac
-for _ in $(seq 50); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-    sleep 0.1
-done
+port_abwarten "$port"
 
-jetzt() { date +%s.%N; }
 tarvik_zeiten=()
 curl_zeiten=()
 for i in $(seq "$runden"); do
@@ -94,7 +80,6 @@ for i in $(seq "$runden"); do
         "$(cut -d, -f2 "$arbeit/bench.out" | xargs)" "${curl_zeiten[-1]}"
 done
 
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 mt=$(median "${tarvik_zeiten[@]}")
 mc=$(median "${curl_zeiten[@]}")
 printf 'server: %s on 127.0.0.1, %d MiB into /dev/shm, median of %d; load: %s\n' "$server" \

@@ -36,16 +36,7 @@ if [ ! -x "$build/tarvik" ]; then
 fi
 tarvik="$build/tarvik"
 
-arbeit=$(mktemp -d /dev/shm/tarvik-senden-XXXXXX)
-server_pid=""
-aufraeumen() {
-    if [ -n "$server_pid" ]; then
-        kill "$server_pid" 2>/dev/null || true
-        wait "$server_pid" 2>/dev/null || true
-    fi
-    if [ -n "${BEHALTEN:-}" ]; then echo "kept: $arbeit" >&2; else rm -rf "$arbeit"; fi
-}
-trap aufraeumen EXIT
+arbeit_anlegen tarvik-senden
 
 # The local tree: ORDNER folders of DATEIEN files of 4 KiB each.
 lokal="$arbeit/lokal"
@@ -60,7 +51,7 @@ anzahl=$((ordner * dateien))
 root="$arbeit/root"
 mkdir -p "$root/up"
 chmod 777 "$root/up"
-port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+port=$(freier_port)
 
 tls_ini=()
 lftp_tls="set ftp:ssl-allow no;"
@@ -92,10 +83,7 @@ pyftpdlib)
     exit 2
     ;;
 esac
-for _ in $(seq 50); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-    sleep 0.1
-done
+port_abwarten "$port"
 
 # The program's own folders; the password in its stored form (the bench sets the key).
 export TARVIK_KENNWORT_SCHLUESSEL=BenchSchluesselAbc
@@ -119,9 +107,6 @@ ini_schreiben() { # $1: "Kopie in Temp" 0 or 1
         "SicherHochladen=${SICHER:-0}" "${tls_ini[@]}" |
         iconv -f UTF-8 -t CP1252 >"$konfig/Tarvik/tarvik.ini"
 }
-
-jetzt() { date +%s.%N; }
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 
 # New content for every local file (same size); its time moves on, so both clients see a change.
 neu_schreiben() {

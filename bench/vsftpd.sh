@@ -1,6 +1,39 @@
-# Sourced by the benchmarks: an anonymous vsftpd on 127.0.0.1 that writes into a folder, run as
-# the launching user (no system account or chroot needed, so server paths are real paths), and
-# a certificate for it. Everything lives in $arbeit.
+# Sourced by the FTP benchmarks: their work folder, an anonymous vsftpd on 127.0.0.1 that writes
+# into a folder, run as the launching user (no system account or chroot needed, so server paths
+# are real paths), a certificate for it, and timing helpers. Everything lives in $arbeit.
+
+# arbeit_anlegen NAME: makes the work folder $arbeit in /dev/shm (NAME-XXXXXX) and removes it
+# on exit, after stopping the server in server_pid if one was started. BEHALTEN=1 keeps it.
+arbeit_anlegen() {
+    arbeit=$(mktemp -d "/dev/shm/$1-XXXXXX")
+    server_pid=""
+    trap aufraeumen EXIT
+}
+aufraeumen() {
+    # A killed server makes `wait` fail; under `set -e` that must not skip the removal below.
+    if [ -n "$server_pid" ]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
+    fi
+    if [ -n "${BEHALTEN:-}" ]; then echo "kept: $arbeit" >&2; else rm -rf "$arbeit"; fi
+}
+
+# A TCP port on 127.0.0.1 that is free now.
+freier_port() {
+    /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+}
+
+# port_abwarten PORT: waits up to 5 s until something accepts connections on 127.0.0.1:PORT.
+port_abwarten() {
+    for _ in $(seq 50); do
+        (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && break
+        sleep 0.1
+    done
+}
+
+# Seconds since the epoch with fractions; the median of the numbers given.
+jetzt() { date +%s.%N; }
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 
 # Makes zertifikat.pem and schluessel.pem for 127.0.0.1 and sets fingerabdruck (SHA-256).
 tls_zertifikat() {
