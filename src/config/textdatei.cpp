@@ -82,8 +82,11 @@ bool InCp1252Darstellbar(const QString& text) {
 }
 
 QString TextDekodieren(const QByteArray& bytes) {
-    if (bytes.startsWith(Bom))
-        return QString::fromUtf8(bytes.constData() + Bom.size(), bytes.size() - Bom.size());
+    if (bytes.startsWith(Bom)) {
+        // Only our own mark goes: a U+FEFF that belongs to the text stays.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return utf8.decode(QByteArrayView(bytes).sliced(Bom.size()));
+    }
     return VonCp1252(bytes);
 }
 

@@ -181,6 +181,23 @@ private slots:
                                                "Lokales Verzeichnis=/home/\xE4/\r\n"));
     }
 
+    void textRundReise_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("cp1252") << QStringLiteral("[P]\r\nA=Müller €\r\n");
+        QTest::newRow("utf8") << QStringLiteral("[P]\r\nA=/home/łukasz/\r\n");
+        QTest::newRow("eine Marke") << QStringLiteral("\uFEFF[P]\r\n");
+        QTest::newRow("drei Marken") << QStringLiteral("\uFEFF\uFEFF\uFEFFx\r\n");
+        QTest::newRow("nur Marke") << QStringLiteral("\uFEFF");
+    }
+
+    void textRundReise() {
+        QFETCH(QString, text);
+        QVERIFY(TextDateiSchreiben(m_pfad, text));
+        QString gelesen;
+        QVERIFY(TextDateiLesen(m_pfad, &gelesen));
+        QCOMPARE(gelesen, text);
+    }
+
     void schreibenAnOrtUndStelle_data() {
         QTest::addColumn<int>("aktion"); // 0 write, 1 erase section, 2 delete key
         QTest::addColumn<QString>("sektion");
