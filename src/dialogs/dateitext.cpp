@@ -1,7 +1,11 @@
 #include "dialogs/dateitext.h"
 
+#include "dialogs/zeilenzuordnung.h"
+
+#include <QHashFunctions>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QStringTokenizer>
 
 namespace tarvik {
 
@@ -63,48 +67,104 @@ std::optional<QByteArray> Cp1252Schreiben(const QString& text) {
     return bytes;
 }
 
+QString NichtBearbeitbar(qint64 groesse) {
+    if (groesse > BearbeitenHoechstGroesse)
+        return QStringLiteral("sie ist größer als 16 MiB");
+    return {};
+}
+
+QString NichtBearbeitbar(const QByteArray& bytes) {
+    if (const QString grund = NichtBearbeitbar(bytes.size()); !grund.isEmpty())
+        return grund;
+    // UTF-32 first: its little-endian mark begins with the one of UTF-16.
+    if (bytes.startsWith(QByteArray("\xFF\xFE\0\0", 4)) ||
+        bytes.startsWith(QByteArray("\0\0\xFE\xFF", 4)))
+        return QStringLiteral("sie ist in UTF-32 kodiert");
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return QStringLiteral("sie ist in UTF-16 kodiert");
+    if (bytes.contains('\0'))
+        return QStringLiteral("sie ist keine Textdatei (sie enthält Null-Bytes)");
+    return {};
+}
+
 TDateiText TDateiText::Lesen(const QByteArray& bytes) {
     TDateiText datei;
     const bool bom = bytes.startsWith(Utf8Bom);
+    QString roh;
     if (auto utf8 = Utf8Lesen(bom ? bytes.mid(Utf8Bom.size()) : bytes)) {
         datei.Zeichensatz = TZeichensatz::Utf8;
         datei.Bom = bom;
-        datei.Text = *utf8;
+        roh = *utf8;
     } else {
         datei.Zeichensatz = TZeichensatz::Cp1252;
-        datei.Text = Cp1252Lesen(bytes);
+        roh = Cp1252Lesen(bytes);
     }
 
-    qsizetype crlf = 0, lf = 0, cr = 0;
-    const QString& t = datei.Text;
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        if (t.at(i) == u'\r') {
-            if (i + 1 < t.size() && t.at(i + 1) == u'\n') {
-                ++crlf;
+    // Every line end becomes "\n" in the text; each line's own end is kept beside it.
+    qsizetype anzahl[4] = {0, 0, 0, 0};
+    datei.Text.reserve(roh.size());
+    for (qsizetype i = 0; i < roh.size(); ++i) {
+        const QChar c = roh.at(i);
+        quint8 ende = 0;
+        if (c == u'\r') {
+            ende = (i + 1 < roh.size() && roh.at(i + 1) == u'\n') ? 2 : 3;
+            if (ende == 2)
                 ++i;
-            } else {
-                ++cr;
-            }
-        } else if (t.at(i) == u'\n') {
-            ++lf;
+        } else if (c == u'\n') {
+            ende = 1;
         }
+        if (ende == 0) {
+            datei.Text.append(c);
+            continue;
+        }
+        datei.Text.append(u'\n');
+        datei.Enden.push_back(ende);
+        ++anzahl[ende];
     }
+    datei.Enden.push_back(0); // the last line ends with the file
+    const qsizetype crlf = anzahl[2], lf = anzahl[1], cr = anzahl[3];
     if (crlf > 0 && crlf >= lf && crlf >= cr)
         datei.Zeilenende = "\r\n";
     else if (cr > lf)
         datei.Zeilenende = "\r";
     else
         datei.Zeilenende = "\n";
-    datei.ZeilenendenGemischt = (crlf > 0) + (lf > 0) + (cr > 0) > 1;
-    datei.Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    datei.Text.replace(u'\r', u'\n');
     return datei;
 }
 
+namespace {
+
+std::vector<size_t> ZeilenHashes(const QString& text) {
+    std::vector<size_t> hashes;
+    for (const QStringView zeile : QStringTokenizer(text, u'\n'))
+        hashes.push_back(qHash(zeile));
+    return hashes;
+}
+
+} // namespace
+
 std::optional<QByteArray> TDateiText::Schreiben(const QString& text) const {
-    QString zeilen = text;
-    if (Zeilenende != "\n")
-        zeilen.replace(u'\n', QString::fromLatin1(Zeilenende));
+    const std::vector<qsizetype> herkunft = ZeilenZuordnen(ZeilenHashes(Text), ZeilenHashes(text));
+    const QString haeufigstes = QString::fromLatin1(Zeilenende);
+    QString zeilen;
+    zeilen.reserve(text.size() + qsizetype(herkunft.size()));
+    qsizetype zeile = 0;
+    for (const QStringView stueck : QStringTokenizer(text, u'\n')) {
+        zeilen.append(stueck);
+        if (size_t(zeile) + 1 < herkunft.size()) { // every line but the last has an end
+            const qsizetype alt = herkunft[size_t(zeile)];
+            const quint8 ende = alt >= 0 && size_t(alt) < Enden.size() ? Enden[size_t(alt)] : 0;
+            if (ende == 1)
+                zeilen.append(u'\n');
+            else if (ende == 2)
+                zeilen.append(QStringLiteral("\r\n"));
+            else if (ende == 3)
+                zeilen.append(u'\r');
+            else
+                zeilen.append(haeufigstes); // an added line, or the old last one
+        }
+        ++zeile;
+    }
     if (Zeichensatz == TZeichensatz::Cp1252)
         return Cp1252Schreiben(zeilen);
     QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);

@@ -3,6 +3,7 @@
 #include "support/testumgebung.h"
 
 #include "dialogs/dateitext.h"
+#include "dialogs/zeilenzuordnung.h"
 
 using namespace tarvik;
 
@@ -75,7 +76,6 @@ private slots:
         QCOMPARE(datei.Zeichensatz == TZeichensatz::Utf8, utf8);
         QCOMPARE(datei.Zeilenende, zeilenende);
         QCOMPARE(datei.Text, text);
-        QVERIFY(!datei.ZeilenendenGemischt);
         QCOMPARE(datei.Schreiben(datei.Text).value_or("?"), bytes);
         QString bearbeitet = datei.Text;
         if (!alt.isEmpty())
@@ -101,13 +101,122 @@ private slots:
         QCOMPARE(datei.Schreiben(QStringLiteral("Œ€\n")).value_or("?"), QByteArray("\x8C\x80\r\n"));
     }
 
-    // Lines ended differently: all take the most frequent end, and the caller learns it.
+    // Lines ended differently keep their own ends; only added lines take the most frequent one.
+    void gemischteZeilenenden_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("neu");
+        QTest::addColumn<QByteArray>("erwartet");
+        const QByteArray gemischt("a\r\nb\r\nc\nd\re\r\n");
+        QTest::newRow("unverändert") << gemischt << "a\nb\nc\nd\ne\n" << gemischt;
+        QTest::newRow("Zeile geändert") << gemischt << "a\nb\nC!\nd\ne\n"
+                                        << QByteArray("a\r\nb\r\nC!\nd\re\r\n");
+        QTest::newRow("Zeile eingefügt") << gemischt << "a\nb\nc\nneu\nd\ne\n"
+                                         << QByteArray("a\r\nb\r\nc\nneu\r\nd\re\r\n");
+        QTest::newRow("Zeile gelöscht") << gemischt << "a\nb\nd\ne\n"
+                                        << QByteArray("a\r\nb\r\nd\re\r\n");
+        QTest::newRow("zwei Stellen") << gemischt << "x\na\nb\nc\nd\nE\n"
+                                      << QByteArray("x\r\na\r\nb\r\nc\nd\rE\r\n");
+        QTest::newRow("Zeile geteilt") << gemischt << "a\nb\nc\nd1\nd2\ne\n"
+                                       << QByteArray("a\r\nb\r\nc\nd1\rd2\r\ne\r\n");
+        QTest::newRow("an letzte Zeile ohne Ende angehängt")
+            << QByteArray("a\nb\r\nc") << "a\nb\nc\nd" << QByteArray("a\nb\r\nc\r\nd");
+        QTest::newRow("ein Buchstabe in einsamen CR und LF")
+            << QByteArray("x\ry\nz") << "x\ry\nzq" << QByteArray("x\ry\nzq");
+    }
     void gemischteZeilenenden() {
-        const TDateiText datei = TDateiText::Lesen("a\r\nb\r\nc\n");
-        QVERIFY(datei.ZeilenendenGemischt);
-        QCOMPARE(datei.Zeilenende, QByteArray("\r\n"));
-        QCOMPARE(datei.Text, QStringLiteral("a\nb\nc\n"));
-        QCOMPARE(datei.Schreiben(datei.Text).value_or("?"), QByteArray("a\r\nb\r\nc\r\n"));
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, neu);
+        QFETCH(QByteArray, erwartet);
+        const TDateiText datei = TDateiText::Lesen(bytes);
+        QCOMPARE(datei.Schreiben(neu.replace(u'\r', u'\n')).value_or("?"), erwartet);
+    }
+
+    // Lines of an edited text matched to the original: unchanged ones and ones edited in place
+    // keep their partners, added ones get -1.
+    void zeilenZuordnen_data() {
+        QTest::addColumn<QString>("alt");
+        QTest::addColumn<QString>("neu");
+        QTest::addColumn<QList<qsizetype>>("erwartet");
+        QTest::newRow("gleich") << "abc"
+                                << "abc" << QList<qsizetype>{0, 1, 2};
+        QTest::newRow("eingefügt") << "abc"
+                                   << "aXbc" << QList<qsizetype>{0, -1, 1, 2};
+        QTest::newRow("gelöscht") << "abc"
+                                  << "ac" << QList<qsizetype>{0, 2};
+        QTest::newRow("ersetzt") << "abc"
+                                 << "aXc" << QList<qsizetype>{0, 1, 2};
+        QTest::newRow("ersetzt und eingefügt") << "abc"
+                                               << "aXYc" << QList<qsizetype>{0, 1, -1, 2};
+        QTest::newRow("zwei Stellen")
+            << "abcdefg"
+            << "aXbcdeYfg" << QList<qsizetype>{0, -1, 1, 2, 3, 4, -1, 5, 6};
+        // Two lines swapped: one stays, the other counts as moved (deleted and added).
+        QTest::newRow("vertauscht") << "abcd"
+                                    << "acbd" << QList<qsizetype>{0, 2, -1, 3};
+        QTest::newRow("leer nach voll") << ""
+                                        << "ab" << QList<qsizetype>{-1, -1};
+        QTest::newRow("voll nach leer") << "ab"
+                                        << "" << QList<qsizetype>{};
+    }
+    void zeilenZuordnen() {
+        QFETCH(QString, alt);
+        QFETCH(QString, neu);
+        QFETCH(QList<qsizetype>, erwartet);
+        auto hashes = [](const QString& t) {
+            std::vector<size_t> h;
+            for (QChar c : t)
+                h.push_back(c.unicode());
+            return h;
+        };
+        const std::vector<qsizetype> z = ZeilenZuordnen(hashes(alt), hashes(neu));
+        QCOMPARE(QList<qsizetype>(z.begin(), z.end()), erwartet);
+    }
+
+    // A large file with a few edits far apart: every untouched line keeps its own end.
+    void grosseDateiMitVerstreutenAenderungen() {
+        QByteArray bytes;
+        QString neu;
+        for (int i = 0; i < 50000; ++i) {
+            const QByteArray zeile = "Zeile " + QByteArray::number(i);
+            bytes += zeile + (i % 3 == 0 ? "\n" : "\r\n");
+            neu += QString::fromLatin1(zeile) + u'\n';
+            if (i % 5000 == 0)
+                neu += QStringLiteral("neu\n");
+        }
+        QByteArray erwartet;
+        for (int i = 0; i < 50000; ++i) {
+            erwartet += "Zeile " + QByteArray::number(i) + (i % 3 == 0 ? "\n" : "\r\n");
+            if (i % 5000 == 0)
+                erwartet += "neu\r\n";
+        }
+        const TDateiText datei = TDateiText::Lesen(bytes);
+        QCOMPARE(datei.Schreiben(neu).value_or("?"), erwartet);
+    }
+
+    // What is not text is not opened: NUL bytes (a picture), UTF-16 and UTF-32, over 16 MiB.
+    void nichtBearbeitbar_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("grund");
+        QTest::newRow("Text") << QByteArray("<?php echo 1;\r\n") << QString();
+        QTest::newRow("leer") << QByteArray() << QString();
+        QTest::newRow("PNG") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)
+                             << QStringLiteral("sie ist keine Textdatei (sie enthält Null-Bytes)");
+        QTest::newRow("UTF-16 LE")
+            << QByteArray("\xFF\xFEH\0a\0", 6) << QStringLiteral("sie ist in UTF-16 kodiert");
+        QTest::newRow("UTF-16 BE ohne Nullen")
+            << QByteArray("\xFE\xFF\x4E\x2D") << QStringLiteral("sie ist in UTF-16 kodiert");
+        QTest::newRow("UTF-32 LE")
+            << QByteArray("\xFF\xFE\0\0H\0\0\0", 8) << QStringLiteral("sie ist in UTF-32 kodiert");
+        QTest::newRow("UTF-32 BE")
+            << QByteArray("\0\0\xFE\xFF\0\0\0H", 8) << QStringLiteral("sie ist in UTF-32 kodiert");
+        QTest::newRow("16 MiB") << QByteArray(BearbeitenHoechstGroesse, 'x') << QString();
+        QTest::newRow("über 16 MiB") << QByteArray(BearbeitenHoechstGroesse + 1, 'x')
+                                     << QStringLiteral("sie ist größer als 16 MiB");
+    }
+    void nichtBearbeitbar() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, grund);
+        QCOMPARE(NichtBearbeitbar(bytes), grund);
     }
 };
 
