@@ -325,7 +325,9 @@ void TF_FTP::RechtesetzenClick(bool verzeichnis) {
             return;
         AktKnoten = knoten;
         name = d->Pfad;
-        rechte = d->Rechte.isEmpty() ? QStringLiteral("-rw-r--r--") : d->Rechte;
+        // Unknown folder rights start from a folder's usual ones: OK without a change must
+        // leave the folder enterable.
+        rechte = d->Rechte.isEmpty() ? QStringLiteral("drwxr-xr-x") : d->Rechte;
     }
     const std::optional<QString> ziffern = TF_ChMod::RechteErfragen(rechte, name, this);
     if (!ziffern)

@@ -306,7 +306,7 @@ private slots:
                  QStringLiteral("-rwxr-xr-x"));
     }
 
-    // Folder rights on a folder the program created start from "-rw-r--r--"; the answer reaches
+    // Folder rights on a folder the program created start from "drwxr-xr-x"; the answer reaches
     // the disk, the tree is rebuilt and the folder is selected again.
     void ordnerRechte() {
         TF_FTP& w = Verbinden();
@@ -321,7 +321,7 @@ private slots:
             rechteText = d.RechteText;
             for (auto* cb : {d.cbBLesen, d.cbBSchreiben, d.cbBAusfuehren})
                 cb->setChecked(true);
-            for (auto* cb : {d.cbGLesen, d.cbALesen})
+            for (auto* cb : {d.cbGLesen, d.cbALesen, d.cbGAusfuehren, d.cbAAusfuehren})
                 cb->setChecked(false);
             d.cbBLesenMouseUp();
             d.cbGLesenMouseUp();
@@ -329,7 +329,7 @@ private slots:
             d.btSpeichernClick();
         });
         w.RechtesetzenClick(true);
-        QCOMPARE(rechteText, QStringLiteral("-rw-r--r--"));
+        QCOMPARE(rechteText, QStringLiteral("drwxr-xr-x"));
         QCOMPARE(QFileInfo(m_server->pfad(QStringLiteral("privat"))).permissions() & 0x0777,
                  QFile::Permissions(0x0700));
         const QModelIndex privat = Kind(w, Wurzel(), QStringLiteral("privat"));
@@ -337,6 +337,22 @@ private slots:
         QCOMPARE(w.VSTModell->daten(privat)->Rechte.left(4), QStringLiteral("drwx"));
         QCOMPARE(w.VST->currentIndex(), privat);
         QCOMPARE(QModelIndex(w.AktKnoten), privat);
+    }
+
+    // OK without a change on a folder of unknown rights keeps it enterable (755, not 644).
+    void ordnerRechteUnveraendert() {
+        TF_FTP& w = Verbinden();
+        w.VST->setCurrentIndex(Wurzel());
+        MeldungsAttrappe meldungen;
+        meldungen.antworte(Antwort::Ok, QStringLiteral("web"));
+        w.NeuesVerzeichnisAnlegenClick();
+        const QString pfad = m_server->pfad(QStringLiteral("web"));
+        QVERIFY(QFile::setPermissions(pfad, QFile::Permissions(0x7700)));
+        w.VST->setCurrentIndex(Kind(w, Wurzel(), QStringLiteral("web")));
+        const auto waechter =
+            ImDialog<tarvik::TF_ChMod>([&](tarvik::TF_ChMod& d) { d.btSpeichernClick(); });
+        w.RechtesetzenClick(true);
+        QCOMPARE(QFileInfo(pfad).permissions() & 0x0777, QFile::Permissions(0x0755));
     }
 
     // Cancel in the rights dialog sends nothing.
