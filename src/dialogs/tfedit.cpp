@@ -1,5 +1,6 @@
 #include "dialogs/tfedit.h"
 
+#include "components/meldungen.h"
 #include "dialogs/tfedit_suchdialog.h"
 
 #include <QHBoxLayout>
@@ -79,11 +80,11 @@ TfEdit::TfEdit(QWidget* parent) : QDialog(parent) {
 }
 
 std::optional<QString> TfEdit::Bearbeiten(const QString& titel, const QString& text,
-                                          QWidget* parent) {
+                                          QWidget* parent, bool geaendert) {
     TfEdit editor(parent);
     editor.setText(text);
     editor.setWindowTitle(titel);
-    editor.btSpeichern->setEnabled(false);
+    editor.btSpeichern->setEnabled(geaendert);
     if (editor.exec() != QDialog::Accepted)
         return std::nullopt;
     return editor.Text();
@@ -108,6 +109,14 @@ void TfEdit::showEvent(QShowEvent* event) {
     m_zentriert = true;
     if (const QScreen* bildschirm = screen())
         move(bildschirm->availableGeometry().center() - rect().center());
+}
+
+void TfEdit::reject() {
+    // The save button is enabled exactly when the text holds changes.
+    if (btSpeichern->isEnabled() &&
+        !Frage(QStringLiteral("Der Text wurde geändert. Die Änderungen verwerfen?"), this))
+        return;
+    QDialog::reject();
 }
 
 void TfEdit::MemoChange() {

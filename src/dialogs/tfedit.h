@@ -1,7 +1,8 @@
 #pragma once
 // Text editor window "Bearbeiten": edits the text it is given, with search and replace, and
 // tells its caller whether the user wants the changes kept ("Geänderte Datei zurückspeichern")
-// or not ("Abbrechen", or closing the window). It knows nothing about files or servers.
+// or not ("Abbrechen", Esc, or closing the window, each of which asks first when the text was
+// changed). It knows nothing about files or servers.
 #include "dialogs/suchenersetzen.h"
 
 #include <QDialog>
@@ -22,9 +23,10 @@ public:
     explicit TfEdit(QWidget* parent = nullptr);
 
     // Shows the editor modally with the title and the text; answers the edited text (lines
-    // separated by "\n") when the user saves it, nothing when the run is cancelled.
+    // separated by "\n") when the user saves it, nothing when the run is cancelled. `geaendert`
+    // shows a text that holds changes already (the editor opened again after a failed save).
     static std::optional<QString> Bearbeiten(const QString& titel, const QString& text,
-                                             QWidget* parent = nullptr);
+                                             QWidget* parent = nullptr, bool geaendert = false);
 
     // The text, lines separated by "\n", every character as it stands (no blank for a no-break
     // space, as a plain-text copy of the document would give).
@@ -48,6 +50,9 @@ public slots:
     void btErsetzenClick();
     // One request of the find or the replace dialog.
     void FindenErsetzen(tarvik::TSuchDialog* dialog, tarvik::TSuchAnfrage art);
+
+    // "Abbrechen", Esc and closing the window: a changed text is thrown away only after asking.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,58 +1,26 @@
 // Remote file management of the FTP client window: deleting files and whole folders, creating
-// and renaming folders, renaming files, setting rights and editing a server file as text.
+// and renaming folders, renaming files and setting rights (editing a server file as text is in
+// tf_ftp_bearbeiten.cpp).
 #include "ftpclient/tf_ftp.h"
 
 #include "components/meldungen.h"
 #include "config/einstellungen.h"
-#include "dialogs/dateitext.h"
 #include "dialogs/tf_chmod.h"
-#include "dialogs/tfedit.h"
 #include "ftpclient/dateiverwaltung.h"
 #include "ftpclient/ordnerloeschung.h"
 #include "ftpclient/serverdateienmodell.h"
-#include "net/ftphochladen.h"
 #include "net/ftpsitzung.h"
 
 #include <QAction>
-#include <QFile>
 #include <QItemSelectionModel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableView>
-#include <QTemporaryFile>
 #include <QToolButton>
 #include <QTreeView>
 
 #include <functional>
-#include <limits>
 
 namespace tarvik {
-
-namespace {
-
-// Sets the session's transfer type for one operation and puts the previous one back.
-class TransferTypWaehlen {
-public:
-    TransferTypWaehlen(FtpSitzung& sitzung, FtpTransferType typ)
-        : m_sitzung(sitzung), m_vorher(sitzung.TransferType()) {
-        m_sitzung.setTransferType(typ);
-    }
-    ~TransferTypWaehlen() {
-        try {
-            m_sitzung.setTransferType(m_vorher);
-        } catch (const FtpFehler&) {
-            // The connection is gone; the next connect sets the type afresh.
-        }
-    }
-    TransferTypWaehlen(const TransferTypWaehlen&) = delete;
-    TransferTypWaehlen& operator=(const TransferTypWaehlen&) = delete;
-
-private:
-    FtpSitzung& m_sitzung;
-    FtpTransferType m_vorher;
-};
-
-} // namespace
 
 void TF_FTP::DateiverwaltungVerbinden() {
     verbinden({BitBtnFileDelete, ServerDateienLoeschen, PopupDateienLoeschen},
@@ -343,100 +311,6 @@ void TF_FTP::RechtesetzenClick(bool verzeichnis) {
         VSTNeuLesen(name);
         AktKnoten = VST->currentIndex();
     }
-}
-
-void TF_FTP::DateiBearbeiten() {
-    if (!Verbunden)
-        return;
-    const QModelIndex zeile = ListViewServerDateien->currentIndex();
-    if (!zeile.isValid())
-        return;
-    const ServerDatei datei = ServerDateien->datei(zeile.row());
-    const QString name = datei.name;
-    const QString lokal = LokalesVerzeichnis();
-    if (lokal.isEmpty()) {
-        StatusAusgabe(QStringLiteral("Datei ") + name +
-                          QStringLiteral(" kann nicht bearbeitet werden: kein lokales "
-                                         "Verzeichnis gewählt"),
-                      Rot());
-        return;
-    }
-    TransferGroesse = datei.groesse <= std::numeric_limits<qint32>::max() ? datei.groesse : 0;
-    const QString lesefehler = QStringLiteral("Fehler beim Lesen der Datei: ") + name;
-
-    // Created exclusively under a name of its own: another instance's edit or a file of the
-    // user's is never overwritten. Removed in every outcome.
-    QTemporaryFile temp(lokal + QStringLiteral("__temp__XXXXXX.tmp"));
-    if (!temp.open()) {
-        setzePanelText(1, lesefehler);
-        return;
-    }
-    temp.close();
-    const QString tempName = temp.fileName();
-    auto tempLoeschen = [&] {
-        if (!QFile::remove(tempName) && QFile::exists(tempName))
-            setzePanelText(1, QStringLiteral("Fehler beim Löschen der temporären Datei"));
-    };
-
-    setzePanelText(1, name + QStringLiteral(" wird gelesen ..."));
-    TDateiText text;
-    try {
-        // Binary both ways: the file's bytes and line ends stay as they are.
-        TransferTypWaehlen binaer(*IdFTP2, FtpTransferType::Binaer);
-        IdFTP2->Retr(name, tempName, true);
-        QFile f(tempName);
-        if (!f.open(QIODevice::ReadOnly))
-            throw FtpFehler(f.errorString());
-        text = TDateiText::Lesen(f.readAll());
-    } catch (const FtpFehler&) {
-        setzePanelText(1, lesefehler);
-        tempLoeschen();
-        return;
-    }
-
-    const std::optional<QString> bearbeitet =
-        TfEdit::Bearbeiten(QStringLiteral("Bearbeiten - ") + name, text.Text, this);
-    if (bearbeitet) {
-        const std::optional<QByteArray> bytes = text.Schreiben(*bearbeitet);
-        if (!bytes) {
-            Fehlermeldung(QStringLiteral("Der Text enthält Zeichen, die im Zeichensatz der Datei "
-                                         "(Windows-1252) nicht vorkommen. Die Datei wurde nicht "
-                                         "zurückgespeichert."),
-                          this);
-        } else {
-            QFile f(tempName);
-            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-                f.write(*bytes) != bytes->size() || !f.flush()) {
-                setzePanelText(1, lesefehler);
-                f.close();
-                tempLoeschen();
-                return;
-            }
-            f.close();
-            setzePanelText(1, lokal + name + QStringLiteral(" wird gesendet"));
-            try {
-                TransferTypWaehlen binaer(*IdFTP2, FtpTransferType::Binaer);
-                // Checked after sending; with the project's SicherHochladen under a temporary
-                // name, then renamed, so the server never shows a half-written file.
-                FtpHochladen::Fuer(*IdFTP2).Senden(
-                    tempName, name, ProjektDaten().SicherHochladen,
-                    [this](const QString& meldung) { StatusAusgabe(meldung, Gruen()); });
-                setzePanelText(1, QString());
-            } catch (const FtpFehler& fehler) {
-                StatusAusgabe(fehler.text(), Rot());
-                setzePanelText(1, QStringLiteral("Fehler beim Rückspeichern"));
-            }
-            if (Frage(QStringLiteral("Geänderte Datei auch lokal speichern?"), this)) {
-                QSaveFile ziel(lokal + name);
-                const bool ok = ServerNameLokalErlaubt(name) && ziel.open(QIODevice::WriteOnly) &&
-                                ziel.write(*bytes) == bytes->size() && ziel.commit();
-                if (!ok)
-                    setzePanelText(1,
-                                   QStringLiteral("Datei konnte lokal nicht gespeichert werden"));
-            }
-        }
-    }
-    tempLoeschen();
 }
 
 } // namespace tarvik

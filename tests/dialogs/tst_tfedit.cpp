@@ -2,6 +2,7 @@
 // driven by their buttons, and what it hands back.
 #include "support/testumgebung.h"
 
+#include "components/meldungen.h"
 #include "dialogs/tfedit.h"
 #include "dialogs/tfedit_suchdialog.h"
 
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 using namespace tarvik;
+using tarvik::Antwort;
 
 namespace {
 QString Auswahl(const TfEdit& e) {
@@ -147,36 +149,79 @@ private slots:
         QCOMPARE(e.Text(), text);
     }
 
+    // Saving hands the text back; "Abbrechen", Esc and closing the window throw a changed text
+    // away only when the question is answered "Ja", else the editor stays with the text.
     void bearbeiten_data() {
         QTest::addColumn<QString>("weg");
-        QTest::newRow("Speichern") << "speichern";
-        QTest::newRow("Abbrechen") << "abbrechen";
-        QTest::newRow("Fenster schließen") << "schliessen";
+        QTest::addColumn<bool>("aendern");
+        QTest::addColumn<bool>("verwerfen"); // the answer to the question
+        QTest::addColumn<int>("fragen");
+        QTest::addColumn<bool>("gespeichert");
+        QTest::newRow("Speichern") << "speichern" << true << false << 0 << true;
+        QTest::newRow("Abbrechen, verwerfen") << "abbrechen" << true << true << 1 << false;
+        QTest::newRow("Abbrechen, zurück") << "abbrechen" << true << false << 1 << true;
+        QTest::newRow("Esc, verwerfen") << "esc" << true << true << 1 << false;
+        QTest::newRow("Esc, zurück") << "esc" << true << false << 1 << true;
+        QTest::newRow("Fenster schließen, verwerfen") << "schliessen" << true << true << 1 << false;
+        QTest::newRow("Fenster schließen, zurück") << "schliessen" << true << false << 1 << true;
+        QTest::newRow("Abbrechen ohne Änderung") << "abbrechen" << false << false << 0 << false;
     }
     void bearbeiten() {
         QFETCH(QString, weg);
+        QFETCH(bool, aendern);
+        QFETCH(bool, verwerfen);
+        QFETCH(int, fragen);
+        QFETCH(bool, gespeichert);
+        test::MeldungsAttrappe meldungen(verwerfen ? Antwort::Ja : Antwort::Nein);
         QString titel;
         bool anfangsAus = false;
         ImEditor([&](TfEdit& e) {
             titel = e.windowTitle();
             anfangsAus = !e.btSpeichern->isEnabled();
-            e.Memo->moveCursor(QTextCursor::End);
-            e.Memo->insertPlainText(QStringLiteral("!"));
+            if (aendern) {
+                e.Memo->moveCursor(QTextCursor::End);
+                e.Memo->insertPlainText(QStringLiteral("!"));
+            }
             if (weg == u"speichern")
                 QTest::mouseClick(e.btSpeichern, Qt::LeftButton);
             else if (weg == u"abbrechen")
                 QTest::mouseClick(e.btAbbrechen, Qt::LeftButton);
+            else if (weg == u"esc")
+                QTest::keyClick(&e, Qt::Key_Escape);
             else
                 e.close();
+            // Still open after "Nein": the text is there to be saved.
+            if (e.isVisible())
+                QTest::mouseClick(e.btSpeichern, Qt::LeftButton);
         });
         const auto ergebnis =
             TfEdit::Bearbeiten(QStringLiteral("Bearbeiten - a.txt"), QStringLiteral("Haus\n"));
         QCOMPARE(titel, QStringLiteral("Bearbeiten - a.txt"));
         QVERIFY(anfangsAus);
-        if (weg == u"speichern")
+        QCOMPARE(meldungen.anfragen.size(), fragen);
+        if (fragen > 0)
+            QCOMPARE(meldungen.texte().first(),
+                     QStringLiteral("Der Text wurde geändert. Die Änderungen verwerfen?"));
+        if (gespeichert)
             QCOMPARE(ergebnis.value_or(QString()), QStringLiteral("Haus\n!"));
         else
             QVERIFY(!ergebnis.has_value());
+    }
+
+    // Opened again with a text that holds changes: saving is possible at once, and "Abbrechen"
+    // asks.
+    void bearbeitenMitAenderungen() {
+        test::MeldungsAttrappe meldungen(Antwort::Ja);
+        bool speichernAn = false;
+        ImEditor([&](TfEdit& e) {
+            speichernAn = e.btSpeichern->isEnabled();
+            QTest::mouseClick(e.btAbbrechen, Qt::LeftButton);
+        });
+        const auto ergebnis = TfEdit::Bearbeiten(QStringLiteral("Bearbeiten - a.txt"),
+                                                 QStringLiteral("Ł"), nullptr, true);
+        QVERIFY(speichernAn);
+        QCOMPARE(meldungen.anfragen.size(), 1);
+        QVERIFY(!ergebnis.has_value());
     }
 };
 

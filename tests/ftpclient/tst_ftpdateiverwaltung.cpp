@@ -87,6 +87,18 @@ QStringList LokaleDateien(const QString& ordner) {
     return QDir(ordner).entryList(QDir::Files | QDir::Hidden);
 }
 
+// The temporary files of edits in the user's temporary folder.
+QStringList TempDateien() {
+    return QDir(QDir::tempPath())
+        .entryList({QStringLiteral("tarvik-bearbeiten-*")}, QDir::Files | QDir::Hidden);
+}
+
+// The copies of edits that could not be saved back, in the user folder.
+QStringList Sicherungen() {
+    return QDir(tarvik::UserVerzeichnisErmitteln())
+        .entryList({QStringLiteral("Bearbeitet-*")}, QDir::Files);
+}
+
 } // namespace
 
 class TestFtpDateiverwaltung : public QObject {
@@ -411,7 +423,8 @@ private slots:
     }
 
     // Editing changes the server's file only where the text was edited: encoding and line
-    // ends stay; the temporary file is gone afterwards. The file goes back checked, and with
+    // ends stay; the temporary file lies in the temporary folder, never in the local one, and
+    // is gone afterwards. The file goes back checked, and with
     // the project's SicherHochladen under a temporary name that leaves nothing behind.
     void bearbeiten_data() {
         QTest::addColumn<QByteArray>("vorher");
@@ -446,11 +459,14 @@ private slots:
         MeldungsAttrappe meldungen(lokalSpeichern ? Antwort::Ja : Antwort::Nein);
         QString titel;
         bool speichernAus = false;
-        QStringList tempDateien;
+        QStringList lokalWaehrenddessen;
+        QStringList tempWaehrenddessen;
+        const QStringList tempVorher = TempDateien();
         const auto waechter = ImDialog<tarvik::TfEdit>([&](tarvik::TfEdit& e) {
             titel = e.windowTitle();
             speichernAus = !e.btSpeichern->isEnabled();
-            tempDateien = LokaleDateien(m_lokal->path());
+            lokalWaehrenddessen = LokaleDateien(m_lokal->path());
+            tempWaehrenddessen = TempDateien();
             QTextCursor c = e.Memo->document()->find(QStringLiteral("Grüße"));
             QVERIFY(!c.isNull());
             c.insertText(QStringLiteral("Hallo"));
@@ -459,8 +475,9 @@ private slots:
         w.DateiBearbeiten();
         QCOMPARE(titel, QStringLiteral("Bearbeiten - seite.txt"));
         QVERIFY(speichernAus);
-        QCOMPARE(tempDateien.size(), 1);
-        QVERIFY(tempDateien.first().startsWith(QStringLiteral("__temp__")));
+        QCOMPARE(lokalWaehrenddessen, QStringList());
+        QCOMPARE(tempWaehrenddessen.size(), tempVorher.size() + 1);
+        QCOMPARE(TempDateien(), tempVorher);
         QCOMPARE(Inhalt(m_server->pfad(QStringLiteral("seite.txt"))), nachher);
         QCOMPARE(meldungen.texte(),
                  QStringList{QStringLiteral("Geänderte Datei auch lokal speichern?")});
@@ -480,7 +497,8 @@ private slots:
         QCOMPARE(befehle.contains(QStringLiteral("STOR seite.txt")), !sicher);
     }
 
-    // Cancel sends nothing and leaves no temporary file; a user's own "__temp__.tmp" survives.
+    // Cancel asks before it throws the change away, sends nothing and leaves no temporary file;
+    // a user's own "__temp__.tmp" survives.
     void bearbeitenAbbrechen() {
         Datei(m_server->pfad(QStringLiteral("seite.txt")), "Haus\n");
         Datei(m_lokal->filePath(QStringLiteral("__temp__.tmp")), "meins");
@@ -498,11 +516,119 @@ private slots:
             &gesehen);
         w.DateiBearbeiten();
         QCOMPARE(gesehen, 1);
-        QVERIFY(meldungen.anfragen.isEmpty());
+        QCOMPARE(meldungen.texte(),
+                 QStringList{QStringLiteral("Der Text wurde geändert. Die Änderungen verwerfen?")});
         QCOMPARE(Inhalt(m_server->pfad(QStringLiteral("seite.txt"))), QByteArray("Haus\n"));
         QCOMPARE(QFileInfo(m_server->pfad(QStringLiteral("seite.txt"))).lastModified(), zeit);
         QCOMPARE(LokaleDateien(m_lokal->path()), QStringList{QStringLiteral("__temp__.tmp")});
         QCOMPARE(Inhalt(m_lokal->filePath(QStringLiteral("__temp__.tmp"))), QByteArray("meins"));
+    }
+
+    // A save-back that fails (an account that may not write) never loses the edit: the edited
+    // bytes are kept in the user folder, and the status list and the message name the file.
+    void bearbeitenRueckspeichernFehlgeschlagen() {
+        Datei(m_server->pfad(QStringLiteral("seite.txt")), "Haus\r\nBaum\n");
+        tarvik::TProjektEditorWerte p =
+            tarvik::test::TestProjekt(*m_server, QStringLiteral("/"), m_lokal->path() + u'/');
+        p.Benutzer = QString::fromLatin1(FtpTestServer::kLeser);
+        p.Kennwort = QString::fromLatin1(FtpTestServer::kLeserPasswort);
+        ProjekteSchreiben({{QStringLiteral("Wetter"), p}}, m_server->port());
+        m_w = std::make_unique<TF_FTP>();
+        m_w->FormActivate();
+        m_w->btConnectClick();
+        m_w->LokalesVerzeichnisSetzen(m_lokal->path());
+        TF_FTP& w = *m_w;
+        DateiWaehlen(w, QStringLiteral("seite.txt"));
+        const QStringList vorher = Sicherungen();
+        MeldungsAttrappe meldungen(Antwort::Nein);
+        const auto waechter = ImDialog<tarvik::TfEdit>([](tarvik::TfEdit& e) {
+            e.Memo->moveCursor(QTextCursor::Start);
+            e.Memo->insertPlainText(QStringLiteral("Mein "));
+            QTest::mouseClick(e.btSpeichern, Qt::LeftButton);
+        });
+        w.DateiBearbeiten();
+        QCOMPARE(Inhalt(m_server->pfad(QStringLiteral("seite.txt"))), QByteArray("Haus\r\nBaum\n"));
+        const QStringList neu = Sicherungen();
+        QCOMPARE(neu.size(), vorher.size() + 1);
+        QString kopie;
+        for (const QString& n : neu)
+            if (!vorher.contains(n))
+                kopie = tarvik::UserVerzeichnisErmitteln() + n;
+        QVERIFY(kopie.endsWith(QStringLiteral("-seite.txt")));
+        QCOMPARE(Inhalt(kopie), QByteArray("Mein Haus\r\nBaum\n"));
+        QCOMPARE(QFileInfo(kopie).permissions() & 0x0077, QFile::Permissions());
+        const QString hinweis =
+            QStringLiteral("Die Datei seite.txt wurde nicht zurückgespeichert. Die geänderte "
+                           "Datei ist gesichert in: ") +
+            kopie;
+        QVERIFY2(Eintraege(w).contains(hinweis), qPrintable(Eintraege(w).join(u'\n')));
+        QVERIFY(meldungen.texte().contains(hinweis));
+        QCOMPARE(w.PanelText(1), QStringLiteral("Fehler beim Rückspeichern"));
+        QCOMPARE(LokaleDateien(m_lokal->path()), QStringList());
+    }
+
+    // Text that code page 1252 can't hold: "Nein" goes back to the editor with the edit, "Ja"
+    // saves the file as UTF-8, every line with its own line end.
+    void bearbeitenNichtInCp1252() {
+        Datei(m_server->pfad(QStringLiteral("seite.txt")), "Stra\xDF"
+                                                           "e\r\nHaus\n");
+        TF_FTP& w = Verbinden();
+        DateiWaehlen(w, QStringLiteral("seite.txt"));
+        MeldungsAttrappe meldungen(Antwort::Nein);
+        meldungen.antworte(Antwort::Nein); // back to the editor
+        meldungen.antworte(Antwort::Ja);   // as UTF-8
+        QString zweiterText;
+        bool zweiterGeaendert = false;
+        std::unique_ptr<QTimer> zweiter;
+        const auto erster = ImDialog<tarvik::TfEdit>([&](tarvik::TfEdit& e) {
+            e.Memo->moveCursor(QTextCursor::End);
+            e.Memo->insertPlainText(QStringLiteral("Łódź"));
+            zweiter = ImDialog<tarvik::TfEdit>([&](tarvik::TfEdit& e2) {
+                zweiterText = e2.Text();
+                zweiterGeaendert = e2.btSpeichern->isEnabled();
+                QTest::mouseClick(e2.btSpeichern, Qt::LeftButton);
+            });
+            QTest::mouseClick(e.btSpeichern, Qt::LeftButton);
+        });
+        w.DateiBearbeiten();
+        QCOMPARE(zweiterText, QStringLiteral("Straße\nHaus\nŁódź"));
+        QVERIFY(zweiterGeaendert);
+        QCOMPARE(meldungen.anfragen.size(), 3);
+        QVERIFY(meldungen.texte().first().contains(QStringLiteral("Windows-1252")));
+        QCOMPARE(Inhalt(m_server->pfad(QStringLiteral("seite.txt"))),
+                 QStringLiteral("Straße\r\nHaus\nŁódź").toUtf8());
+    }
+
+    // What is no text, or too large, is refused with a message before the editor opens.
+    void bearbeitenVerweigert_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("grund");
+        QTest::newRow("PNG") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x01", 20)
+                             << QStringLiteral("sie ist keine Textdatei (sie enthält Null-Bytes)");
+        QTest::newRow("UTF-16") << QByteArray("\xFF\xFEH\0a\0u\0s\0", 10)
+                                << QStringLiteral("sie ist in UTF-16 kodiert");
+        QTest::newRow("über 16 MiB")
+            << QByteArray(16 * 1024 * 1024 + 1, 'x') << QStringLiteral("sie ist größer als 16 MiB");
+    }
+    void bearbeitenVerweigert() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, grund);
+        Datei(m_server->pfad(QStringLiteral("datei.bin")), bytes);
+        TF_FTP& w = Verbinden();
+        DateiWaehlen(w, QStringLiteral("datei.bin"));
+        MeldungsAttrappe meldungen;
+        int gesehen = 0;
+        const QStringList tempVorher = TempDateien();
+        const auto waechter =
+            ImDialog<tarvik::TfEdit>([](tarvik::TfEdit& e) { e.reject(); }, &gesehen);
+        w.DateiBearbeiten();
+        QCOMPARE(gesehen, 0);
+        const QString text =
+            QStringLiteral("Datei datei.bin kann nicht bearbeitet werden: ") + grund;
+        QCOMPARE(meldungen.texte(), QStringList{text});
+        QVERIFY(Eintraege(w).contains(text));
+        QCOMPARE(Inhalt(m_server->pfad(QStringLiteral("datei.bin"))), bytes);
+        QCOMPARE(TempDateien(), tempVorher);
     }
 
     // A failed download: the panel says so, no editor opens, no temporary file stays.
