@@ -108,7 +108,7 @@ bool durchsuchen(QByteArray& pfad, const DateiMaske& maske, bool unterverzeichni
         const SuchEintrag eintrag{name,
                                   {static_cast<qint64>(st.st_dev), static_cast<qint64>(st.st_ino),
                                    static_cast<qint64>(st.st_size), nanosekunden(st.st_mtim),
-                                   nanosekunden(st.st_ctim)}};
+                                   nanosekunden(st.st_ctim), JetztNs()}};
         if (!rueckruf(pfad, eintrag)) {
             weiter = false;
             break;

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -83,9 +84,9 @@ GesendetZeile zeileAus(sqlite3_stmt* s, int erste) {
 }
 
 DateiWerte werteAus(const struct stat& st) {
-    return DateiWerte{static_cast<qint64>(st.st_dev), static_cast<qint64>(st.st_ino),
+    return DateiWerte{static_cast<qint64>(st.st_dev),  static_cast<qint64>(st.st_ino),
                       static_cast<qint64>(st.st_size), nanosekunden(st.st_mtim),
-                      nanosekunden(st.st_ctim)};
+                      nanosekunden(st.st_ctim),        JetztNs()};
 }
 
 UploadStatus::Melder& standardMelder() {
@@ -107,16 +108,34 @@ std::optional<DateiWerte> DateiWerteLesen(const QByteArray& pfad) {
     return werteAus(st);
 }
 
+bool ZeitstempelOffen(const DateiWerte& werte) {
+    if (werte.gelesenNs == 0)
+        return false;
+    // Whole seconds in both stamps: a file system that keeps seconds (FAT keeps two).
+    constexpr qint64 Sekunde = 1'000'000'000;
+    qint64 koernung = 2 * Sekunde;
+    if (werte.mtimeNs % Sekunde != 0 || werte.ctimeNs % Sekunde != 0) {
+        // Otherwise the kernel stamps files from its coarse clock, one tick at a time.
+        timespec aufloesung{};
+        koernung = ::clock_getres(CLOCK_REALTIME_COARSE, &aufloesung) == 0
+                       ? std::max<qint64>(nanosekunden(aufloesung), 1'000'000)
+                       : 10'000'000;
+    }
+    // Twice the tick: the coarse clock may lag the one that took the reading moment.
+    return werte.gelesenNs - std::max(werte.mtimeNs, werte.ctimeNs) < 2 * koernung;
+}
+
 static const char* const SqlSpeichern =
     "INSERT OR REPLACE INTO gesendet (pfad, geraet, inode, groesse, mtime, ctime, inhalt)"
     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 // Marking by hand knows nothing of the content: a row whose values stay the same keeps its hash,
-// any other loses it.
+// any other loses it (a row stored with an open time stamp has no ctime to compare).
 static const char* const SqlVonHandGesendet =
     "INSERT INTO gesendet (pfad, geraet, inode, groesse, mtime, ctime, inhalt)"
     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(pfad) DO UPDATE SET"
     " inhalt = CASE WHEN geraet = excluded.geraet AND inode = excluded.inode"
-    " AND groesse = excluded.groesse AND mtime = excluded.mtime AND ctime = excluded.ctime"
+    " AND groesse = excluded.groesse AND mtime = excluded.mtime"
+    " AND (ctime = excluded.ctime OR ctime = -1)"
     " THEN inhalt ELSE NULL END,"
     " geraet = excluded.geraet, inode = excluded.inode, groesse = excluded.groesse,"
     " mtime = excluded.mtime, ctime = excluded.ctime";
@@ -269,7 +288,8 @@ struct UploadStatus::Daten {
         a.zahl(3, w.inode);
         a.zahl(4, w.groesse);
         a.zahl(5, w.mtimeNs);
-        a.zahl(6, w.ctimeNs);
+        // Without a hash nothing could check the content later: a mark by hand stays as given.
+        a.zahl(6, inhalt.gueltig && ZeitstempelOffen(w) ? OffeneCtime : w.ctimeNs);
         a.hash(7, inhalt);
         const int rc = a.schritt();
         a.zuruecksetzen();
@@ -353,6 +373,8 @@ bool UploadStatus::ArchivBitGesetzt(const QByteArray& pfad) {
     if (!werte)
         return true;
     const auto zeile = ZeileLesen(pfad);
+    if (zeile && zeile->offen())
+        return !InhaltUnveraendert(pfad, *werte, *zeile);
     return !zeile || !(zeile->werte == *werte);
 }
 

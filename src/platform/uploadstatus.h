@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,19 +30,41 @@ struct DateiWerte {
     qint64 geraet = 0;
     qint64 inode = 0;
     qint64 groesse = 0;
-    qint64 mtimeNs = 0; // last write, nanoseconds since the epoch
-    qint64 ctimeNs = 0; // last status change, nanoseconds since the epoch
-    bool operator==(const DateiWerte&) const = default;
+    qint64 mtimeNs = 0;   // last write, nanoseconds since the epoch
+    qint64 ctimeNs = 0;   // last status change, nanoseconds since the epoch
+    qint64 gelesenNs = 0; // when the values were taken (0: unknown); not part of the comparison
+    bool operator==(const DateiWerte& w) const {
+        return geraet == w.geraet && inode == w.inode && groesse == w.groesse &&
+               mtimeNs == w.mtimeNs && ctimeNs == w.ctimeNs;
+    }
 };
 
 // The values of the file on disk (symbolic links followed); nothing when it cannot be read.
 std::optional<DateiWerte> DateiWerteLesen(const QByteArray& pfad);
+
+// The present time in nanoseconds since the epoch, for DateiWerte::gelesenNs.
+inline qint64 JetztNs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + qint64(t.tv_nsec);
+}
+// Whether the file could still be written within the time stamp it had when its values were
+// taken (the file system's time granularity had not passed since): a second write then leaves
+// every value as it was. Such values are stored with the bytes' hash but never as settled; the
+// next selection checks the file again by content.
+bool ZeitstempelOffen(const DateiWerte& werte);
+
+// The ctime stored for values taken while the time stamp was open (see ZeitstempelOffen): no
+// file has it, so the row never matches and the selection looks at the content.
+inline constexpr qint64 OffeneCtime = -1;
 
 // A stored row: the file's values when it was sent and the hash of the bytes sent (invalid when
 // not known, e.g. for a file unmarked by hand).
 struct GesendetZeile {
     DateiWerte werte;
     InhaltsHash inhalt;
+    // Stored while the time stamp was still open: its values match no file, its content decides.
+    bool offen() const { return werte.ctimeNs == OffeneCtime; }
 };
 
 // A row to be refreshed: a file found unchanged in content under new values.

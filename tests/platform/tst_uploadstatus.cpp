@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <sqlite3.h>
 
 using tarvik::DateiWerte;
@@ -252,6 +253,61 @@ private slots:
         DateiWerte anders = *werte;
         anders.mtimeNs += 1;
         QVERIFY(!UploadStatus::InhaltUnveraendert(datei, anders, *speicher.ZeileLesen(datei)));
+    }
+
+    // Values taken while the file's time stamp was still open: a same-size write in the same
+    // tick would leave every value as it was, so such a row never counts as settled.
+    void offenerZeitstempel_data() {
+        QTest::addColumn<qint64>("mtime");
+        QTest::addColumn<qint64>("ctime");
+        QTest::addColumn<qint64>("gelesenNachNs");
+        QTest::addColumn<bool>("offen");
+        const qint64 s = 1'000'000'000;
+        QTest::newRow("im selben Takt") << 1000 * s + 123 << 1000 * s + 123 << qint64(0) << true;
+        QTest::newRow("ctime spaeter") << 1000 * s + 123 << 1005 * s + 7 << qint64(1000000) << true;
+        QTest::newRow("Sekunden, 1 s spaeter") << 1000 * s << 1000 * s << s << true;
+        QTest::newRow("Sekunden, 5 s spaeter") << 1000 * s << 1000 * s << 5 * s << false;
+        QTest::newRow("Nanosekunden, 1 s spaeter") << 1000 * s + 1 << 1000 * s + 1 << s << false;
+        QTest::newRow("Zeit in der Zukunft") << 2000 * s + 9 << 2000 * s + 9 << -s << true;
+    }
+    void offenerZeitstempel() {
+        QFETCH(qint64, mtime);
+        QFETCH(qint64, ctime);
+        QFETCH(qint64, gelesenNachNs);
+        QFETCH(bool, offen);
+        DateiWerte w{1, 2, 3, mtime, ctime, std::max(mtime, ctime) + gelesenNachNs};
+        QCOMPARE(tarvik::ZeitstempelOffen(w), offen);
+        w.gelesenNs = 0; // unknown moment: as before
+        QVERIFY(!tarvik::ZeitstempelOffen(w));
+    }
+
+    void gesendetImSelbenTaktWirdNachInhaltGeprueft() {
+        QTemporaryDir dir;
+        UploadStatus speicher(dir.filePath("tarvik.db"));
+        const QByteArray datei = schreiben(dir.filePath("t.txt"), "abcdef");
+        tarvik::InhaltsRechner rechner;
+        rechner.dazu("abcdef", 6);
+        auto werte = speicher.ZustandLesen(datei);
+        QVERIFY(werte);
+        werte->gelesenNs = std::max(werte->mtimeNs, werte->ctimeNs); // read in the write's tick
+        QVERIFY(speicher.AlsGesendetMarkieren(datei, *werte, rechner.ergebnis()));
+        // The very values the file had do not count as sent: a rewrite could keep them all.
+        const auto zeilen = speicher.BaumLesen(QFile::encodeName(dir.path()));
+        QVERIFY(zeilen.value(datei).offen());
+        QVERIFY(!UploadStatus::Gesendet(zeilen, datei, *werte));
+        // The content decides: unchanged bytes are not new, other bytes of the same size are.
+        QVERIFY(!speicher.ArchivBitGesetzt(datei));
+        schreiben(dir.filePath("t.txt"), "abcdeX");
+        QVERIFY(speicher.ArchivBitGesetzt(datei));
+
+        // Values read a while after the write are settled, as before.
+        schreiben(dir.filePath("t.txt"), "abcdef");
+        werte = speicher.ZustandLesen(datei);
+        werte->gelesenNs = std::max(werte->mtimeNs, werte->ctimeNs) + 5'000'000'000;
+        QVERIFY(speicher.AlsGesendetMarkieren(datei, *werte, rechner.ergebnis()));
+        QVERIFY(!speicher.ZeileLesen(datei)->offen());
+        QVERIFY(UploadStatus::Gesendet(speicher.BaumLesen(QFile::encodeName(dir.path())), datei,
+                                       *werte));
     }
 
     void speicherOhneInhaltsspalteWirdErweitert() {
