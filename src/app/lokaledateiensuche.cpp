@@ -159,6 +159,14 @@ QByteArray StartPfad(const QString& startverzeichnis) {
     return pfad;
 }
 
+bool StartVerzeichnisLesbar(const QString& startverzeichnis) {
+    DIR* verzeichnis = ::opendir(StartPfad(startverzeichnis).constData());
+    if (!verzeichnis)
+        return false;
+    ::closedir(verzeichnis);
+    return true;
+}
+
 bool DateienDurchsuchen(QByteArray& pfad, const DateiMaske& maske, bool unterverzeichnisse,
                         const SuchRueckruf& rueckruf) {
     if (maske.leer())

@@ -47,4 +47,8 @@ bool DateienDurchsuchen(QByteArray& pfad, const DateiMaske& maske, bool unterver
 // Start folder as a local path ending in "/".
 QByteArray StartPfad(const QString& startverzeichnis);
 
+// Whether the search can read the start folder (an empty one is readable; a missing folder, an
+// unmounted disk or one without rights is not).
+bool StartVerzeichnisLesbar(const QString& startverzeichnis);
+
 } // namespace tarvik

@@ -22,6 +22,7 @@ constexpr int ZeilenHoehe = 13;
 constexpr qint64 kDarstellAbstand = 50; // ms: at most 20 pictures of the list a second
 const QColor DetailFarbe(0, 0, 255);
 const QColor StatusFarbe(128, 0, 0);
+const QColor FehlerFarbe(255, 0, 0);
 
 } // namespace
 
@@ -148,6 +149,10 @@ void StatusListBox::IdFTP1Status(const QString& text) {
     if (!ProgrammEinstellungen().LogStatusmeldungen)
         return;
     zeileAnhaengen(QString::fromLatin1(StatusMarkierung), text, StatusFarbe);
+}
+
+void StatusListBox::FehlerStatus(const QString& meldung) {
+    zeileAnhaengen(QString::fromLatin1(DetailMarkierung), meldung, FehlerFarbe);
 }
 
 void StatusListBox::zeileAnhaengen(const QString& markierung, const QString& text,

@@ -53,6 +53,8 @@ public:
     void DetailStatus(const QString& meldung);
     // Appends a status line of the FTP session (maroon) when status lines are switched on.
     void IdFTP1Status(const QString& text);
+    // Appends an error line (red), whatever is switched on: it tells of work not done.
+    void FehlerStatus(const QString& meldung);
 
     // The line as it is shown and logged: marker, time stamp, three blanks, text.
     static QString ZeileBilden(const QString& markierung, const QString& text);

@@ -243,6 +243,10 @@ void TF_Uploader::IdFTP1Status(const QString& text) {
     ListBox->IdFTP1Status(text);
 }
 
+void TF_Uploader::FehlerStatus(const QString& meldung) {
+    ListBox->FehlerStatus(meldung);
+}
+
 void TF_Uploader::LogdateiansehenClick() {
     ListBox->LogdateiansehenClick();
 }

@@ -161,6 +161,11 @@ public:
     // together with the grid's right-button handling.
     static LokaleDateienModell* LokaleAuswahlAnlegen(TF_Uploader* fenster);
     LokaleDateienModell* m_lokalesModell = LokaleAuswahlAnlegen(this);
+    // The last read found the project's local folder missing or unreadable.
+    bool LokalesVerzeichnisFehlt = false;
+    // The missing folder already named in the status list (the menu reads the selection each
+    // time it opens; one line is enough until the folder is back).
+    QString GemeldetesFehlverzeichnis;
 
     // --- Server connection -------------------------------------------------------------------
     // The window's FTP session (passive by default, no proxy), a child of the window.
@@ -205,6 +210,7 @@ public:
     // --- Status list and log file ------------------------------------------------------------
     void DetailStatus(const QString& meldung);
     void IdFTP1Status(const QString& text);
+    void FehlerStatus(const QString& meldung);
     void LogdateiansehenClick();
     void LogdateiSichern();
 

@@ -52,7 +52,10 @@ void TF_Uploader::AutoProjekte_Ausfuehren(QObject* Sender) {
                     // connection check decides.
                     DetailStatus(QString::fromUtf8(fehler.what()));
                 }
+                GemeldetesFehlverzeichnis.clear(); // each project's run names its folder
                 Zuordnen(Sender);
+                if (LokalesVerzeichnisFehlt)
+                    AutoLaufFehlgeschlagen = true;
                 if (AnzahlDateien > 0 && !Abgebrochen && !ProgrammBeendet) {
                     if (IstVerbunden())
                         ServerTrennen(Sender, QStringLiteral("AUTOPROJEKT"));

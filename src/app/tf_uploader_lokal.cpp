@@ -4,6 +4,7 @@
 #include "app/tf_uploader.h"
 
 #include "app/lokaledateienmodell.h"
+#include "app/lokaledateiensuche.h"
 #include "components/meldungen.h"
 #include "config/einstellungen.h"
 #include "platform/uploadstatus.h"
@@ -90,6 +91,15 @@ void TF_Uploader::Zuordnen(QObject* Sender) {
     if (StringGridLokal->model() != m_lokalesModell)
         StringGridLokal->setModel(m_lokalesModell);
     const TProjektDaten& p = ProjektDaten();
+    // A missing folder (an unmounted disk, a renamed folder) is no empty one: it says so.
+    LokalesVerzeichnisFehlt = !StartVerzeichnisLesbar(p.LokalesVerzeichnis);
+    if (!LokalesVerzeichnisFehlt) {
+        GemeldetesFehlverzeichnis.clear();
+    } else if (GemeldetesFehlverzeichnis != p.LokalesVerzeichnis) {
+        GemeldetesFehlverzeichnis = p.LokalesVerzeichnis;
+        FehlerStatus(QStringLiteral("Lokales Verzeichnis fehlt oder ist nicht lesbar: ") +
+                     p.LokalesVerzeichnis);
+    }
     m_lokalesModell->Einlesen(p.LokalesVerzeichnis, p.Dateimaske, p.Unterverzeichnisse,
                               UploadStatus::Standard(), ProgrammEinstellungen().Inhaltsvergleich);
     AnzahlDateien = m_lokalesModell->AnzahlDateien();

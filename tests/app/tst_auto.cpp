@@ -115,6 +115,39 @@ private slots:
         QVERIFY(log.endsWith("Log-Datei gespeichert\r\n"));
     }
 
+    // A project whose local folder is gone (an unmounted disk, a renamed folder) fails with a
+    // red line naming the folder; the next project still runs. An empty folder is no error.
+    void fehlendesLokalesVerzeichnis_data() {
+        QTest::addColumn<int>("art"); // 0 removed, 1 a file in its place, 2 empty
+        QTest::addColumn<bool>("fehler");
+        QTest::newRow("entfernt") << 0 << true;
+        QTest::newRow("eine Datei") << 1 << true;
+        QTest::newRow("leer") << 2 << false;
+    }
+    void fehlendesLokalesVerzeichnis() {
+        QFETCH(int, art);
+        QFETCH(bool, fehler);
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        TestProjekt eins = projekt("Eins", server.port(), true);
+        QVERIFY(QDir(eins.lokal).removeRecursively());
+        if (art == 1)
+            DateiSchreiben(eins.lokal.chopped(1), "keine Ordner");
+        else if (art == 2)
+            QVERIFY(QDir().mkpath(eins.lokal));
+        const TestProjekt zwei = projekt("Zwei", server.port(), true);
+        auto f = fenster({eins, zwei});
+        f->AutoProjekte_Ausfuehren(f.get());
+
+        QCOMPARE(DateienUnter(server.wurzel()), QStringList{"zwei/Zwei.htm"});
+        const QStringList t = StatusTexte(*f);
+        const QString zeile = "Lokales Verzeichnis fehlt oder ist nicht lesbar: " + eins.lokal;
+        QCOMPARE(t.contains(zeile), fehler);
+        if (fehler)
+            QCOMPARE(f->ListBox->Farbe(int(t.indexOf(zeile))), QColor(255, 0, 0));
+        QCOMPARE(f->Beendigungsstatus(), fehler ? 1 : 0);
+    }
+
     void nichtSendenNurImAutolauf() {
         FtpTestServer server;
         QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
