@@ -8,6 +8,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <cstdio>
+
 namespace tarvik {
 
 int ProgrammStarten(int argc, char** argv) {
@@ -18,11 +20,17 @@ int ProgrammStarten(int argc, char** argv) {
     // and never waits for a click.
     if (OhneFensterSchalter(argumente) || KeinBildschirm())
         OhneFensterSetzen(true);
-    // A second instance ends silently, before any window exists, unless "nolimit" is given;
-    // its exit status 2 tells a scheduler that it did nothing.
+    // A second instance ends before any window exists, unless "nolimit" is given; its exit
+    // status 2 tells a scheduler that it did nothing, and the line on standard error tells a
+    // cron mail why.
     EinzelInstanz sperre;
-    if (!sperre.istErste() && !NolimitSchalter(argumente))
+    if (!sperre.istErste() && !NolimitSchalter(argumente)) {
+        const QByteArray text = QStringLiteral("Tarvik läuft bereits; dieser Aufruf tut nichts. "
+                                               "Mit \"-nolimit\" startet eine weitere Instanz.\n")
+                                    .toLocal8Bit();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
         return 2;
+    }
 
     TarvikAnwendung app(argc, argv);
     // The program speaks German whatever the desktop's language, and so do Qt's own texts in

@@ -24,10 +24,11 @@ class TestEinzelInstanz : public QObject {
         f.write("[Einstellungen]\r\nAbbruch-Zeit=600\r\n");
     }
 
-    static void starten(QProcess& p, const QStringList& argumente) {
+    static void starten(QProcess& p, const QStringList& argumente,
+                        QProcess::ProcessChannelMode kanaele = QProcess::ForwardedErrorChannel) {
         p.setProgram(QStringLiteral(TARVIK_EXECUTABLE));
         p.setArguments(argumente);
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.setProcessChannelMode(kanaele);
         p.start();
         QVERIFY(p.waitForStarted(10000));
     }
@@ -65,13 +66,17 @@ private slots:
         // The first instance holds the lock once its window code runs.
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sperrDatei), 15000);
         QTest::qWait(300);
-        starten(zweite, argumente);
+        starten(zweite, argumente, QProcess::SeparateChannels);
         if (zweiteLaeuft) {
             QVERIFY(!zweite.waitForFinished(2500));
         } else {
             QVERIFY(zweite.waitForFinished(15000));
             QCOMPARE(zweite.exitStatus(), QProcess::NormalExit);
             QCOMPARE(zweite.exitCode(), 2); // it did nothing
+            // and says why, for a cron mail
+            const QString fehler = QString::fromLocal8Bit(zweite.readAllStandardError());
+            QVERIFY2(fehler.contains(QStringLiteral("Tarvik läuft bereits")), qPrintable(fehler));
+            QVERIFY2(fehler.contains(QStringLiteral("\"-nolimit\"")), qPrintable(fehler));
         }
         QCOMPARE(erste.state(), QProcess::Running);
         beenden(zweite);
