@@ -40,7 +40,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # tarvik_<version>_<architecture>.deb
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tarvik-Team <tarvik@tarvik.example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tarvik.example.org/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Opening the handbook, the home page and the log file goes through xdg-open; Qt's own texts
 # come in German from the translation package.

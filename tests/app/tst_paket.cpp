@@ -154,6 +154,8 @@ private slots:
         for (const char* feld : {"Package: tarvik\n", "Section: net\n",
                                  "Maintainer: ", "Description: ", "libqt6widgets6", "libsqlite3-0"})
             QVERIFY2(felder.contains(QLatin1String(feld)), qPrintable(felder));
+        // No home page rather than an address that does not exist.
+        QVERIFY2(!felder.contains(QLatin1String("Homepage:")), qPrintable(felder));
 
         // apt-get waits for the package manager's lock (someone else installing) instead of
         // failing; every dependency is there already (the build needs them), so nothing is
