@@ -118,6 +118,16 @@ private slots:
                                          QStringLiteral("/ok.wav"));
     }
 
+    // The package names no home page rather than an address that does not exist (the fields
+    // CPack will write, read from its configuration without building a package).
+    void keinPlatzhalterAlsHomepage() {
+        QFile konfiguration(BauOrdner + QStringLiteral("/CPackConfig.cmake"));
+        QVERIFY(konfiguration.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(konfiguration.readAll());
+        QVERIFY(text.contains(QStringLiteral("CPACK_DEBIAN_PACKAGE_MAINTAINER")));
+        QVERIFY2(!text.contains(QStringLiteral("HOMEPAGE")), qPrintable(text));
+    }
+
     // The Debian package: built by CPack with its dependencies taken from the binary, installed
     // with apt-get, run, removed.
     void debianPaket() {
