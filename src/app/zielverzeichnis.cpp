@@ -2,15 +2,6 @@
 
 namespace tarvik {
 
-QString UebertragungsEndung(const QString& dateiname) {
-    const qsizetype punkt = dateiname.lastIndexOf(QLatin1Char('.'));
-    return punkt < 0 ? QString() : dateiname.mid(punkt + 1).toUpper();
-}
-
-bool IstTextDatei(const QString& dateiname, const QStringList& asciiEndungen) {
-    return asciiEndungen.contains(UebertragungsEndung(dateiname), Qt::CaseSensitive);
-}
-
 bool LiegtAufWeg(const QString& ordner, const QString& ziel) {
     if (!ziel.startsWith(ordner))
         return false;

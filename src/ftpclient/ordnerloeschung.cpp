@@ -32,7 +32,16 @@ bool OrdnerLoeschen(const QAbstractItemModel& baum, const QModelIndex& start,
         // failed to enter it, or another folder's files would be deleted.
         if (!s.Wechseln(s.Pfad(n)))
             return false;
-        s.DateienLoeschen();
+        const QStringList unterordner = s.DateienLoeschen();
+        if (s.Abgebrochen())
+            return false;
+        // The files' listing shows hidden entries, the tree's does not everywhere: subfolders
+        // only it shows go first, or the folder could never be removed.
+        if (!unterordner.isEmpty()) {
+            s.UnterordnerEintragen(n, unterordner);
+            if (baum.rowCount(n) > 0)
+                continue;
+        }
         if (!s.OrdnerEntfernen(s.Pfad(n)))
             return false;
         const bool warAnfang = n == anfang;

@@ -5,6 +5,7 @@
 // that talk to the server or change the tree are the window's.
 #include <QModelIndex>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -13,20 +14,25 @@ class QAbstractItemModel;
 namespace tarvik {
 
 struct TOrdnerLoeschSchritte {
-    std::function<bool()> Abgebrochen;                        // the abort button was pressed
-    std::function<bool(const QModelIndex&)> IstPlatzhalter;   // a not-yet-listed marker
-    std::function<void(const QModelIndex&)> Aufklappen;       // lists the node's subfolders
-    std::function<QString(const QModelIndex&)> Pfad;          // the node's server path
-    std::function<bool(const QString&)> Wechseln;             // makes it the current folder
-    std::function<void()> DateienLoeschen;                    // the current folder's files
+    std::function<bool()> Abgebrochen;                      // the abort button was pressed
+    std::function<bool(const QModelIndex&)> IstPlatzhalter; // a not-yet-listed marker
+    std::function<void(const QModelIndex&)> Aufklappen;     // lists the node's subfolders
+    std::function<QString(const QModelIndex&)> Pfad;        // the node's server path
+    std::function<bool(const QString&)> Wechseln;           // makes it the current folder
+    // Deletes the current folder's files, stopping between two when aborted; answers the
+    // subfolders its listing shows, hidden ones (".git") included.
+    std::function<QStringList()> DateienLoeschen;
+    // Adds subfolders the tree does not show yet to the node, each as a not-yet-listed folder.
+    std::function<void(const QModelIndex&, const QStringList&)> UnterordnerEintragen;
     std::function<bool(const QString&)> OrdnerEntfernen;      // RMD; true when removed
     std::function<void(const QModelIndex&)> KnotenEntfernen;  // takes the node off the tree
     std::function<QModelIndex(const QModelIndex&)> ZumEltern; // the parent's node, entered
 };
 
-// Deletes the folder of `start` and everything below it. Stops at the first folder that cannot
-// be entered, listed or removed, and between steps when aborted; what was deleted stays
-// deleted. Answers whether the start folder is gone.
+// Deletes the folder of `start` and everything below it, hidden subfolders included. Stops at
+// the first folder that cannot be entered, listed or removed, and between steps when aborted
+// (never removes a folder after an abort); what was deleted stays deleted. Answers whether the
+// start folder is gone.
 bool OrdnerLoeschen(const QAbstractItemModel& baum, const QModelIndex& start,
                     const TOrdnerLoeschSchritte& schritte);
 

@@ -224,7 +224,8 @@ public:
     // --- Server file management (tf_ftp_dateiverwaltung.cpp) -------------------------------
     void MarkierteDateienLoeschenClick();
     // Deletes every file of the server's current folder; answers whether all went.
-    bool DateienLoeschen();
+    // Deletes the current folder's files; `unterordner` receives the subfolders listed.
+    bool DateienLoeschen(QStringList* unterordner = nullptr);
     void VerzeichnisLoeschenClick();
     void NeuesVerzeichnisAnlegenClick();
     void ServerDateiUmbenennen();

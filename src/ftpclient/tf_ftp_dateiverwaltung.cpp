@@ -88,7 +88,7 @@ void TF_FTP::MarkierteDateienLoeschenClick() {
     ServerDateienNeuLesen();
 }
 
-bool TF_FTP::DateienLoeschen() {
+bool TF_FTP::DateienLoeschen(QStringList* unterordner) {
     if (Beschaeftigt)
         return false;
     setzePanelText(1, QStringLiteral("Dateien löschen"));
@@ -104,8 +104,13 @@ bool TF_FTP::DateienLoeschen() {
         ++fehler;
     }
     for (const FtpListenEintrag& e : liste) {
-        if (e.ordner)
+        if (e.ordner) {
+            if (unterordner && e.name != QLatin1String(".") && e.name != QLatin1String(".."))
+                unterordner->append(e.name);
             continue;
+        }
+        if (Abgebrochen) // between two files
+            break;
         try {
             IdFTP2->Dele(e.name);
             StatusAusgabe(QStringLiteral("Datei ") + e.name + QStringLiteral(" wurde gelöscht"),
@@ -147,7 +152,25 @@ void TF_FTP::VerzeichnisLoeschenClick() {
         return daten ? daten->Pfad : QString();
     };
     s.Wechseln = [this](const QString& pfad) { return VerzeichnisWechsel(pfad); };
-    s.DateienLoeschen = [this] { DateienLoeschen(); };
+    s.DateienLoeschen = [this] {
+        QStringList unterordner;
+        DateienLoeschen(&unterordner);
+        return unterordner;
+    };
+    s.UnterordnerEintragen = [this](const QModelIndex& k, const QStringList& namen) {
+        const tTreeData* daten = KnotenDaten(k);
+        if (!daten)
+            return;
+        const QString pfad = daten->Pfad;
+        const QPersistentModelIndex knoten(k);
+        for (const QString& name : namen) {
+            if (!ServerNameLokalErlaubt(name))
+                continue;
+            const QModelIndex neu = AddVSTStructure(knoten, {name, PfadVerbinden(pfad, name), {}});
+            AddVSTStructure(neu, ServerBaumModell::Platzhalter());
+        }
+        AktKnoten = knoten;
+    };
     s.OrdnerEntfernen = [this](const QString& pfad) {
         try {
             IdFTP2->Rmd(pfad);

@@ -1,17 +1,8 @@
 #include "ftpclient/transfermodus.h"
 
-namespace tarvik {
+#include "config/uebertragungsart.h"
 
-QString DateiEndung(const QString& name) {
-    const qsizetype punkt = name.lastIndexOf(QLatin1Char('.'));
-    if (punkt < 0)
-        return {};
-    const QString rest = name.mid(punkt + 1);
-    if (rest.contains(QLatin1Char('/')) || rest.contains(QLatin1Char('\\')) ||
-        rest.contains(QLatin1Char(':')))
-        return {};
-    return rest.toUpper();
-}
+namespace tarvik {
 
 bool IstAsciiUebertragung(const QString& name, TransferWahl wahl, const QStringList& asciiListe) {
     switch (wahl) {
@@ -22,8 +13,7 @@ bool IstAsciiUebertragung(const QString& name, TransferWahl wahl, const QStringL
     case TransferWahl::Auto:
         break;
     }
-    const QString endung = DateiEndung(name);
-    return !endung.isEmpty() && asciiListe.contains(endung, Qt::CaseSensitive);
+    return IstTextDatei(name, asciiListe);
 }
 
 } // namespace tarvik

@@ -8,12 +8,8 @@ namespace tarvik {
 
 enum class TransferWahl { Ascii, Auto, Binaer };
 
-// The text after the last "." of the name, upper-cased; empty when there is no "." or a folder
-// separator follows it (a dot in a folder name is no extension).
-QString DateiEndung(const QString& name);
-
-// ASCII when forced, binary when forced, else ASCII exactly when the extension equals an entry
-// of the list (entries as they stand, expected in capitals).
+// ASCII when forced, binary when forced, else by the extension list as in the upload run
+// (IstTextDatei: an entry equal to the extension, an empty line for files without one).
 bool IstAsciiUebertragung(const QString& name, TransferWahl wahl, const QStringList& asciiListe);
 
 } // namespace tarvik

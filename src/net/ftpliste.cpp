@@ -1,5 +1,7 @@
 #include "net/ftpliste.h"
 
+#include "net/ftpmlsd.h"
+
 #include <QStringDecoder>
 
 #include <limits>
@@ -27,17 +29,6 @@ QList<Wort> Woerter(const QString& zeile) {
             woerter.append({anfang, i, QStringView(zeile).mid(anfang, i - anfang)});
     }
     return woerter;
-}
-
-int Monat(QStringView s) {
-    static const char* const namen[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                        "jul", "aug", "sep", "oct", "nov", "dec"};
-    if (s.size() != 3)
-        return 0;
-    for (int m = 0; m < 12; ++m)
-        if (s.compare(QLatin1String(namen[m]), Qt::CaseInsensitive) == 0)
-            return m + 1;
-    return 0;
 }
 
 bool Ziffer(QChar c) {
@@ -68,6 +59,83 @@ std::optional<qint64> Zahl(QStringView s) {
     return wert;
 }
 
+struct MonatsName {
+    const char16_t* name;
+    int monat;
+};
+
+// Month names as "ls -l" writes them in English, German, French, Spanish, Italian, Dutch and
+// Hungarian, abbreviated and in full. No name stands for two different months, so the name alone
+// tells the month; the language is never guessed.
+constexpr MonatsName kMonatsNamen[] = {
+    {u"jan", 1},        {u"january", 1},    {u"januar", 1},    {u"jän", 1},
+    {u"jänner", 1},     {u"janv", 1},       {u"janvier", 1},   {u"ene", 1},
+    {u"enero", 1},      {u"gen", 1},        {u"gennaio", 1},   {u"januari", 1},
+    {u"január", 1},     {u"feb", 2},        {u"february", 2},  {u"februar", 2},
+    {u"févr", 2},       {u"fevr", 2},       {u"février", 2},   {u"fév", 2},
+    {u"febrero", 2},    {u"febbraio", 2},   {u"februari", 2},  {u"febr", 2},
+    {u"február", 2},    {u"mar", 3},        {u"march", 3},     {u"mär", 3},
+    {u"mrz", 3},        {u"märz", 3},       {u"mars", 3},      {u"marzo", 3},
+    {u"mrt", 3},        {u"maart", 3},      {u"márc", 3},      {u"március", 3},
+    {u"apr", 4},        {u"april", 4},      {u"avr", 4},       {u"avril", 4},
+    {u"abr", 4},        {u"abril", 4},      {u"aprile", 4},    {u"ápr", 4},
+    {u"április", 4},    {u"may", 5},        {u"mai", 5},       {u"mayo", 5},
+    {u"mag", 5},        {u"maggio", 5},     {u"mei", 5},       {u"máj", 5},
+    {u"május", 5},      {u"jun", 6},        {u"june", 6},      {u"juni", 6},
+    {u"juin", 6},       {u"junio", 6},      {u"giu", 6},       {u"giugno", 6},
+    {u"jún", 6},        {u"június", 6},     {u"jul", 7},       {u"july", 7},
+    {u"juli", 7},       {u"juil", 7},       {u"juillet", 7},   {u"julio", 7},
+    {u"lug", 7},        {u"luglio", 7},     {u"júl", 7},       {u"július", 7},
+    {u"aug", 8},        {u"august", 8},     {u"août", 8},      {u"aout", 8},
+    {u"ago", 8},        {u"agosto", 8},     {u"augustus", 8},  {u"augusztus", 8},
+    {u"sep", 9},        {u"sept", 9},       {u"september", 9}, {u"septembre", 9},
+    {u"septiembre", 9}, {u"set", 9},        {u"settembre", 9}, {u"szept", 9},
+    {u"szeptember", 9}, {u"oct", 10},       {u"october", 10},  {u"okt", 10},
+    {u"oktober", 10},   {u"octobre", 10},   {u"octubre", 10},  {u"ott", 10},
+    {u"ottobre", 10},   {u"október", 10},   {u"nov", 11},      {u"november", 11},
+    {u"novembre", 11},  {u"noviembre", 11}, {u"dec", 12},      {u"december", 12},
+    {u"dez", 12},       {u"dezember", 12},  {u"déc", 12},      {u"décembre", 12},
+    {u"dic", 12},       {u"diciembre", 12}, {u"dicembre", 12},
+};
+
+// The month of a month word, 0 when it is none: a name of the table in any letter case, with or
+// without a trailing dot, or the CJK form "3月" (Korean "3월").
+int Monat(QStringView s) {
+    if (s.endsWith(u'.'))
+        s.chop(1);
+    if (s.isEmpty() || s.size() > 10)
+        return 0;
+    if (s.back() == QChar(0x6708) || s.back() == QChar(0xC6D4)) {
+        const auto m = Zahl(s.chopped(1));
+        return s.size() <= 3 && m && *m >= 1 && *m <= 12 ? int(*m) : 0;
+    }
+    for (const MonatsName& n : kMonatsNamen)
+        if (s.compare(QStringView(n.name), Qt::CaseInsensitive) == 0)
+            return n.monat;
+    return 0;
+}
+
+// A day of the month: one or two digits, as "5", "05", "5." or "5日" (Korean "5일").
+std::optional<int> Tag(QStringView s) {
+    if (!s.isEmpty() &&
+        (s.back() == u'.' || s.back() == QChar(0x65E5) || s.back() == QChar(0xC77C)))
+        s.chop(1);
+    const auto t = s.size() <= 2 ? Zahl(s) : std::nullopt;
+    if (!t || *t < 1 || *t > 31)
+        return std::nullopt;
+    return int(*t);
+}
+
+// A date without a year stands for the last six months: a date more than a day ahead of now
+// belongs to the previous year (as does 29 February in a year without one).
+QDate OhneJahr(int monat, int tag, const QDateTime& jetzt) {
+    const int jahr = jetzt.date().year();
+    const QDate datum(jahr, monat, tag);
+    if (datum.isValid() && datum <= jetzt.date().addDays(1))
+        return datum;
+    return QDate(jahr - 1, monat, tag);
+}
+
 // "h:mm", "hh:mm" or "hh:mm:ss" (the seconds are not kept).
 std::optional<QTime> Uhrzeit(QStringView s) {
     const qsizetype d = s.indexOf(u':');
@@ -84,77 +152,163 @@ std::optional<QTime> Uhrzeit(QStringView s) {
     return t;
 }
 
+// The rights column: a type letter and nine permission letters, each in its own place
+// ("dxrwr-xr-x" is none), optionally followed by an ACL or security-context mark.
 bool IstModusText(QStringView s) {
-    if (s.size() < 10 || !QStringView(u"-dlbcpsD").contains(s[0]))
+    if (s.size() < 10 || s.size() > 11 || !QStringView(u"-dlbcpsDfn").contains(s[0]))
         return false;
-    for (int i = 1; i < 10; ++i)
-        if (!QStringView(u"rwxsStTl-").contains(s[i]))
+    if (s.size() == 11 && !QStringView(u"+.@").contains(s[10]))
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        const QStringView ausfuehren = i == 0 ? u"xsS-" : i == 1 ? u"xsSlL-" : u"xtT-";
+        if (!QStringView(u"r-").contains(s[1 + 3 * i]) ||
+            !QStringView(u"w-").contains(s[2 + 3 * i]) || !ausfuehren.contains(s[3 + 3 * i]))
             return false;
+    }
     return true;
 }
 
-// Whether words m-1 .. m+2 look like "size month day time-or-year".
-bool DatumBei(const QList<Wort>& w, qsizetype m) {
-    return m >= 2 && m + 3 < w.size() && Monat(w[m].text) && NurZiffern(w[m - 1].text) &&
-           NurZiffern(w[m + 1].text) && w[m + 1].text.size() <= 2;
+FtpEintragArt ArtAusTypBuchstabe(QChar typ) {
+    switch (typ.unicode()) {
+    case u'-':
+        return FtpEintragArt::Datei;
+    case u'd':
+    case u'D':
+        return FtpEintragArt::Ordner;
+    case u'l':
+        return FtpEintragArt::Link;
+    default:
+        return FtpEintragArt::Sonstiges;
+    }
+}
+
+struct Datum {
+    QDate datum;
+    QTime uhrzeit;
+    qsizetype letztes; // index of the date's last word
+};
+
+std::optional<Datum> Gueltig(const QDate& datum, const QTime& uhrzeit, qsizetype letztes) {
+    if (!datum.isValid())
+        return std::nullopt;
+    return Datum{datum, uhrzeit, letztes};
+}
+
+// The last field of "Mar  5 12:34" or "Mar  5  2019": a time of day or a year.
+std::optional<Datum> MitZeitOderJahr(QStringView s, int monat, int tag, const QDateTime& jetzt,
+                                     qsizetype letztes) {
+    if (s.size() == 4 && NurZiffern(s))
+        return Gueltig(QDate(s.toInt(), monat, tag), QTime(0, 0), letztes);
+    const auto t = Uhrzeit(s);
+    if (!t)
+        return std::nullopt;
+    return Gueltig(OhneJahr(monat, tag, jetzt), *t, letztes);
+}
+
+// "2005-04-08" or "04-08" with '-', "2005/04/08" with '/' (always with the year).
+QDate ZiffernDatum(QStringView s, QChar trenner, const QDateTime& jetzt) {
+    const qsizetype a = s.indexOf(trenner);
+    if (a < 0)
+        return {};
+    const qsizetype b = s.indexOf(trenner, a + 1);
+    if (b < 0) {
+        if (trenner != u'-' || a != 2 || s.size() != 5 || !NurZiffern(s.left(2)) ||
+            !NurZiffern(s.mid(3)))
+            return {};
+        return OhneJahr(s.left(2).toInt(), s.mid(3).toInt(), jetzt);
+    }
+    const QStringView jahr = s.left(a), monat = s.mid(a + 1, b - a - 1), tag = s.mid(b + 1);
+    if (jahr.size() != 4 || monat.size() > 2 || tag.size() > 2 || !NurZiffern(jahr) ||
+        !NurZiffern(monat) || !NurZiffern(tag))
+        return {};
+    return QDate(jahr.toInt(), monat.toInt(), tag.toInt());
+}
+
+// The date that begins at word k, in any of the layouts servers write: "Mar 5 12:34",
+// "5. Mär 2019", "3月 15 12:34", "2005-04-08 11:22", "04-08 11:22", "2005/04/08 [11:22]" and
+// the Hungarian "2010. márc. 10. [13:00]". A name must follow it.
+std::optional<Datum> DatumAb(const QList<Wort>& w, qsizetype k, const QDateTime& jetzt) {
+    const qsizetype n = w.size();
+    if (k + 3 < n) {
+        if (const int m = Monat(w[k].text))
+            if (const auto t = Tag(w[k + 1].text))
+                return MitZeitOderJahr(w[k + 2].text, m, *t, jetzt, k + 2);
+        if (const auto t = Tag(w[k].text))
+            if (const int m = Monat(w[k + 1].text))
+                return MitZeitOderJahr(w[k + 2].text, m, *t, jetzt, k + 2);
+    }
+    if (k + 2 < n)
+        if (const auto t = Uhrzeit(w[k + 1].text)) {
+            QDate d = ZiffernDatum(w[k].text, u'-', jetzt);
+            if (!d.isValid())
+                d = ZiffernDatum(w[k].text, u'/', jetzt);
+            if (d.isValid())
+                return Datum{d, *t, k + 1};
+        }
+    const QStringView erstes = w[k].text;
+    if (k + 3 < n && erstes.size() == 5 && erstes.endsWith(u'.') && NurZiffern(erstes.left(4)))
+        if (const int m = Monat(w[k + 1].text))
+            if (const auto t = Tag(w[k + 2].text)) {
+                const QDate d(erstes.left(4).toInt(), m, *t);
+                const auto uhrzeit = k + 4 < n ? Uhrzeit(w[k + 3].text) : std::nullopt;
+                return Gueltig(d, uhrzeit.value_or(QTime(0, 0)), uhrzeit ? k + 3 : k + 2);
+            }
+    if (k + 1 < n)
+        return Gueltig(ZiffernDatum(erstes, u'/', jetzt), QTime(0, 0), k);
+    return std::nullopt;
+}
+
+// The size column before the date. Device files show "major, minor" there and count as size 0.
+std::optional<qint64> Groesse(QStringView s, bool geraet) {
+    if (!geraet)
+        return Zahl(s);
+    const qsizetype komma = s.indexOf(u',');
+    if (komma < 0
+            ? NurZiffern(s)
+            : NurZiffern(s.left(komma)) && (komma + 1 == s.size() || NurZiffern(s.mid(komma + 1))))
+        return 0;
+    return std::nullopt;
 }
 
 // "-rw-r--r--   1 owner    group   1234 Jan  5 12:34 name" and its variants: links and group
-// may be missing, owners may be numeric, the last date field is a time of day or a year. The
-// date stands behind link count, owner and group, so its usual places (month as the sixth,
-// fifth or fourth word) are tried first; an owner or group that looks like a month, or a date
-// inside the name, is never taken for it.
+// may be missing, owners may be numeric, the date comes in one of the layouts of DatumAb. The
+// date stands behind link count, owner and group, so its usual places (the sixth, fifth or
+// fourth word) are tried first; an owner or group that looks like a month, or a date inside the
+// name, is never taken for it.
 std::optional<FtpListenEintrag> UnixZeile(const QString& zeile, const QDateTime& jetzt) {
     const QList<Wort> w = Woerter(zeile);
-    if (w.size() < 6 || !IstModusText(w[0].text))
+    if (w.size() < 4 || !IstModusText(w[0].text))
         return std::nullopt;
-    qsizetype m = -1;
-    for (qsizetype versuch : {5, 4, 3})
-        if (DatumBei(w, versuch)) {
-            m = versuch;
-            break;
-        }
-    for (qsizetype versuch = 6; m < 0 && versuch + 3 < w.size(); ++versuch)
-        if (DatumBei(w, versuch))
-            m = versuch;
-    if (m < 0 && DatumBei(w, 2))
-        m = 2;
-    if (m < 0)
-        return std::nullopt;
-
-    const int monat = Monat(w[m].text);
-    const int tag = w[m + 1].text.toInt();
-    const QStringView zeitOderJahr = w[m + 2].text;
-    QDate datum;
-    QTime uhrzeit(0, 0);
-    if (NurZiffern(zeitOderJahr) && zeitOderJahr.size() == 4) {
-        datum = QDate(zeitOderJahr.toInt(), monat, tag);
-    } else {
-        const auto t = Uhrzeit(zeitOderJahr);
-        if (!t)
-            return std::nullopt;
-        uhrzeit = *t;
-        // A time of day stands for the last six months: a date more than a day ahead of now
-        // belongs to the previous year.
-        const int jahr = jetzt.date().year();
-        datum = QDate(jahr, monat, tag);
-        if (datum.isValid() && datum > jetzt.date().addDays(1))
-            datum = QDate(jahr - 1, monat, tag);
-    }
-    const auto groesse = Zahl(w[m - 1].text);
-    if (!datum.isValid() || !groesse)
+    const bool geraet = w[0].text[0] == u'b' || w[0].text[0] == u'c';
+    std::optional<Datum> datum;
+    std::optional<qint64> groesse;
+    const auto versuche = [&](qsizetype k) {
+        if (datum || k < 2 || k >= w.size())
+            return;
+        groesse = Groesse(w[k - 1].text, geraet);
+        if (groesse)
+            datum = DatumAb(w, k, jetzt);
+    };
+    for (qsizetype k : {5, 4, 3})
+        versuche(k);
+    for (qsizetype k = 6; k < w.size(); ++k)
+        versuche(k);
+    versuche(2);
+    if (!datum || !groesse)
         return std::nullopt;
     // Exactly one blank separates the date from the name; further blanks belong to it.
-    const qsizetype nameAnfang = w[m + 2].ende + 1;
+    const qsizetype nameAnfang = w[datum->letztes].ende + 1;
     if (nameAnfang >= zeile.size())
         return std::nullopt;
     FtpListenEintrag e;
     e.name = zeile.mid(nameAnfang);
     e.groesse = *groesse;
-    e.zeit = QDateTime(datum, uhrzeit, Qt::LocalTime);
+    e.zeit = QDateTime(datum->datum, datum->uhrzeit, Qt::LocalTime);
     e.rechte = w[0].text.left(10).toString();
-    e.ordner = e.rechte.startsWith(u'd') || e.rechte.startsWith(u'D');
-    if (e.rechte.startsWith(u'l')) {
+    e.modus = FtpRechteModus(e.rechte);
+    e.art = ArtAusTypBuchstabe(e.rechte[0]);
+    e.ordner = e.art == FtpEintragArt::Ordner;
+    if (e.art == FtpEintragArt::Link) {
         const qsizetype pfeil = e.name.indexOf(QLatin1String(" -> "));
         if (pfeil > 0) {
             e.linkZiel = e.name.mid(pfeil + 4);
@@ -212,20 +366,53 @@ private:
     qsizetype m_letzteLaenge = 0;
 };
 
-// "01-15-21  03:04PM       <DIR>          name" or "01-15-2021  15:04   12345 name".
+// "1234", "1,234" or "1.234.567": groups of three digits behind the first, one separator.
+std::optional<qint64> TausenderZahl(QStringView s) {
+    const qsizetype komma = s.indexOf(u',');
+    if (komma < 0 && s.indexOf(u'.') < 0)
+        return Zahl(s);
+    const QChar trenner = komma >= 0 ? u',' : u'.';
+    QString ziffern;
+    qsizetype anfang = 0;
+    for (qsizetype i = 0; i <= s.size(); ++i) {
+        if (i < s.size() && s[i] != trenner)
+            continue;
+        const qsizetype laenge = i - anfang;
+        if (laenge < 1 || laenge > 3 || (anfang > 0 && laenge != 3))
+            return std::nullopt;
+        ziffern += s.mid(anfang, laenge);
+        anfang = i + 1;
+    }
+    return Zahl(ziffern);
+}
+
+// "01-15-21  03:04PM       <DIR>          name", "01-15-2021  15:04   12,345 name" or with
+// an ISO date "2002-09-02  18:48   12345 name".
 std::optional<FtpListenEintrag> DosZeile(const QString& zeile) {
     Leser l(zeile);
-    const auto monat = l.ziffern(1, 2);
-    if (!monat || !l.zeichen(u'-'))
+    std::optional<int> jahr, monat, tag;
+    const auto erste = l.ziffern(1, 4);
+    if (!erste || l.letzteLaenge() == 3 || !l.zeichen(u'-'))
         return std::nullopt;
-    const auto tag = l.ziffern(1, 2);
-    if (!tag || !l.zeichen(u'-'))
-        return std::nullopt;
-    auto jahr = l.ziffern(2, 4);
-    if (!jahr || l.letzteLaenge() == 3 || l.leer() == 0)
-        return std::nullopt;
-    if (l.letzteLaenge() == 2)
-        *jahr += *jahr < 70 ? 2000 : 1900;
+    if (l.letzteLaenge() == 4) {
+        jahr = erste;
+        monat = l.ziffern(1, 2);
+        if (!monat || !l.zeichen(u'-'))
+            return std::nullopt;
+        tag = l.ziffern(1, 2);
+        if (!tag || l.leer() == 0)
+            return std::nullopt;
+    } else {
+        monat = erste;
+        tag = l.ziffern(1, 2);
+        if (!tag || !l.zeichen(u'-'))
+            return std::nullopt;
+        jahr = l.ziffern(2, 4);
+        if (!jahr || l.letzteLaenge() == 3 || l.leer() == 0)
+            return std::nullopt;
+        if (l.letzteLaenge() == 2)
+            *jahr += *jahr < 70 ? 2000 : 1900;
+    }
     auto stunde = l.ziffern(1, 2);
     if (!stunde || !l.zeichen(u':'))
         return std::nullopt;
@@ -247,7 +434,7 @@ std::optional<FtpListenEintrag> DosZeile(const QString& zeile) {
         return std::nullopt;
     const QStringView art = l.wort();
     const bool ordner = art == QLatin1String("<DIR>");
-    const auto groesse = ordner ? std::optional<qint64>(0) : Zahl(art);
+    const auto groesse = ordner ? std::optional<qint64>(0) : TausenderZahl(art);
     if (!groesse || l.leer() == 0)
         return std::nullopt;
     const QStringView name = l.rest();
@@ -258,12 +445,45 @@ std::optional<FtpListenEintrag> DosZeile(const QString& zeile) {
     FtpListenEintrag e;
     e.name = name.toString();
     e.ordner = ordner;
+    e.art = ordner ? FtpEintragArt::Ordner : FtpEintragArt::Datei;
     e.groesse = *groesse;
     e.zeit = QDateTime(datum, uhrzeit, Qt::LocalTime);
     return e;
 }
 
 } // namespace
+
+int FtpRechteModus(QStringView rechte) {
+    if (!IstModusText(rechte))
+        return -1;
+    int modus = 0;
+    for (int i = 0; i < 9; ++i)
+        if (!QStringView(u"-STlL").contains(rechte[1 + i]))
+            modus |= 0400 >> i;
+    if (QStringView(u"sS").contains(rechte[3]))
+        modus |= 04000;
+    if (QStringView(u"sSlL").contains(rechte[6]))
+        modus |= 02000;
+    if (QStringView(u"tT").contains(rechte[9]))
+        modus |= 01000;
+    return modus;
+}
+
+QString FtpRechteText(QChar typ, int modus) {
+    static constexpr char16_t kBuchstaben[] = u"rwxrwxrwx";
+    QString text(10, u'-');
+    text[0] = typ;
+    for (int i = 0; i < 9; ++i)
+        if (modus & (0400 >> i))
+            text[1 + i] = kBuchstaben[i];
+    if (modus & 04000)
+        text[3] = modus & 0100 ? u's' : u'S';
+    if (modus & 02000)
+        text[6] = modus & 010 ? u's' : u'S';
+    if (modus & 01000)
+        text[9] = modus & 01 ? u't' : u'T';
+    return text;
+}
 
 std::optional<FtpListenEintrag> FtpListenZeileLesen(const QString& zeile, const QDateTime& jetzt) {
     if (auto e = UnixZeile(zeile, jetzt))
@@ -272,7 +492,7 @@ std::optional<FtpListenEintrag> FtpListenZeileLesen(const QString& zeile, const 
 }
 
 QList<FtpListenEintrag> FtpListeLesen(const QByteArray& daten, const QDateTime& jetzt,
-                                      const std::atomic<bool>* abbruch) {
+                                      const std::atomic<bool>* abbruch, FtpListenArt art) {
     QList<FtpListenEintrag> eintraege;
     qsizetype anfang = 0;
     for (int n = 0; anfang < daten.size(); ++n) {
@@ -292,7 +512,8 @@ QList<FtpListenEintrag> FtpListeLesen(const QByteArray& daten, const QDateTime& 
         const bool achtBit = utf8.hasError();
         if (achtBit)
             zeile = QString::fromLatin1(roh);
-        auto e = FtpListenZeileLesen(zeile, jetzt);
+        auto e = art == FtpListenArt::Mlsd ? FtpMlsdZeileLesen(zeile)
+                                           : FtpListenZeileLesen(zeile, jetzt);
         if (!e || e->name.isEmpty())
             continue;
         // Latin-1 gives every byte a character of its own, so the name's bytes come back.

@@ -33,9 +33,9 @@ namespace {
 
 // Commands whose argument is a name or path that may have come from a listing.
 bool HatNamen(QStringView befehl) {
-    static const char* const befehle[] = {"CWD",  "MKD",  "RMD",     "DELE",  "RNFR",
-                                          "RNTO", "STOR", "RETR",    "LIST",  "SIZE",
-                                          "HASH", "XCRC", "XSHA256", "XSHA1", "XMD5"};
+    static const char* const befehle[] = {"CWD",  "MKD",     "RMD",   "DELE", "RNFR", "RNTO",
+                                          "STOR", "RETR",    "LIST",  "MLSD", "SIZE", "HASH",
+                                          "XCRC", "XSHA256", "XSHA1", "XMD5"};
     for (const char* b : befehle)
         if (befehl.compare(QLatin1String(b), Qt::CaseInsensitive) == 0)
             return true;
@@ -552,8 +552,34 @@ void FtpMaschine::anmelden(const QString& benutzer, const QString& passwort) {
     });
     if (utf8)
         ausfuehren(QStringLiteral("OPTS UTF8 ON")); // a refusal changes nothing: names stay UTF-8
+    mlstFaktenWaehlen();
     // Makes the server's transfer type known; later changes are sent only when they differ.
     erwarte(m_typ == FtpTransferType::Ascii ? QStringLiteral("TYPE A") : QStringLiteral("TYPE I"));
+}
+
+// Where FEAT names MLST, listings go by MLSD. Of the facts the server offers, those the listing
+// reads are asked for; a refusal changes nothing (the server keeps its default facts).
+void FtpMaschine::mlstFaktenWaehlen() {
+    static const QStringList gewuenscht{
+        QStringLiteral("type"),       QStringLiteral("size"),      QStringLiteral("modify"),
+        QStringLiteral("perm"),       QStringLiteral("unix.mode"), QStringLiteral("unix.owner"),
+        QStringLiteral("unix.group"), QStringLiteral("unix.uid"),  QStringLiteral("unix.gid")};
+    m_mlsd = false;
+    for (const QString& f : std::as_const(m_features)) {
+        if (f.compare(QLatin1String("MLST"), Qt::CaseInsensitive) != 0 &&
+            !f.startsWith(QLatin1String("MLST "), Qt::CaseInsensitive))
+            continue;
+        m_mlsd = true;
+        QStringList fakten;
+        for (QString angebot : f.mid(4).trimmed().split(u';', Qt::SkipEmptyParts)) {
+            angebot.remove(u'*');
+            if (gewuenscht.contains(angebot, Qt::CaseInsensitive))
+                fakten.append(angebot);
+        }
+        if (!fakten.isEmpty())
+            ausfuehren(QStringLiteral("OPTS MLST ") + fakten.join(u';') + u';');
+        return;
+    }
 }
 
 bool FtpMaschine::verbindungPruefen() {
@@ -1185,20 +1211,38 @@ QList<FtpListenEintrag> FtpMaschine::list(const QString& angabe) {
     }
     const bool ersatzMoeglich = optionen || !muster.isEmpty();
     QByteArray daten;
-    try {
-        daten = listeHolen(spez.isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + spez,
+    FtpListenArt art = FtpListenArt::List;
+    // MLSD lists hidden entries without options and takes no pattern; where it fails, LIST.
+    if (m_mlsd) {
+        try {
+            daten = listeHolen(ordner.isEmpty() ? QStringLiteral("MLSD")
+                                                : QStringLiteral("MLSD ") + ordner,
+                               false);
+            art = FtpListenArt::Mlsd;
+        } catch (const FtpFehler& e) {
+            if (e.code() / 100 != 5)
+                throw;
+            if (e.code() == 500 || e.code() == 502)
+                m_mlsd = false; // the server announced what it does not understand
+        }
+    }
+    if (art == FtpListenArt::List) {
+        try {
+            daten =
+                listeHolen(spez.isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + spez,
                            !ersatzMoeglich);
-        muster.clear();
-    } catch (const FtpFehler& e) {
-        if (!ersatzMoeglich || e.code() / 100 != 5)
-            throw;
-        daten = listeHolen(
-            ordner.isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + ordner, true);
+            muster.clear();
+        } catch (const FtpFehler& e) {
+            if (!ersatzMoeglich || e.code() / 100 != 5)
+                throw;
+            daten = listeHolen(
+                ordner.isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + ordner, true);
+        }
     }
     if (m_rueck.listeErstellt)
         m_rueck.listeErstellt();
     QList<FtpListenEintrag> eintraege =
-        FtpListeLesen(daten, QDateTime::currentDateTime(), &m_abbruch);
+        FtpListeLesen(daten, QDateTime::currentDateTime(), &m_abbruch, art);
     if (m_abbruch)
         throw FtpFehler(QStringLiteral("Übertragung abgebrochen."));
     achtBitNamenMerken(eintraege);

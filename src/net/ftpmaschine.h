@@ -121,6 +121,7 @@ private:
     QByteArray kodieren(const QString& zeile) const;
     QByteArray pfadKodieren(const QString& pfad) const;
     void achtBitNamenMerken(const QList<FtpListenEintrag>& eintraege);
+    void mlstFaktenWaehlen();
     QByteArray zeileLesen(bool abbrechbar, const QElapsedTimer& uhr);
     FtpAntwort antwortLesen(bool abbrechbar = true);
     FtpAntwort ausfuehren(const QString& zeile);
@@ -163,6 +164,7 @@ private:
     FtpTransferType m_typ = FtpTransferType::Binaer;
     bool m_ohneEpsv = false;
     bool m_ohneEprt = false;
+    bool m_mlsd = false; // FEAT names MLST: folders are listed by MLSD
     QString m_host;
     QString m_begruessung;
     QString m_system;

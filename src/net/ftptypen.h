@@ -44,15 +44,23 @@ enum class FtpWorkMode { Lesen, Schreiben };
 
 enum class FtpTransferType { Ascii, Binaer };
 
+// What a listing entry is: only a regular file may be replaced by an upload.
+enum class FtpEintragArt { Datei, Ordner, Link, Sonstiges };
+
 // One entry of a server listing.
 struct FtpListenEintrag {
     QString name;
     QByteArray nameRoh; // the name's bytes as the server sent them (UTF-8 or its own 8-bit set)
     qint64 groesse = 0;
-    QDateTime zeit; // local time
+    QDateTime zeit; // local time; invalid when the server gives none (MLSD without "modify")
     bool ordner = false;
-    QString rechte;   // Unix mode text such as "-rw-r--r--"; empty when the server gives none
-    QString linkZiel; // target of a symbolic link, else empty
+    FtpEintragArt art = FtpEintragArt::Datei;
+    QString rechte; // Unix mode text such as "-rw-r--r--"; empty when the server gives none
+    int modus = -1; // permission bits (07777) from MLSD "unix.mode" or the rights text; -1 unknown
+    QString linkZiel;  // target of a symbolic link, else empty
+    QString besitzer;  // MLSD "unix.owner" (or "unix.uid"), else empty
+    QString gruppe;    // MLSD "unix.group" (or "unix.gid"), else empty
+    QString erlaubnis; // MLSD "perm" letters such as "adfrw", else empty
 };
 
 } // namespace tarvik

@@ -15,7 +15,8 @@ namespace {
 // A server's folders for the walk: folder path -> its subfolders and whether its files can go.
 struct Server {
     QMap<QString, QStringList> unterordner;
-    QStringList nichtLoeschbar; // folders whose files cannot be deleted (so RMD fails)
+    QMap<QString, QStringList> versteckt; // hidden subfolders: only the files' listing shows them
+    QStringList nichtLoeschbar;           // folders whose files cannot be deleted (so RMD fails)
     QStringList protokoll;
     QString aktuell;
 };
@@ -135,35 +136,47 @@ private slots:
     void ordnerLoeschen_data() {
         QTest::addColumn<QStringList>("nichtLoeschbar");
         QTest::addColumn<QStringList>("nichtBetretbar");
-        QTest::addColumn<int>("abbruchNach"); // abort after that many RMDs; -1 never
+        QTest::addColumn<int>("abbruchNach");     // abort after that many RMDs; -1 never
+        QTest::addColumn<bool>("mitVersteckten"); // /a/b holds a hidden /a/b/.git
         QTest::addColumn<QString>("schritte");
         QTest::addColumn<bool>("ergebnis");
         QTest::addColumn<QString>("restBaum");
         QTest::newRow("alles")
-            << QStringList() << QStringList() << -1
+            << QStringList() << QStringList() << -1 << false
             << "CWD /a|LIST /a|CWD /a/b|LIST /a/b|CWD /a/b/c|LIST /a/b/c|CWD /a/b/c|DELE /a/b/c|"
                "RMD /a/b/c|UP /a/b|CWD /a/b|DELE /a/b|RMD /a/b|UP /a|CWD /a/d|LIST /a/d|CWD /a/d|"
                "DELE /a/d|RMD /a/d|UP /a|CWD /a|DELE /a|RMD /a"
             << true << "";
         QTest::newRow("Datei in /a/b bleibt")
-            << QStringList{"/a/b"} << QStringList() << -1
+            << QStringList{"/a/b"} << QStringList() << -1 << false
             << "CWD /a|LIST /a|CWD /a/b|LIST /a/b|CWD /a/b/c|LIST /a/b/c|CWD /a/b/c|DELE /a/b/c|"
                "RMD /a/b/c|UP /a/b|CWD /a/b|DELE /a/b|RMD /a/b"
             << false << "/a(/a/b,/a/d(Dummy))";
         QTest::newRow("abgebrochen")
-            << QStringList() << QStringList() << 1
+            << QStringList() << QStringList() << 1 << false
             << "CWD /a|LIST /a|CWD /a/b|LIST /a/b|CWD /a/b/c|LIST /a/b/c|CWD /a/b/c|DELE /a/b/c|"
                "RMD /a/b/c|UP /a/b"
             << false << "/a(/a/b,/a/d(Dummy))";
+        // The files' listing of /a/b shows the hidden .git that the tree's listing left out: it
+        // is added, entered and removed before /a/b.
+        QTest::newRow("versteckter Unterordner")
+            << QStringList() << QStringList() << -1 << true
+            << "CWD /a|LIST /a|CWD /a/b|LIST /a/b|CWD /a/b/c|LIST /a/b/c|CWD /a/b/c|DELE /a/b/c|"
+               "RMD /a/b/c|UP /a/b|CWD /a/b|DELE /a/b|NEU .git|CWD /a/b/.git|LIST /a/b/.git|"
+               "CWD /a/b/.git|DELE /a/b/.git|RMD /a/b/.git|UP /a/b|CWD /a/b|DELE /a/b|RMD /a/b|"
+               "UP /a|CWD /a/d|LIST /a/d|CWD /a/d|DELE /a/d|RMD /a/d|UP /a|CWD /a|DELE /a|RMD /a"
+            << true << "";
         // The folder cannot be entered: nothing is deleted in the folder the server is in.
-        QTest::newRow("Ordner nicht betretbar") << QStringList() << QStringList{"/a/b/c"} << -1
-                                                << "CWD /a|LIST /a|CWD /a/b|LIST /a/b|CWD /a/b/c"
-                                                << false << "/a(/a/b(/a/b/c(Dummy)),/a/d(Dummy))";
+        QTest::newRow("Ordner nicht betretbar")
+            << QStringList() << QStringList{"/a/b/c"} << -1 << false
+            << "CWD /a|LIST /a|CWD /a/b|LIST /a/b|CWD /a/b/c" << false
+            << "/a(/a/b(/a/b/c(Dummy)),/a/d(Dummy))";
     }
     void ordnerLoeschen() {
         QFETCH(QStringList, nichtLoeschbar);
         QFETCH(QStringList, nichtBetretbar);
         QFETCH(int, abbruchNach);
+        QFETCH(bool, mitVersteckten);
         QFETCH(QString, schritte);
         QFETCH(bool, ergebnis);
         QFETCH(QString, restBaum);
@@ -172,6 +185,10 @@ private slots:
         server.unterordner = {
             {"/a", {"/a/b", "/a/d"}}, {"/a/b", {"/a/b/c"}}, {"/a/b/c", {}}, {"/a/d", {}}};
         server.nichtLoeschbar = nichtLoeschbar;
+        if (mitVersteckten) {
+            server.versteckt.insert(QStringLiteral("/a/b"), {QStringLiteral("/a/b/.git")});
+            server.unterordner.insert(QStringLiteral("/a/b/.git"), {});
+        }
         QStandardItemModel baum;
         QStandardItem* a = Knoten(QStringLiteral("/a"));
         a->appendRow(Platzhalter());
@@ -200,13 +217,30 @@ private slots:
             server.aktuell = p;
             return server.unterordner.contains(p);
         };
-        s.DateienLoeschen = [&] { server.protokoll << "DELE " + server.aktuell; };
+        s.DateienLoeschen = [&] {
+            server.protokoll << "DELE " + server.aktuell;
+            QStringList namen;
+            for (const QString& p : server.versteckt.value(server.aktuell))
+                namen << p.section(u'/', -1);
+            return namen;
+        };
+        s.UnterordnerEintragen = [&](const QModelIndex& k, const QStringList& namen) {
+            server.protokoll << "NEU " + namen.join(u',');
+            for (const QString& n : namen) {
+                QStandardItem* kind = Knoten(pfad(k) + u'/' + n);
+                kind->appendRow(Platzhalter());
+                baum.itemFromIndex(k)->appendRow(kind);
+            }
+        };
         s.OrdnerEntfernen = [&](const QString& p) {
             server.protokoll << "RMD " + p;
-            if (server.nichtLoeschbar.contains(p) || !server.unterordner.value(p).isEmpty())
+            if (server.nichtLoeschbar.contains(p) || !server.unterordner.value(p).isEmpty() ||
+                !server.versteckt.value(p).isEmpty())
                 return false;
             server.unterordner.remove(p);
             for (auto& liste : server.unterordner)
+                liste.removeAll(p);
+            for (auto& liste : server.versteckt)
                 liste.removeAll(p);
             ++entfernt;
             return true;
@@ -243,12 +277,47 @@ private slots:
         s.IstPlatzhalter = [](const QModelIndex& k) { return k.data().toString() == u"Dummy"; };
         s.Aufklappen = [&](const QModelIndex&) { ++aufgeklappt; };
         s.Wechseln = [](const QString&) { return true; };
-        s.DateienLoeschen = [] { QFAIL("nothing may be deleted"); };
+        s.DateienLoeschen = []() -> QStringList {
+            QTest::qFail("nothing may be deleted", __FILE__, __LINE__);
+            return {};
+        };
+        s.UnterordnerEintragen = [](const QModelIndex&, const QStringList&) {};
         s.OrdnerEntfernen = [](const QString&) { return false; };
         s.KnotenEntfernen = [](const QModelIndex&) {};
         s.ZumEltern = [](const QModelIndex& k) { return k; };
         QVERIFY(!OrdnerLoeschen(baum, baum.index(0, 0), s));
         QCOMPARE(aufgeklappt, 1);
+    }
+
+    // "Abbrechen" while a folder's files go: its RMD is never sent.
+    void ordnerLoeschenAbbruchVorRmd() {
+        QStandardItemModel baum;
+        baum.appendRow(Knoten(QStringLiteral("/a"))); // listed, without subfolders
+        bool abgebrochen = false;
+        QStringList schritte;
+        TOrdnerLoeschSchritte s;
+        s.Pfad = [](const QModelIndex& k) { return k.data(Qt::UserRole).toString(); };
+        s.Abgebrochen = [&] { return abgebrochen; };
+        s.IstPlatzhalter = [](const QModelIndex&) { return false; };
+        s.Aufklappen = [](const QModelIndex&) {};
+        s.Wechseln = [&](const QString& p) {
+            schritte << "CWD " + p;
+            return true;
+        };
+        s.DateienLoeschen = [&] {
+            schritte << QStringLiteral("DELE");
+            abgebrochen = true; // clicked during the last file
+            return QStringList();
+        };
+        s.UnterordnerEintragen = [](const QModelIndex&, const QStringList&) {};
+        s.OrdnerEntfernen = [&](const QString& p) {
+            schritte << "RMD " + p;
+            return true;
+        };
+        s.KnotenEntfernen = [](const QModelIndex&) {};
+        s.ZumEltern = [](const QModelIndex& k) { return k; };
+        QVERIFY(!OrdnerLoeschen(baum, baum.index(0, 0), s));
+        QCOMPARE(schritte, QStringList({"CWD /a", "CWD /a", "DELE"}));
     }
 };
 

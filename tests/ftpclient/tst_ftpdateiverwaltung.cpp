@@ -13,8 +13,10 @@
 #include "ftpclient/tf_ftp.h"
 #include "support/ftptestserver.h"
 #include "support/nmcliattrappe.h"
+#include "support/vsftpdtestserver.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -37,6 +39,7 @@ using tarvik::test::MeldungsAttrappe;
 using tarvik::test::NmcliAttrappe;
 using tarvik::test::ProjekteSchreiben;
 using tarvik::test::TestProjekt;
+using tarvik::test::VsftpdTestServer;
 
 namespace {
 
@@ -186,6 +189,77 @@ private slots:
         QCOMPARE(w.VST->currentIndex(), Wurzel());
         QCOMPARE(TF_FTP::AktVerzeichnis, QStringLiteral("/"));
         QVERIFY(w.btAbbruch->isHidden());
+    }
+
+    // vsftpd leaves dot entries out of a listing without "-a": the hidden folders and files
+    // inside the folder (.git, .well-known, .htaccess) still go, and the folder with them.
+    void ordnerLoeschenMitVersteckten() {
+        VsftpdTestServer vsftpd({});
+        if (!vsftpd.laeuft())
+            QSKIP(qPrintable(vsftpd.fehler()));
+        const QStringList dateien{"a/index.html",
+                                  "a/.htaccess",
+                                  "a/.git/HEAD",
+                                  "a/.git/objects/ab/cdef",
+                                  "a/.well-known/security.txt",
+                                  "a/sichtbar/.versteckt"};
+        for (const QString& d : dateien)
+            Datei(vsftpd.pfad(d), "x");
+        // The anonymous account may delete in every folder the test made.
+        QDirIterator ordner(vsftpd.pfad(QStringLiteral("a")),
+                            QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+        QFile::setPermissions(vsftpd.pfad(QStringLiteral("a")), QFileDevice::Permissions(0x7777));
+        while (ordner.hasNext())
+            QFile::setPermissions(ordner.next(), QFileDevice::Permissions(0x7777));
+
+        tarvik::TProjektEditorWerte p =
+            TestProjekt(*m_server, QStringLiteral("/"), m_lokal->path() + QLatin1Char('/'));
+        p.Benutzer = QString::fromLatin1(VsftpdTestServer::kBenutzer);
+        p.Kennwort = QStringLiteral("gast");
+        ProjekteSchreiben({{QStringLiteral("vsftpd"), p}}, vsftpd.port());
+        m_w = std::make_unique<TF_FTP>();
+        TF_FTP& w = *m_w;
+        w.FormActivate();
+        w.btConnectClick();
+        QVERIFY(w.Verbunden);
+        const QString a = QStringLiteral("/") + QLatin1String(VsftpdTestServer::kSchreibordner) +
+                          QStringLiteral("/a");
+        const QModelIndex knoten = w.KnotenSuchen(a);
+        QVERIFY(knoten.isValid());
+        w.VST->setCurrentIndex(knoten);
+        MeldungsAttrappe meldungen(Antwort::Ja);
+        w.VerzeichnisLoeschenClick();
+        for (const QString& t : Eintraege(w))
+            QVERIFY2(!t.startsWith(QStringLiteral("Fehler")), qPrintable(t));
+        QVERIFY(!QFileInfo::exists(vsftpd.pfad(QStringLiteral("a"))));
+        QVERIFY(Eintraege(w).contains(QStringLiteral("Datei HEAD wurde gelöscht")));
+        QVERIFY(Eintraege(w).contains(QStringLiteral("Verzeichnis ") + a +
+                                      QStringLiteral("/.git/objects/ab wurde gelöscht")));
+    }
+
+    // "Abbrechen" during a folder deletion stops it between two files: the rest of the files
+    // and the folder stay.
+    void ordnerLoeschenAbbrechen() {
+        for (int i = 0; i < 40; ++i)
+            Datei(m_server->pfad(QStringLiteral("a/datei%1.txt").arg(i, 2, 10, QLatin1Char('0'))),
+                  "x");
+        TF_FTP& w = Verbinden();
+        w.VST->setCurrentIndex(Kind(w, Wurzel(), QStringLiteral("a")));
+        int geloescht = 0;
+        // The click comes while the third file's status line is written.
+        QObject::connect(w.ListBoxStatus->model(), &QAbstractItemModel::rowsInserted, &w,
+                         [&](const QModelIndex&, int zeile) {
+                             const QString t = w.ListBoxStatus->item(zeile)->text();
+                             if (t.contains(QStringLiteral("wurde gelöscht")) && ++geloescht == 3)
+                                 w.Abbruch();
+                         });
+        MeldungsAttrappe meldungen(Antwort::Ja);
+        w.VerzeichnisLoeschenClick();
+        QCOMPARE(geloescht, 3);
+        QCOMPARE(QDir(m_server->pfad(QStringLiteral("a"))).entryList(QDir::Files).size(), 37);
+        QVERIFY(Kind(w, Wurzel(), QStringLiteral("a")).isValid());
+        QVERIFY(!Eintraege(w).contains(QStringLiteral("Verzeichnis /a wurde gelöscht")));
     }
 
     // No, or closing the question, deletes nothing.

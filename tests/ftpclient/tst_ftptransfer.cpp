@@ -6,6 +6,7 @@
 
 #include "config/einstellungen.h"
 #include "config/projekte.h"
+#include "config/uebertragungsart.h"
 #include "config/verzeichnisse.h"
 #include "ftpclient/dateiverwaltung.h"
 #include "ftpclient/fortschritt.h"
@@ -153,23 +154,35 @@ private slots:
     void modus_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("wahl");
+        QTest::addColumn<QStringList>("liste");
         QTest::addColumn<bool>("ascii");
         const int a = int(tarvik::TransferWahl::Auto);
-        QTest::newRow("index.html") << "index.html" << a << true;
-        QTest::newRow("INDEX.HTML") << "INDEX.HTML" << a << true;
-        QTest::newRow("page.htm") << "page.htm" << a << false;
-        QTest::newRow("ohne Endung") << "LIESMICH" << a << false;
-        QTest::newRow("Punkt im Ordner") << "/web.html/datei" << a << false;
-        QTest::newRow("ASCII erzwungen") << "bild.png" << int(tarvik::TransferWahl::Ascii) << true;
-        QTest::newRow("BINÄR erzwungen") << "a.html" << int(tarvik::TransferWahl::Binaer) << false;
+        const QStringList html{"HTML"};
+        // An empty line in "tarvik.asc" stands for files without an extension.
+        const QStringList mitLeerzeile{"HTML", ""};
+        QTest::newRow("index.html") << "index.html" << a << html << true;
+        QTest::newRow("INDEX.HTML") << "INDEX.HTML" << a << html << true;
+        QTest::newRow("page.htm") << "page.htm" << a << html << false;
+        QTest::newRow("ohne Endung") << "LIESMICH" << a << html << false;
+        QTest::newRow("ohne Endung, Leerzeile") << "LIESMICH" << a << mitLeerzeile << true;
+        QTest::newRow("Punkt im Ordner, Leerzeile")
+            << "/web.html/datei" << a << mitLeerzeile << true;
+        QTest::newRow("mit Endung, Leerzeile") << "bild.png" << a << mitLeerzeile << false;
+        QTest::newRow("Punkt im Ordner") << "/web.html/datei" << a << html << false;
+        QTest::newRow("ASCII erzwungen")
+            << "bild.png" << int(tarvik::TransferWahl::Ascii) << html << true;
+        QTest::newRow("BINÄR erzwungen")
+            << "a.html" << int(tarvik::TransferWahl::Binaer) << mitLeerzeile << false;
     }
     void modus() {
         QFETCH(QString, name);
         QFETCH(int, wahl);
+        QFETCH(QStringList, liste);
         QFETCH(bool, ascii);
-        QCOMPARE(tarvik::IstAsciiUebertragung(name, tarvik::TransferWahl(wahl),
-                                              {QStringLiteral("HTML")}),
-                 ascii);
+        QCOMPARE(tarvik::IstAsciiUebertragung(name, tarvik::TransferWahl(wahl), liste), ascii);
+        // The upload run decides by the same rule.
+        if (tarvik::TransferWahl(wahl) == tarvik::TransferWahl::Auto)
+            QCOMPARE(tarvik::IstTextDatei(name, liste), ascii);
     }
 
     void fortschritt() {

@@ -14,6 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t laenge) {
             std::abort();
         if (e.name.contains(u'\n'))
             std::abort();
+        // The kind and the mode bits say what the rights text says.
+        if (e.ordner != (e.art == tarvik::FtpEintragArt::Ordner))
+            std::abort();
+        if (e.modus != (e.rechte.isEmpty() ? -1 : tarvik::FtpRechteModus(e.rechte)))
+            std::abort();
     }
     // The single-line reader on the whole input, without the listing's length cap.
     if (laenge <= 64 * 1024)

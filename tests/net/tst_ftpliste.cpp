@@ -1,6 +1,7 @@
 #include "support/testumgebung.h"
 
 #include "net/ftpliste.h"
+#include "net/ftpmlsd.h"
 #include "net/ftpzeilenenden.h"
 
 #include <QElapsedTimer>
@@ -141,6 +142,213 @@ private slots:
         QVERIFY(e->rechte.isEmpty());
     }
 
+    // Dialects of "ls -l" and IIS that German users meet: month names in other languages, other
+    // date layouts, other type letters, thousands separators.
+    void dialekte_data() {
+        QTest::addColumn<QString>("zeile");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("groesse");
+        QTest::addColumn<QDateTime>("zeit");
+        QTest::addColumn<bool>("ordner");
+        const auto t = [](int j, int m, int d, int h = 0, int mi = 0) {
+            return QDateTime(QDate(j, m, d), QTime(h, mi), Qt::LocalTime);
+        };
+        const auto u = [](const char* s) { return QString::fromUtf8(s); };
+        QTest::newRow("deutsch Mär")
+            << u("-rw-r--r--   1 anna web  1234 Mär  5 12:34 bericht.txt") << "bericht.txt"
+            << qint64(1234) << t(2024, 3, 5, 12, 34) << false;
+        QTest::newRow("deutsch Mrz Jahr") << "-rw-r--r-- 1 u g 10 Mrz  5  2020 a"
+                                          << "a" << qint64(10) << t(2020, 3, 5) << false;
+        QTest::newRow("deutsch Dez. mit Punkt")
+            << "-rw-r--r-- 1 u g 10 Dez. 24 18:30 w.txt"
+            << "w.txt" << qint64(10) << t(2023, 12, 24, 18, 30) << false;
+        QTest::newRow("deutsch Tag zuerst") << u("-rw-r--r-- 1 u g 10  5. Mai 2019 mai.txt")
+                                            << "mai.txt" << qint64(10) << t(2019, 5, 5) << false;
+        QTest::newRow("deutsch OKT groß") << "drwxr-xr-x 2 u g 4096 OKT  3  2021 Ordner"
+                                          << "Ordner" << qint64(4096) << t(2021, 10, 3) << true;
+        QTest::newRow("deutsch MÄR groß") << u("-rw-r--r-- 1 u g 1 MÄR 1 10:00 m") << "m"
+                                          << qint64(1) << t(2024, 3, 1, 10, 0) << false;
+        QTest::newRow("französisch févr.") << u("-rw-r--r-- 1 u g 10 févr.  7  2022 f.txt")
+                                           << "f.txt" << qint64(10) << t(2022, 2, 7) << false;
+        QTest::newRow("französisch Tag zuerst") << u("-rw-r--r-- 1 u g 10  7 juil. 2021 j.txt")
+                                                << "j.txt" << qint64(10) << t(2021, 7, 7) << false;
+        QTest::newRow("spanisch ene") << "-rw-r--r-- 1 u g 10 ene  9  2020 e.txt"
+                                      << "e.txt" << qint64(10) << t(2020, 1, 9) << false;
+        QTest::newRow("spanisch dic") << "-rw-r--r-- 1 u g 10 dic 31 23:59 d.txt"
+                                      << "d.txt" << qint64(10) << t(2023, 12, 31, 23, 59) << false;
+        QTest::newRow("italienisch gen") << "-rw-r--r-- 1 u g 10 gen  9  2020 g.txt"
+                                         << "g.txt" << qint64(10) << t(2020, 1, 9) << false;
+        QTest::newRow("italienisch ott") << "drwxr-xr-x 2 u g 0 ott  1 10:00 o"
+                                         << "o" << qint64(0) << t(2023, 10, 1, 10, 0) << true;
+        QTest::newRow("niederländisch mrt")
+            << "-rw-r--r-- 1 u g 10 mrt  1 10:00 n.txt"
+            << "n.txt" << qint64(10) << t(2024, 3, 1, 10, 0) << false;
+        QTest::newRow("niederländisch mei") << "-rw-r--r-- 1 u g 10 mei  1  2022 n2.txt"
+                                            << "n2.txt" << qint64(10) << t(2022, 5, 1) << false;
+        QTest::newRow("ungarisch márc.") << u("-rw-r--r-- 1 u g 10 márc.  1 10:00 h.txt") << "h.txt"
+                                         << qint64(10) << t(2024, 3, 1, 10, 0) << false;
+        QTest::newRow("ungarisch Jahr zuerst")
+            << u("-r--r--r-- 1 ftp ftp 8 2010. márc. 10. 13:00 file") << "file" << qint64(8)
+            << t(2010, 3, 10, 13, 0) << false;
+        QTest::newRow("CJK 3月") << u("-rw-r--r-- 1 u g 10 3月  1 10:00 c.txt") << "c.txt"
+                                 << qint64(10) << t(2024, 3, 1, 10, 0) << false;
+        QTest::newRow("CJK 12月 Jahr") << u("-rw-r--r-- 1 u g 10 12月 24  2020 x") << "x"
+                                       << qint64(10) << t(2020, 12, 24) << false;
+        QTest::newRow("ISO") << "-rw-r--r-- 1 u g 10 2005-04-08 11:22 iso.txt"
+                             << "iso.txt" << qint64(10) << t(2005, 4, 8, 11, 22) << false;
+        QTest::newRow("MM-DD") << "-rw-r--r-- 1 u g 10 03-01 10:00 md.txt"
+                               << "md.txt" << qint64(10) << t(2024, 3, 1, 10, 0) << false;
+        QTest::newRow("YYYY/MM/DD") << "-rw-r--r-- 1 u g 10 2005/04/08 slash.txt"
+                                    << "slash.txt" << qint64(10) << t(2005, 4, 8) << false;
+        QTest::newRow("DD mon YYYY") << "drwxr-xr-x 3 u g 512 08 Apr 2005 dmy"
+                                     << "dmy" << qint64(512) << t(2005, 4, 8) << true;
+        QTest::newRow("Zeichengerät") << "crw-rw-rw-   1 root root   1,   3 Jan  1 00:00 null"
+                                      << "null" << qint64(0) << t(2024, 1, 1) << false;
+        QTest::newRow("Blockgerät") << "brw-rw---- 1 root disk 8,0 Mar  1 10:00 sda"
+                                    << "sda" << qint64(0) << t(2024, 3, 1, 10, 0) << false;
+        QTest::newRow("Pipe") << "prw-r--r-- 1 u g 0 Mar  1 10:00 fifo"
+                              << "fifo" << qint64(0) << t(2024, 3, 1, 10, 0) << false;
+        QTest::newRow("Socket") << "srwxrwxrwx 1 u g 0 Mar  1 10:00 sock"
+                                << "sock" << qint64(0) << t(2024, 3, 1, 10, 0) << false;
+        QTest::newRow("DOS ISO Ordner") << "2002-09-02  18:48       <DIR>          DOCS"
+                                        << "DOCS" << qint64(0) << t(2002, 9, 2, 18, 48) << true;
+        QTest::newRow("DOS ISO Tausender")
+            << "2002-09-02  18:48            1,234 a.txt"
+            << "a.txt" << qint64(1234) << t(2002, 9, 2, 18, 48) << false;
+        QTest::newRow("DOS Millionen")
+            << "01-15-21  03:04PM      1,234,567 b.zip"
+            << "b.zip" << qint64(1234567) << t(2021, 1, 15, 15, 4) << false;
+    }
+    void dialekte() {
+        QFETCH(QString, zeile);
+        const auto e = tarvik::FtpListenZeileLesen(zeile, jetzt);
+        QVERIFY(e.has_value());
+        QTEST(e->name, "name");
+        QTEST(e->groesse, "groesse");
+        QTEST(e->zeit, "zeit");
+        QTEST(e->ordner, "ordner");
+    }
+
+    // The type letter decides what an entry is; the rights text gives the permission bits.
+    void artUndModus_data() {
+        QTest::addColumn<QString>("zeile");
+        QTest::addColumn<int>("art");
+        QTest::addColumn<int>("modus");
+        using A = tarvik::FtpEintragArt;
+        QTest::newRow("Datei") << "-rw-r--r-- 1 u g 1 Mar  1 10:00 a" << int(A::Datei) << 0644;
+        QTest::newRow("Ordner") << "drwxr-x--- 1 u g 1 Mar  1 10:00 a" << int(A::Ordner) << 0750;
+        QTest::newRow("Link") << "lrwxrwxrwx 1 u g 1 Mar  1 10:00 a -> b" << int(A::Link) << 0777;
+        QTest::newRow("setuid") << "-rwsr-x--x 1 u g 1 Mar  1 10:00 a" << int(A::Datei) << 04751;
+        QTest::newRow("setgid ohne x, sticky")
+            << "drwxr-Sr-T 1 u g 1 Mar  1 10:00 a" << int(A::Ordner) << 03744;
+        QTest::newRow("privat") << "-rw------- 1 u g 1 Mar  1 10:00 a" << int(A::Datei) << 0600;
+        QTest::newRow("Gerät") << "crw-rw-rw- 1 u g 1, 3 Mar  1 10:00 a" << int(A::Sonstiges)
+                               << 0666;
+        QTest::newRow("DOS") << "01-15-21  03:04PM  12 a" << int(A::Datei) << -1;
+    }
+    void artUndModus() {
+        QFETCH(QString, zeile);
+        QFETCH(int, modus);
+        const auto e = tarvik::FtpListenZeileLesen(zeile, jetzt);
+        QVERIFY(e.has_value());
+        QTEST(int(e->art), "art");
+        QCOMPARE(e->modus, modus);
+        if (modus >= 0)
+            QCOMPARE(tarvik::FtpRechteText(e->rechte[0], modus), e->rechte);
+    }
+
+    // MLSD lines: the facts that count, the name unchanged after the first blank.
+    void mlsdZeilen_data() {
+        QTest::addColumn<QString>("zeile");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("groesse");
+        QTest::addColumn<QDateTime>("zeit");
+        QTest::addColumn<int>("art");
+        QTest::addColumn<QString>("rechte");
+        QTest::addColumn<QString>("linkZiel");
+        using A = tarvik::FtpEintragArt;
+        const auto utc = [](int h, int mi, int s = 0, int ms = 0) {
+            return QDateTime(QDate(2024, 3, 1), QTime(h, mi, s, ms), Qt::UTC);
+        };
+        QTest::newRow("Datei mit allen Fakten")
+            << "type=file;size=1234;modify=20240301103000;unix.mode=0644;UNIX.owner=anna;"
+               "unix.group=web;perm=adfrw; index.html"
+            << "index.html" << qint64(1234) << utc(10, 30) << int(A::Datei) << "-rw-r--r--"
+            << "";
+        QTest::newRow("Ordner ohne Modus")
+            << "type=dir;modify=20240301103000;perm=flcdmpe; Mein Ordner"
+            << "Mein Ordner" << qint64(0) << utc(10, 30) << int(A::Ordner) << ""
+            << "";
+        QTest::newRow("Leerzeichen bleiben")
+            << "type=file;size=1;  zwei  Leer "
+            << " zwei  Leer " << qint64(1) << QDateTime() << int(A::Datei) << ""
+            << "";
+        QTest::newRow("Semikolon im Namen")
+            << "Type=FILE;Size=2; a;b=c d"
+            << "a;b=c d" << qint64(2) << QDateTime() << int(A::Datei) << ""
+            << "";
+        QTest::newRow("Link mit Ziel")
+            << "type=OS.unix=slink:/etc/x;unix.mode=0777; verweis"
+            << "verweis" << qint64(0) << QDateTime() << int(A::Link) << "lrwxrwxrwx"
+            << "/etc/x";
+        QTest::newRow("Millisekunden, setuid")
+            << "type=file;size=3;modify=20240301103005.123;unix.mode=4755; suid"
+            << "suid" << qint64(3) << utc(10, 30, 5) << int(A::Datei) << "-rwsr-xr-x"
+            << "";
+        QTest::newRow("pyftpdlib")
+            << "type=dir;size=4096;modify=20240301103000;unix.mode=0o755; d"
+            << "d" << qint64(4096) << utc(10, 30) << int(A::Ordner) << "drwxr-xr-x"
+            << "";
+        QTest::newRow("Gerät") << "type=OS.unix=chr-1/3;unix.mode=0666; null"
+                               << "null" << qint64(0) << QDateTime() << int(A::Sonstiges)
+                               << "?rw-rw-rw-"
+                               << "";
+    }
+    void mlsdZeilen() {
+        QFETCH(QString, zeile);
+        QFETCH(QDateTime, zeit);
+        const auto e = tarvik::FtpMlsdZeileLesen(zeile);
+        QVERIFY(e.has_value());
+        QTEST(e->name, "name");
+        QTEST(e->groesse, "groesse");
+        QCOMPARE(e->zeit, zeit);
+        QTEST(int(e->art), "art");
+        QCOMPARE(e->ordner, e->art == tarvik::FtpEintragArt::Ordner);
+        QTEST(e->rechte, "rechte");
+        QTEST(e->linkZiel, "linkZiel");
+        QCOMPARE(e->modus,
+                 e->rechte.isEmpty() ? -1 : tarvik::FtpRechteModus(e->rechte.mid(1).prepend(u'-')));
+    }
+
+    void mlsdUnlesbar_data() {
+        QTest::addColumn<QString>("zeile");
+        QTest::newRow("der Ordner selbst") << "type=cdir;modify=20240301103000; /pub";
+        QTest::newRow("der Elternordner") << "type=pdir;modify=20240301103000; ..";
+        QTest::newRow("ohne Blank") << "type=file;size=1;name";
+        QTest::newRow("ohne Namen") << "type=file;size=1; ";
+        QTest::newRow("leer") << "";
+    }
+    void mlsdUnlesbar() {
+        QFETCH(QString, zeile);
+        QVERIFY(!tarvik::FtpMlsdZeileLesen(zeile).has_value());
+    }
+
+    void mlsdListe() {
+        const QByteArray daten = "type=cdir;modify=20240301103000; /pub\r\n"
+                                 "type=pdir;modify=20240301103000; /\r\n"
+                                 "type=file;size=3;modify=20240301103000; a\r\n"
+                                 "type=file;size=4;modify=20240301103000; \xe4rger\r\n"
+                                 "type=dir;modify=20240301103000; .well-known";
+        const QList<FtpListenEintrag> l =
+            tarvik::FtpListeLesen(daten, jetzt, nullptr, tarvik::FtpListenArt::Mlsd);
+        QCOMPARE(l.size(), 3);
+        QCOMPARE(l[0].name, QStringLiteral("a"));
+        QCOMPARE(l[1].name, QString::fromUtf8("ärger"));
+        QCOMPARE(l[1].nameRoh, QByteArray("\xe4rger"));
+        QCOMPARE(l[2].name, QStringLiteral(".well-known"));
+        QVERIFY(l[2].ordner);
+    }
+
     void unlesbareZeilen_data() {
         QTest::addColumn<QString>("zeile");
         QTest::newRow("total") << "total 48";
@@ -169,6 +377,16 @@ private slots:
         QTest::newRow("DOS ohne Namen") << "01-15-21  03:04PM  12 ";
         QTest::newRow("DOS Monat in anderen Ziffern")
             << QString::fromUtf8("０1-15-21  03:04PM  12 x");
+        QTest::newRow("Rechte durcheinander") << "dxrwr-xr-x 2 u g 4096 Mar  1 10:00 x";
+        QTest::newRow("Rechte mit Zusatz") << "-rw-r--r--x 1 u g 1 Mar  1 10:00 x";
+        QTest::newRow("unbekannter Typ") << "zrw-r--r-- 1 u g 1 Mar  1 10:00 x";
+        QTest::newRow("unbekannter Monat") << "-rw-r--r-- 1 u g 1 Mzr  1 10:00 x";
+        QTest::newRow("13月") << QString::fromUtf8("-rw-r--r-- 1 u g 1 13月  1 10:00 x");
+        QTest::newRow("ISO 13. Monat") << "-rw-r--r-- 1 u g 1 2005-13-08 11:22 x";
+        QTest::newRow("Größe mit Komma ohne Gerät") << "-rw-r--r-- 1 u g 1,3 Mar  1 10:00 x";
+        QTest::newRow("DOS Tausender zu kurz") << "01-15-21  03:04PM  1,23 x";
+        QTest::newRow("DOS Tausender gemischt") << "01-15-21  03:04PM  1,234.567 x";
+        QTest::newRow("DOS ISO ohne Uhrzeit") << "2002-09-02  1234 x";
     }
     void unlesbareZeilen() {
         QFETCH(QString, zeile);

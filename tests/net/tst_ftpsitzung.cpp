@@ -11,6 +11,9 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using tarvik::FtpFehler;
 using tarvik::FtpSitzung;
 using tarvik::FtpStatus;
@@ -80,11 +83,12 @@ struct Protokoll {
 class TestFtpSitzung : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<FtpTestServer> server;
-    QString lokal; // local folder of the current test
+    std::unique_ptr<FtpTestServer> server;  // lists by MLSD
+    std::unique_ptr<FtpTestServer> nurList; // the same root, listed by LIST
+    QString lokal;                          // local folder of the current test
 
-    void verbinden(FtpSitzung& ftp, bool leser = false) {
-        server->anmeldedatenSetzen(ftp, leser);
+    void verbinden(FtpSitzung& ftp, bool leser = false, bool mlst = true) {
+        (mlst ? server : nurList)->anmeldedatenSetzen(ftp, leser);
         ftp.setTimeout(10000);
         ftp.Verbinden();
     }
@@ -93,6 +97,11 @@ private slots:
     void initTestCase() {
         server = std::make_unique<FtpTestServer>();
         QVERIFY2(server->laeuft(), qPrintable(server->fehler()));
+        FtpTestServer::Optionen ohneMlst;
+        ohneMlst.wurzel = server->wurzel();
+        ohneMlst.mlst = false;
+        nurList = std::make_unique<FtpTestServer>(ohneMlst);
+        QVERIFY2(nurList->laeuft(), qPrintable(nurList->fehler()));
     }
     void init() {
         lokal = tarvik::test::TestWurzel() + QStringLiteral("/lokal-") +
@@ -207,15 +216,20 @@ private slots:
     void listeDesServers_data() {
         QTest::addColumn<QString>("angabe");
         QTest::addColumn<bool>("passiv");
-        QTest::newRow("ohne") << QString() << true;
-        QTest::newRow("-a") << QStringLiteral("-a") << true;
-        QTest::newRow("*") << QStringLiteral("*") << true;
-        QTest::newRow("* aktiv") << QStringLiteral("*") << false;
-        QTest::newRow("-a Ordner") << QStringLiteral("-a liste") << true;
+        QTest::addColumn<bool>("mlst");
+        for (const bool mlst : {false, true}) {
+            const char* art = mlst ? "MLSD " : "LIST ";
+            QTest::addRow("%sohne", art) << QString() << true << mlst;
+            QTest::addRow("%s-a", art) << QStringLiteral("-a") << true << mlst;
+            QTest::addRow("%s*", art) << QStringLiteral("*") << true << mlst;
+            QTest::addRow("%s* aktiv", art) << QStringLiteral("*") << false << mlst;
+            QTest::addRow("%s-a Ordner", art) << QStringLiteral("-a liste") << true << mlst;
+        }
     }
     void listeDesServers() {
         QFETCH(QString, angabe);
         QFETCH(bool, passiv);
+        QFETCH(bool, mlst);
         const QString basis = server->pfad(QStringLiteral("liste/"));
         QDir(basis).removeRecursively();
         QVERIFY(QDir().mkpath(basis + QStringLiteral("Unterordner")));
@@ -233,7 +247,7 @@ private slots:
         FtpSitzung ftp;
         Protokoll p(ftp);
         ftp.setPassive(passiv);
-        verbinden(ftp);
+        verbinden(ftp, false, mlst);
         if (!angabe.endsWith(QLatin1String("liste")))
             ftp.Cwd(QStringLiteral("liste"));
         ftp.List(angabe);
@@ -250,14 +264,76 @@ private slots:
         QCOMPARE(nachName[QStringLiteral("Datei mit  Leerzeichen.txt")].groesse, 5);
         QVERIFY(nachName[QStringLiteral("Unterordner")].ordner);
         QVERIFY(nachName[QStringLiteral("Unterordner")].rechte.startsWith(u'd'));
+        // LIST shows only the day of an old file; MLSD its time. pyftpdlib's MLSD describes
+        // the target of a link, its LIST the link.
         QCOMPARE(nachName[QStringLiteral("alt.bin")].zeit,
-                 QDateTime(QDate(2019, 3, 4), QTime(0, 0)));
-        QCOMPARE(nachName[QStringLiteral("verweis")].linkZiel, QStringLiteral("alt.bin"));
+                 QDateTime(QDate(2019, 3, 4), QTime(mlst ? 10 : 0, 0)));
+        QCOMPARE(nachName[QStringLiteral("verweis")].linkZiel,
+                 mlst ? QString() : QStringLiteral("alt.bin"));
         const qint64 abstand =
             nachName[QStringLiteral(" führend")].zeit.secsTo(QDateTime::currentDateTime());
         QVERIFY2(abstand >= 0 && abstand < 120, qPrintable(QString::number(abstand)));
         // The fallback for a refused specifier reports no server error.
         QVERIFY(!p.status.contains(FtpStatus::Serverfehler));
+    }
+
+    // The same folder listed by MLSD and by LIST: folder flag, size, time and rights agree,
+    // hidden entries included; MLSD adds the mode bits.
+    void mlsdWieList() {
+        const QString basis = server->pfad(QStringLiteral("vergleich/"));
+        QDir(basis).removeRecursively();
+        QVERIFY(QDir().mkpath(basis + QStringLiteral("Unter ordner")));
+        QVERIFY(QDir().mkpath(basis + QStringLiteral(".well-known")));
+        Schreiben(basis + QStringLiteral("skript.sh"), "#!/bin/sh\n");
+        Schreiben(basis + QStringLiteral("privat.ini"), "geheim=1\n");
+        Schreiben(basis + QStringLiteral(".htaccess"), "Deny from all\n");
+        Schreiben(basis + QStringLiteral("zwei  Leer.txt"), "12345");
+        QVERIFY(QFile::setPermissions(basis + QStringLiteral("skript.sh"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                          QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                          QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(basis + QStringLiteral("privat.ini"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        // A whole minute an hour ago: LIST shows it to the minute.
+        QDateTime zeit = QDateTime::currentDateTime().addSecs(-3600);
+        zeit.setTime(QTime(zeit.time().hour(), zeit.time().minute()));
+        for (const QString& name :
+             QDir(basis).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            // Folders too, which QFile cannot open.
+            const timespec t[2] = {{zeit.toSecsSinceEpoch(), 0}, {zeit.toSecsSinceEpoch(), 0}};
+            QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(basis + name).constData(), t, 0) == 0);
+        }
+
+        QMap<QString, tarvik::FtpListenEintrag> liste[2];
+        for (const bool mlst : {false, true}) {
+            FtpSitzung ftp;
+            verbinden(ftp, false, mlst);
+            ftp.Cwd(QStringLiteral("vergleich"));
+            ftp.List(QStringLiteral("-a"));
+            for (const auto& e : ftp.Liste())
+                if (e.name != QLatin1String(".") && e.name != QLatin1String(".."))
+                    liste[mlst].insert(e.name, e);
+        }
+        QCOMPARE(liste[1].keys(), QStringList({".htaccess", ".well-known", "Unter ordner",
+                                               "privat.ini", "skript.sh", "zwei  Leer.txt"}));
+        QCOMPARE(liste[1].keys(), liste[0].keys());
+        for (const QString& name : liste[1].keys()) {
+            const auto& m = liste[1][name];
+            const auto& l = liste[0][name];
+            QVERIFY2(m.ordner == l.ordner, qPrintable(name));
+            QVERIFY2(m.art == l.art, qPrintable(name));
+            if (!m.ordner)
+                QVERIFY2(m.groesse == l.groesse, qPrintable(name));
+            QVERIFY2(m.zeit == l.zeit,
+                     qPrintable(name + QLatin1Char(' ') + m.zeit.toString(Qt::ISODate) +
+                                QLatin1Char(' ') + l.zeit.toString(Qt::ISODate)));
+            QVERIFY2(m.rechte == l.rechte, qPrintable(name + QLatin1Char(' ') + m.rechte));
+            QVERIFY2(m.modus == l.modus, qPrintable(name));
+        }
+        QCOMPARE(liste[1][QStringLiteral("skript.sh")].modus, 0755);
+        QCOMPARE(liste[1][QStringLiteral("privat.ini")].rechte, QStringLiteral("-rw-------"));
+        QCOMPARE(liste[1][QStringLiteral("zwei  Leer.txt")].zeit, zeit);
     }
 
     void binaerRundreise_data() {

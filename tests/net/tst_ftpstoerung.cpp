@@ -4,6 +4,7 @@
 
 #include "net/ftpsitzung.h"
 
+#include "net/ftpliste.h"
 #include "net/ftpmaschine.h"
 
 #include <QElapsedTimer>
@@ -614,6 +615,85 @@ private slots:
         QVERIFY(Fehler([&] { ftp.Pwd(); }) != QStringLiteral("<kein Fehler>"));
         QTest::qWait(100);
         QCOMPARE(fake.befehle().size(), gesendet);
+    }
+
+    // An abort while a listing runs reaches its parser: a long listing received in full is not
+    // parsed to its end once the abort button was pressed.
+    void abbruchWaehrendDerListeErreichtDenParser() {
+        const QByteArray liste =
+            QByteArray("-rw-r--r-- 1 a b 3 Mar  1 10:00 datei\r\n").repeated(200000);
+        QElapsedTimer uhr;
+        uhr.start();
+        QCOMPARE(tarvik::FtpListeLesen(liste).size(), 200000);
+        const qint64 ganzerParser = uhr.elapsed();
+
+        FtpFakeServer fake;
+        fake.anmeldung()
+            .passiv()
+            .antworte("LIST", "150 Liste folgt.")
+            .daten(liste)
+            .sende("226 Fertig.\r\n");
+        FtpMaschine* maschine = nullptr;
+        FtpMaschine::Rueckmeldungen r;
+        // The listing has arrived and the parser is next: the abort comes now.
+        r.listeErstellt = [&] {
+            maschine->abbrechen();
+            uhr.restart();
+        };
+        FtpMaschine m(r);
+        maschine = &m;
+        m.setTimeout(5000);
+        m.verbinden(QStringLiteral("127.0.0.1"), fake.port());
+        m.anmelden(QStringLiteral("benutzer"), QStringLiteral("Geheimwort"));
+        QCOMPARE(Fehler([&] { m.list(QString()); }), QStringLiteral("Übertragung abgebrochen."));
+        const qint64 nachAbbruch = uhr.elapsed();
+        QVERIFY2(nachAbbruch * 4 < ganzerParser,
+                 qPrintable(QStringLiteral("%1 ms nach dem Abbruch, ganzer Parser %2 ms")
+                                .arg(nachAbbruch)
+                                .arg(ganzerParser)));
+    }
+
+    // Where FEAT names MLST, folders are listed by MLSD with the facts asked for (the fake
+    // refuses OPTS, which changes nothing); where MLSD fails, by LIST, and a server that does
+    // not know MLSD is not asked again.
+    void mlsdUndErsatzDurchList() {
+        FtpFakeServer fake;
+        fake.anmeldung(" MLST type*;size*;modify*;perm;unix.mode;unique;\r\n EPSV\r\n")
+            .passiv()
+            .antworte("MLSD", "150 Liste folgt.")
+            .daten("type=dir;modify=20240301103000;unix.mode=0755; Ordner\r\n"
+                   "type=file;size=7;modify=20240301103000; eine  Datei\r\n")
+            .sende("226 Fertig.\r\n")
+            .passiv()
+            .antworte("MLSD", "502 Nicht eingebaut.")
+            .passiv()
+            .antworte("LIST", "150 Liste folgt.")
+            .daten("-rw-r--r-- 1 a b 3 Mar  1 10:00 x.txt\r\n")
+            .sende("226 Fertig.\r\n")
+            .passiv()
+            .antworte("LIST", "150 Liste folgt.")
+            .daten("-rw-r--r-- 1 a b 3 Mar  1 10:00 y.txt\r\n")
+            .sende("226 Fertig.\r\n");
+        FtpSitzung ftp;
+        einstellen(ftp, fake);
+        ftp.Verbinden();
+        ftp.List(QStringLiteral("-a"));
+        QCOMPARE(ftp.Liste().size(), 2);
+        QCOMPARE(ftp.Liste()[0].name, QStringLiteral("Ordner"));
+        QVERIFY(ftp.Liste()[0].ordner);
+        QCOMPARE(ftp.Liste()[0].rechte, QStringLiteral("drwxr-xr-x"));
+        QCOMPARE(ftp.Liste()[1].name, QStringLiteral("eine  Datei"));
+        QCOMPARE(ftp.Liste()[1].groesse, 7);
+        QCOMPARE(ftp.Liste()[1].zeit, QDateTime(QDate(2024, 3, 1), QTime(10, 30), Qt::UTC));
+        ftp.List(QStringLiteral("*"));
+        QCOMPARE(ftp.Liste().size(), 1);
+        QCOMPARE(ftp.Liste()[0].name, QStringLiteral("x.txt"));
+        ftp.List();
+        QCOMPARE(ftp.Liste()[0].name, QStringLiteral("y.txt"));
+        const QStringList befehle = fake.befehle();
+        QVERIFY(befehle.contains(QStringLiteral("OPTS MLST type;size;modify;perm;unix.mode;")));
+        QCOMPARE(befehle.filter(QStringLiteral("MLSD")), QStringList({"MLSD", "MLSD"}));
+        QCOMPARE(befehle.filter(QStringLiteral("LIST")), QStringList({"LIST *", "LIST"}));
     }
 };
 

@@ -35,8 +35,9 @@ public:
         QString wurzel;     // server root; empty: a fresh temporary folder
         qint64 drossel = 0; // bytes per second per transfer, 0: full speed
         // Form of the LIST lines: "unix", "punkte" (Unix with "." and ".." first) or "dos"
-        // (MS-DOS/IIS); empty: "unix".
+        // (MS-DOS/IIS); empty: "unix". Only "unix" offers MLST/MLSD.
         QString liste;
+        bool mlst = true; // false: no MLST/MLSD, listings go by LIST
     };
     struct TlsOptionen {
         // FTP over TLS: "explicit" or "implicit" with the given certificate and key (PEM);

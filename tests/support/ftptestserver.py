@@ -7,12 +7,14 @@ USER may do everything, READER may only list and download; files named "gesperrt
 deleted. BYTES_PER_SECOND > 0 throttles every data transfer (for tests that must catch a
 transfer while it runs). STYLE of the LIST lines: "unix" (default), "punkte" (Unix lines with
 "." and ".." first, as many servers send), "dos" (MS-DOS/IIS lines,
-"01-15-21  03:04PM  <DIR>  name").
+"01-15-21  03:04PM  <DIR>  name"); only "unix" offers MLST/MLSD, so that clients list the
+others with LIST.
 Options for FTP over TLS (python3-openssl):
   --tls=explicit|implicit  --cert=FILE  --key=FILE
   --tls12          TLS 1.2 at most (else 1.3 when both sides can)
   --reuse          refuse data connections that do not resume the control connection's session
   --log=FILE       append every command the server receives (the password as "PASS ****")
+  --ohne-mlst      no MLST/MLSD in any style (a server that lists by LIST only)
 """
 import os
 import sys
@@ -61,6 +63,15 @@ class Fs(AbstractedFS):
             listing = [".", ".."] + list(listing)
         return AbstractedFS.format_list(self, basedir, listing, ignore_err)
 
+    def format_mlsx(self, *args, **kwargs):
+        # MLSD times are UTC (RFC 3659), whatever time LIST shows.
+        lokal = self.cmd_channel.use_gmt_times
+        self.cmd_channel.use_gmt_times = True
+        try:
+            yield from AbstractedFS.format_mlsx(self, *args, **kwargs)
+        finally:
+            self.cmd_channel.use_gmt_times = lokal
+
 
 class Handler(Basis):
     abstracted_fs = Fs
@@ -103,6 +114,9 @@ if tls:
                 super().handle()  # the greeting goes out encrypted
         Handler = Implicit
 
+if style != "unix" or "ohne-mlst" in options:
+    Handler.proto_cmds = dict((k, v) for k, v in Handler.proto_cmds.items()
+                              if k not in ("MLST", "MLSD"))
 Handler.authorizer = authorizer
 Handler.use_gmt_times = False  # listing times in the server's local time, like most servers
 Handler.banner = "Tarvik test server ready."

@@ -75,6 +75,14 @@ bool VsftpdTestServer::starten(const Optionen& optionen) {
         QStringLiteral("anon_root=") + w + QStringLiteral("/wurzel"),
         QStringLiteral("no_anon_password=YES"),
         QStringLiteral("secure_chroot_dir=") + w + QStringLiteral("/leer"),
+        QStringLiteral("connect_from_port_20=NO"),
+        QStringLiteral("seccomp_sandbox=NO"),
+        QStringLiteral("log_ftp_protocol=YES"),
+        QStringLiteral("xferlog_enable=YES"),
+        QStringLiteral("xferlog_std_format=NO"),
+        QStringLiteral("vsftpd_log_file=") + w + QStringLiteral("/vsftpd.log"),
+    };
+    const QStringList tls{
         QStringLiteral("ssl_enable=YES"),
         QStringLiteral("allow_anon_ssl=YES"),
         QStringLiteral("force_anon_logins_ssl=YES"),
@@ -85,14 +93,12 @@ bool VsftpdTestServer::starten(const Optionen& optionen) {
             (optionen.implizit ? QStringLiteral("YES") : QStringLiteral("NO")),
         QStringLiteral("rsa_cert_file=") + optionen.zertifikat,
         QStringLiteral("rsa_private_key_file=") + optionen.schluessel,
-        QStringLiteral("connect_from_port_20=NO"),
-        QStringLiteral("seccomp_sandbox=NO"),
-        QStringLiteral("log_ftp_protocol=YES"),
-        QStringLiteral("xferlog_enable=YES"),
-        QStringLiteral("xferlog_std_format=NO"),
-        QStringLiteral("vsftpd_log_file=") + w + QStringLiteral("/vsftpd.log"),
     };
-    f.write(zeilen.join(u'\n').toUtf8() + '\n');
+    f.write((zeilen +
+             (optionen.zertifikat.isEmpty() ? QStringList{QStringLiteral("ssl_enable=NO")} : tls))
+                .join(u'\n')
+                .toUtf8() +
+            '\n');
     f.close();
     m_prozess.setProcessChannelMode(QProcess::MergedChannels);
     m_prozess.start(QLatin1String(kVsftpd), {konf});

@@ -1,9 +1,9 @@
 #pragma once
-// vsftpd (Debian's /usr/sbin/vsftpd) as a test server for FTP over TLS: on 127.0.0.1, a free
-// port, a fresh temporary root, data connections that must resume the control connection's
-// TLS session (require_ssl_reuse=YES). vsftpd must start as root; elsewhere laeuft() is false
-// and fehler() says why. Logins are anonymous ("anonymous", any password) and may write only
-// into the folder kSchreibordner (vsftpd refuses a writable root).
+// vsftpd (Debian's /usr/sbin/vsftpd) as a test server, for FTP over TLS or plain: on 127.0.0.1, a
+// free port, a fresh temporary root, data connections that must resume the control connection's TLS
+// session (require_ssl_reuse=YES). vsftpd must start as root; elsewhere laeuft() is false and
+// fehler() says why. Logins are anonymous ("anonymous", any password) and may write only into the
+// folder kSchreibordner (vsftpd refuses a writable root).
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -16,7 +16,7 @@ public:
     static constexpr const char* kSchreibordner = "daten";
 
     struct Optionen {
-        QString zertifikat; // PEM files
+        QString zertifikat; // PEM files; without them plain FTP
         QString schluessel;
         bool implizit = false; // TLS from the first byte instead of AUTH TLS
     };
