@@ -51,6 +51,13 @@ bool DateiAusgeschlossen(const QString& name, const QStringList& ausschluss) {
     return false;
 }
 
+bool LinkZielInnerhalb(const QFileInfo& link, const QString& wurzel) {
+    const QString ziel = link.canonicalFilePath();
+    if (ziel.isEmpty())
+        return true;
+    return QString(ziel + QLatin1Char('/')).startsWith(wurzel);
+}
+
 QString LokalerOrdnerName(const QString& ordner) {
     QString o = ordner;
     while (o.endsWith(QLatin1Char('/')))

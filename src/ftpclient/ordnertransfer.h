@@ -2,6 +2,7 @@
 // Window-free pieces of the FTP client's folder transfers: server path rules, the prefix walk
 // of a server folder, the exclusion list of a folder upload, the folder queue and the name of
 // the local folder that is uploaded.
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,10 @@ QStringList AusschlusslisteBilden(const QString& nichtSenden, bool nurAuto);
 bool OrdnerAusgeschlossen(const QString& ordnerPfad, const QStringList& ausschluss);
 // A file is excluded when its name begins with an entry (case respected).
 bool DateiAusgeschlossen(const QString& name, const QStringList& ausschluss);
+
+// Whether a symbolic link leads to a place inside the folder wurzel (canonical, "/" at its
+// end); a dangling link leads nowhere and counts as inside (its upload fails on its own).
+bool LinkZielInnerhalb(const QFileInfo& link, const QString& wurzel);
 
 // The name of the local folder (its last part); empty for the root "/".
 QString LokalerOrdnerName(const QString& ordner);

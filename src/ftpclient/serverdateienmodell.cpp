@@ -120,10 +120,10 @@ QStringList ServerDateienModell::mimeTypes() const {
     return {MimeTyp()};
 }
 
-QMimeData* ServerDateienModell::mimeData(const QModelIndexList& indexes) const {
+QMimeData* ServerDateienModell::mimeData(const QModelIndexList&) const {
     // The drop transfers what is selected in this list; the data only marks the origin.
     auto* daten = new QMimeData;
-    daten->setData(MimeTyp(), QByteArray::number(indexes.size()));
+    daten->setData(MimeTyp(), m_zugKennung);
     return daten;
 }
 

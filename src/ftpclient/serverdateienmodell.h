@@ -50,11 +50,13 @@ public:
     const ServerDatei& datei(int zeile) const { return m_dateien[size_t(zeile)]; }
     const std::vector<ServerDatei>& dateien() const { return m_dateien; }
 
-    // Mime type of rows dragged out of the list.
+    // Mime type of rows dragged out of the list; the data is the owning window's drag mark.
     static QString MimeTyp() { return QStringLiteral("application/x-tarvik-serverdateien"); }
+    void setzeZugKennung(const QByteArray& kennung) { m_zugKennung = kennung; }
 
 private:
     std::vector<ServerDatei> m_dateien;
+    QByteArray m_zugKennung;
 };
 
 } // namespace tarvik

@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -317,6 +318,7 @@ void TF_FTP::ServerSeiteErstellen() {
     VST->setExpandsOnDoubleClick(true);
 
     ServerDateien = new ServerDateienModell(this);
+    ServerDateien->setzeZugKennung(m_zugKennung);
     ListViewServerDateien = benannt(new QTableView(Klientbereich), "ListViewServerDateien");
     ListViewServerDateien->setModel(ServerDateien);
     QFont verdana(QStringLiteral("Verdana"));
@@ -515,22 +517,37 @@ void TF_FTP::done(int ergebnis) {
 }
 
 bool TF_FTP::eventFilter(QObject* objekt, QEvent* event) {
-    // Drags over either file list are accepted whatever their source; a drop on the server
-    // list sends what is selected in the local list, a drop on the local list fetches what is
-    // selected in the server list. The transfer starts once the drag has ended.
+    // A drop on the server list sends what is selected in the local list, a drop on the local
+    // list fetches what is selected in the server list. Only a drag that starts in the other
+    // list of this window counts (its data carries this window's mark): text or files dropped
+    // from another program never start a transfer of the current selection. The transfer
+    // starts once the drag has ended.
     const bool aufServer = objekt == ListViewServerDateien->viewport();
     const bool aufLokal = objekt == ShellListViewLokalDateien->viewport();
     if (aufServer || aufLokal) {
+        const QString herkunft = aufServer ? LokalMimeTyp() : ServerDateienModell::MimeTyp();
+        const auto vonDerAnderenListe = [&](const QDropEvent* e) {
+            return e->mimeData() && e->mimeData()->hasFormat(herkunft) &&
+                   e->mimeData()->data(herkunft) == m_zugKennung;
+        };
         switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* zug = static_cast<QDragMoveEvent*>(event);
+            if (!vonDerAnderenListe(zug)) {
+                zug->ignore();
+                return true;
+            }
             zug->setDropAction(Qt::CopyAction);
             zug->accept();
             return true;
         }
         case QEvent::Drop: {
             auto* ablage = static_cast<QDropEvent*>(event);
+            if (!vonDerAnderenListe(ablage)) {
+                ablage->ignore();
+                return true;
+            }
             ablage->setDropAction(Qt::CopyAction);
             ablage->accept();
             if (aufServer)

@@ -13,6 +13,7 @@
 #include <QPersistentModelIndex>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 #include <functional>
 
@@ -184,6 +185,8 @@ public:
     static const QColor& Gruen();
     static const QColor& Rot();
     static const QColor& Blau();
+    // Mime type that marks files dragged out of the local list.
+    static QString LokalMimeTyp() { return QStringLiteral("application/x-tarvik-lokaledateien"); }
 
     // --- Layout (tf_ftp_layout.cpp) ----------------------------------------------------------
     void FormResize();
@@ -313,8 +316,12 @@ private:
     void AblegenErlauben(QWidget* liste);
     // The running folder transfer's loop guard for the folder being handled.
     QStringList m_vorfahren;
-    bool m_schlangeAktiv = false;         // the outermost folder call works off the queue
-    qint64 m_balkenTeiler = 1;            // 64-bit sizes shown on the int range of the bar
+    bool m_schlangeAktiv = false; // the outermost folder call works off the queue
+    // Marks the drags of this window's two lists (a drop accepts only the other list's).
+    const QByteArray m_zugKennung = QUuid::createUuid().toRfc4122();
+    QString m_ulWurzel;        // the chosen folder of a folder upload (canonical), "/" at its end
+    QString m_ulBasis;         // the same as the walk names it, "/" at its end
+    qint64 m_balkenTeiler = 1; // 64-bit sizes shown on the int range of the bar
     QElapsedTimer m_letzteAnzeige;        // progress painted at most about 20 times a second
     QElapsedTimer m_letztesBild;          // the window's last picture
     QTimer* m_bildNachholen = nullptr;    // paints what a refused picture left, when it is due

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QMimeData>
 #include <QTableView>
 #include <QTreeView>
 
@@ -19,7 +20,20 @@ namespace {
 // The local file list with German column captions.
 class LokaleDateienModell : public QFileSystemModel {
 public:
-    using QFileSystemModel::QFileSystemModel;
+    LokaleDateienModell(const QByteArray& zugKennung, QObject* eltern)
+        : QFileSystemModel(eltern), m_zugKennung(zugKennung) {}
+
+    // Files dragged out keep their addresses for other programs and carry the window's mark,
+    // by which the server list knows a drag of this window's local list.
+    QStringList mimeTypes() const override {
+        return QFileSystemModel::mimeTypes() << TF_FTP::LokalMimeTyp();
+    }
+    QMimeData* mimeData(const QModelIndexList& indexes) const override {
+        QMimeData* daten = QFileSystemModel::mimeData(indexes);
+        if (daten)
+            daten->setData(TF_FTP::LokalMimeTyp(), m_zugKennung);
+        return daten;
+    }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
@@ -46,6 +60,9 @@ public:
         }
         return QFileSystemModel::data(index, role);
     }
+
+private:
+    QByteArray m_zugKennung;
 };
 
 } // namespace
@@ -69,7 +86,7 @@ void TF_FTP::LokaleSeiteErstellen() {
     ShellTreeViewLokalVerz->setUniformRowHeights(true);
     ShellTreeViewLokalVerz->viewport()->installEventFilter(this);
 
-    auto* dateien = new LokaleDateienModell(this);
+    auto* dateien = new LokaleDateienModell(m_zugKennung, this);
     LokalDateienModell = dateien;
     LokalDateienModell->setObjectName(QStringLiteral("LokalDateienModell"));
     LokalDateienModell->setFilter(QDir::Files | QDir::Hidden | QDir::System);

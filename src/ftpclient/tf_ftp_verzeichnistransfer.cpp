@@ -105,10 +105,16 @@ bool TF_FTP::ULDateien(const QString& lokal, const QStringList& ausschluss, bool
     // The outermost call works off the queue; the calls it makes only add to it, so every
     // folder of one depth is handled before the next depth.
     const bool aeussererAufruf = !m_schlangeAktiv;
-    if (aeussererAufruf)
+    if (aeussererAufruf) {
         m_vorfahren.clear();
+        m_ulBasis = L;
+        m_ulWurzel = MitSchraegstrich(QFileInfo(L).canonicalFilePath());
+    }
 
-    const bool erlaubt = !OrdnerAusgeschlossen(L, ausschluss);
+    // The exclusions apply to the path below the chosen folder: a folder above it whose name
+    // happens to hold an entry must not exclude the whole upload.
+    const QString unterhalb = L.startsWith(m_ulBasis) ? L.mid(m_ulBasis.size()) : L;
+    const bool erlaubt = !OrdnerAusgeschlossen(unterhalb, ausschluss);
     bool betreten = true;
     if (erlaubt) {
         if (!AufServerZielVerzWechseln(S, true)) {
@@ -130,6 +136,10 @@ bool TF_FTP::ULDateien(const QString& lokal, const QStringList& ausschluss, bool
     if (betreten) {
         const QFileInfo info(L);
         betreten = info.isDir() && info.isReadable() && info.isExecutable();
+        if (!betreten)
+            StatusAusgabe(QStringLiteral("Upload-Fehler: lokales Verzeichnis ") + L +
+                              QStringLiteral(" kann nicht gelesen werden"),
+                          Rot());
     }
     const QString kanonisch = QFileInfo(L).canonicalFilePath();
     const QStringList kette = m_vorfahren + QStringList{kanonisch};
@@ -141,6 +151,14 @@ bool TF_FTP::ULDateien(const QString& lokal, const QStringList& ausschluss, bool
             if (Abgebrochen)
                 break;
             btAbbruch->show();
+            if (e.isSymLink() && !LinkZielInnerhalb(e, m_ulWurzel)) {
+                // A link to "/" or another tree would upload what the user never chose.
+                StatusAusgabe(QStringLiteral("Symbolischer Link ") + L + e.fileName() +
+                                  QStringLiteral(" übergangen: sein Ziel liegt außerhalb von ") +
+                                  m_ulBasis,
+                              Blau());
+                continue;
+            }
             if (e.isDir()) {
                 // A folder already on the way down (a link back up the tree) is not entered
                 // again; the walk would never end.

@@ -41,8 +41,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 
 #include <functional>
+#include <memory>
+#include <unistd.h>
 #include <utility>
 
 using tarvik::TF_FTP;
@@ -584,18 +587,24 @@ private slots:
                                                  (double(w.TransferGroesse) / 100.0))));
     }
 
+    // Only a drag that starts in the window's other list transfers its selection; a drop from
+    // anywhere else (another program's text or files, the same list, another window) is refused.
     void ablegenUebertraegtWasGewaehltIst_data() {
         QTest::addColumn<bool>("aufServer");
-        QTest::addColumn<QString>("mimeTyp");
-        QTest::newRow("Serverzeilen auf die Serverliste")
-            << true << tarvik::ServerDateienModell::MimeTyp();
-        QTest::newRow("fremder Text auf die Serverliste") << true << "text/plain";
-        QTest::newRow("Serverzeilen auf die lokale Liste")
-            << false << tarvik::ServerDateienModell::MimeTyp();
+        QTest::addColumn<QString>("quelle");
+        QTest::addColumn<bool>("uebertragen");
+        QTest::newRow("lokale Liste auf die Serverliste") << true << "lokal" << true;
+        QTest::newRow("fremder Text auf die Serverliste") << true << "text" << false;
+        QTest::newRow("fremde Dateien auf die Serverliste") << true << "dateien" << false;
+        QTest::newRow("Serverliste auf sich selbst") << true << "server" << false;
+        QTest::newRow("Serverzeilen auf die lokale Liste") << false << "server" << true;
+        QTest::newRow("Serverzeilen eines anderen Fensters") << false << "anderes" << false;
+        QTest::newRow("lokale Liste auf sich selbst") << false << "lokal" << false;
     }
     void ablegenUebertraegtWasGewaehltIst() {
         QFETCH(bool, aufServer);
-        QFETCH(QString, mimeTyp);
+        QFETCH(QString, quelle);
+        QFETCH(bool, uebertragen);
         FtpTestServer server;
         QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
         Datei(server.pfad(QStringLiteral("auf_server.txt")), "s");
@@ -610,32 +619,63 @@ private slots:
         ServerWaehlen(w, {QStringLiteral("auf_server.txt")});
         MeldungsAttrappe meldungen(tarvik::Antwort::Ja);
 
+        // The data as each list gives it to a drag of its selected rows.
+        const auto ziehen = [](QAbstractItemView* liste) {
+            return std::unique_ptr<QMimeData>(
+                liste->model()->mimeData(liste->selectionModel()->selectedIndexes()));
+        };
+        std::unique_ptr<QMimeData> daten;
+        if (quelle == QLatin1String("lokal")) {
+            daten = ziehen(w.ShellListViewLokalDateien);
+            QVERIFY(daten->hasUrls()); // other programs still get the files
+        } else if (quelle == QLatin1String("server")) {
+            daten = ziehen(w.ListViewServerDateien);
+        } else if (quelle == QLatin1String("anderes")) {
+            TF_FTP anderes;
+            daten = ziehen(anderes.ListViewServerDateien);
+        } else {
+            daten = std::make_unique<QMimeData>();
+            if (quelle == QLatin1String("text"))
+                daten->setText(QStringLiteral("irgendein Text"));
+            else
+                daten->setUrls({QUrl::fromLocalFile(lokal + QStringLiteral("liegt_nur.txt"))});
+        }
+        QVERIFY(daten);
+
         QWidget* ziel = aufServer ? w.ListViewServerDateien->viewport()
                                   : w.ShellListViewLokalDateien->viewport();
-        QMimeData daten;
-        daten.setData(mimeTyp, "1");
         const QPointF punkt(10, 10);
-        QDragEnterEvent hinein(punkt.toPoint(), Qt::CopyAction, &daten, Qt::LeftButton,
+        QDragEnterEvent hinein(punkt.toPoint(), Qt::CopyAction, daten.get(), Qt::LeftButton,
                                Qt::NoModifier);
         QApplication::sendEvent(ziel, &hinein);
-        QVERIFY(hinein.isAccepted());
-        QDragMoveEvent ueber(punkt.toPoint(), Qt::CopyAction, &daten, Qt::LeftButton,
+        QCOMPARE(hinein.isAccepted(), uebertragen);
+        QDragMoveEvent ueber(punkt.toPoint(), Qt::CopyAction, daten.get(), Qt::LeftButton,
                              Qt::NoModifier);
         QApplication::sendEvent(ziel, &ueber);
-        QVERIFY(ueber.isAccepted());
-        QDropEvent ablage(punkt, Qt::CopyAction, &daten, Qt::LeftButton, Qt::NoModifier);
+        QCOMPARE(ueber.isAccepted(), uebertragen);
+        QDropEvent ablage(punkt, Qt::CopyAction, daten.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(ziel, &ablage);
-        QVERIFY(ablage.isAccepted());
+        QCOMPARE(ablage.isAccepted(), uebertragen);
 
+        // Only what is selected in the source list may travel, and only on a valid drop.
         if (aufServer) {
-            QTRY_COMPARE(Inhalt(server.pfad(QStringLiteral("gewaehlt.txt"))), QByteArray("g"));
+            if (uebertragen)
+                QTRY_COMPARE(Inhalt(server.pfad(QStringLiteral("gewaehlt.txt"))), QByteArray("g"));
+            QTest::qWait(200);
+            QCOMPARE(QFile::exists(server.pfad(QStringLiteral("gewaehlt.txt"))), uebertragen);
             QVERIFY(!QFile::exists(server.pfad(QStringLiteral("liegt_nur.txt"))));
             QVERIFY(meldungen.anfragen.isEmpty());
         } else {
-            QTRY_COMPARE(Inhalt(lokal + QStringLiteral("auf_server.txt")), QByteArray("s"));
+            if (uebertragen) {
+                QTRY_COMPARE(Inhalt(lokal + QStringLiteral("auf_server.txt")), QByteArray("s"));
+                QCOMPARE(meldungen.texte(),
+                         QStringList{QStringLiteral("Bestehende Dateien überschreiben")});
+            } else {
+                QTest::qWait(200);
+                QVERIFY(!QFile::exists(lokal + QStringLiteral("auf_server.txt")));
+                QVERIFY(meldungen.anfragen.isEmpty());
+            }
             QVERIFY(!QFile::exists(lokal + QStringLiteral("nicht_gewaehlt.txt")));
-            QCOMPARE(meldungen.texte(),
-                     QStringList{QStringLiteral("Bestehende Dateien überschreiben")});
         }
     }
 
@@ -699,6 +739,79 @@ private slots:
         QCOMPARE(TF_FTP::AktVerzeichnis, QStringLiteral("/seite"));
         QCOMPARE(w.VSTModell->daten(w.AktKnoten)->Pfad, QStringLiteral("/seite"));
         QCOMPARE(w.PanelText(1), QStringLiteral("Ende der Datenübertragung"));
+    }
+
+    // A folder upload sends what lies in the chosen folder: links that lead out of it are
+    // passed over with a line each, links inside it travel as what they point to, and an
+    // exclusion entry that only a folder above the chosen one matches excludes nothing.
+    void ordnerUploadBleibtImGewaehltenOrdner() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        const QString basis = LokalerOrdner(QStringLiteral("thumbnails"));
+        const QString seite = basis + QStringLiteral("seite/");
+        Datei(seite + QStringLiteral("a.html"), "a");
+        Datei(seite + QStringLiteral("thumbs/klein.jpg"), "k");
+        Datei(basis + QStringLiteral("geheim.txt"), "g");
+        QVERIFY(QFile::link(QStringLiteral("/"), seite + QStringLiteral("wurzel")));
+        QVERIFY(QFile::link(basis + QStringLiteral("geheim.txt"), seite + QStringLiteral("g.txt")));
+        QVERIFY(QFile::link(seite + QStringLiteral("a.html"), seite + QStringLiteral("b.html")));
+
+        tarvik::TProjektEditorWerte projekt = TestProjekt(server, QStringLiteral("/"), seite);
+        projekt.NichtSenden = QStringLiteral("thumb");
+        ProjekteSchreiben({{QStringLiteral("Fenster"), projekt}}, server.port());
+        Verbunden v(server, seite, false, [](TF_FTP& f) { f.CBProjekteChange(); });
+        TF_FTP& w = v.w;
+        QVERIFY(w.Verbunden);
+        w.OrdnerFrageBeantworter = [](const TF_FTP::OrdnerFrage&, QList<bool>& haken) {
+            haken = {true};
+            return true;
+        };
+        w.UploadVerzeichnis();
+        QCOMPARE(Inhalt(server.pfad(QStringLiteral("seite/a.html"))), QByteArray("a"));
+        QCOMPARE(Inhalt(server.pfad(QStringLiteral("seite/b.html"))), QByteArray("a"));
+        QVERIFY(!QFile::exists(server.pfad(QStringLiteral("seite/thumbs/klein.jpg"))));
+        QVERIFY(!QFile::exists(server.pfad(QStringLiteral("seite/g.txt"))));
+        QVERIFY(!QFile::exists(server.pfad(QStringLiteral("seite/wurzel"))));
+        const QStringList texte = Eintraege(w);
+        for (const QString& name : {QStringLiteral("wurzel"), QStringLiteral("g.txt")})
+            QCOMPARE(texte
+                         .filter(QStringLiteral("Symbolischer Link ") + seite + name +
+                                 QStringLiteral(" übergangen: sein Ziel liegt außerhalb von ") +
+                                 seite)
+                         .size(),
+                     1);
+    }
+
+    // A subfolder that can't be read is an error in red, not silence (root reads everything).
+    void ordnerUploadUnlesbarerOrdner() {
+        if (::geteuid() == 0)
+            QSKIP("root reads every folder");
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        const QString seite = LokalerOrdner(QStringLiteral("unlesbar")) + QStringLiteral("seite/");
+        Datei(seite + QStringLiteral("a.html"), "a");
+        Datei(seite + QStringLiteral("zu/b.html"), "b");
+        QFile::setPermissions(seite + QStringLiteral("zu"), QFileDevice::WriteOwner);
+        const auto zurueck = qScopeGuard([&] {
+            QFile::setPermissions(seite + QStringLiteral("zu"), QFileDevice::ReadOwner |
+                                                                    QFileDevice::WriteOwner |
+                                                                    QFileDevice::ExeOwner);
+        });
+        Verbunden v(server, seite);
+        TF_FTP& w = v.w;
+        QVERIFY(w.Verbunden);
+        w.OrdnerFrageBeantworter = [](const TF_FTP::OrdnerFrage&, QList<bool>& haken) {
+            haken = {true};
+            return true;
+        };
+        w.UploadVerzeichnis();
+        QCOMPARE(Inhalt(server.pfad(QStringLiteral("seite/a.html"))), QByteArray("a"));
+        const QString zeile = QStringLiteral("Upload-Fehler: lokales Verzeichnis ") + seite +
+                              QStringLiteral("zu/ kann nicht gelesen werden");
+        QVERIFY2(Eintraege(w).contains(zeile), qPrintable(Eintraege(w).join('\n')));
+        for (int i = 0; i < w.ListBoxStatus->count(); ++i)
+            if (w.ListBoxStatus->item(i)->text().endsWith(zeile))
+                QCOMPARE(w.ListBoxStatus->item(i)->foreground().color(), TF_FTP::Rot());
     }
 
     void ordnerUploadBreiteZuerst_data() {
