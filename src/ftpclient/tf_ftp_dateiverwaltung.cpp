@@ -89,11 +89,16 @@ QList<int> TF_FTP::MarkierteServerZeilen() const {
 }
 
 void TF_FTP::ServerDateienNeuLesen() {
-    if (const tTreeData* d = KnotenDaten(AktKnoten)) {
-        const QString pfad = d->Pfad;
-        VerzeichnisWechsel(pfad);
-        ListDateien();
+    // The folder the list shows, or else the current node's.
+    QString pfad = ListenOrdner;
+    if (pfad.isEmpty()) {
+        const tTreeData* d = KnotenDaten(AktKnoten);
+        if (!d)
+            return;
+        pfad = d->Pfad;
     }
+    if (VerzeichnisWechsel(pfad))
+        ListDateien();
 }
 
 void TF_FTP::MarkierteDateienLoeschenClick() {
@@ -104,14 +109,21 @@ void TF_FTP::MarkierteDateienLoeschenClick() {
         !Frage(QStringLiteral("Wollen Sie die markierten Dateien wirklich löschen?"), this))
         return;
     setzePanelText(1, QStringLiteral("Markierte Dateien werden gelöscht ..."));
+    // The rows' folder, by its full path: the server may be in another folder by now.
+    const QString ordner = ListenOrdner;
     QStringList namen;
     for (int zeile : zeilen)
         namen << ServerDateien->datei(zeile).name;
+    if (ordner.isEmpty())
+        return;
+    const int stand = Abbrueche;
     for (const QString& name : namen) {
+        if (Unterbrochen(stand))
+            break;
         StatusAusgabe(QStringLiteral("Datei ") + name + QStringLiteral(" auf Server löschen"),
                       Gruen());
         try {
-            IdFTP2->Dele(name);
+            IdFTP2->Dele(PfadVerbinden(ordner, name));
             StatusAusgabe(QStringLiteral("Datei wurde erfolgreich gelöscht"), Gruen());
         } catch (const FtpFehler&) {
             StatusAusgabe(QStringLiteral("Datei konnte nicht gelöscht werden"), Rot());
@@ -204,12 +216,17 @@ void TF_FTP::VerzeichnisLoeschenClick() {
     OrdnerLoeschen(*VSTModell, start, s);
 
     btAbbruch->hide();
+    if (!Verbunden)
+        return;
     try {
         IdFTP2->Cdup();
     } catch (const FtpFehler&) {
     }
     AktDir();
     KnotenSuchen(AktVerzeichnis);
+    // The walk never listed the folder it ends in: the list shows its files, not those of a
+    // deleted folder.
+    ListDateien();
 }
 
 void TF_FTP::NeuesVerzeichnisAnlegenClick() {
@@ -235,8 +252,12 @@ void TF_FTP::NeuesVerzeichnisAnlegenClick() {
         return;
     try {
         IdFTP2->Mkd(*pfad);
-        AddVSTStructure(knoten, {name, *pfad, QString()});
-        VST->expand(knoten);
+        // Found again by its path: the tree may have changed while the server answered.
+        const QModelIndex eltern = VSTModell->suchen(elternPfad);
+        if (eltern.isValid()) {
+            AddVSTStructure(eltern, {name, *pfad, QString()});
+            VST->expand(eltern);
+        }
     } catch (const FtpFehler&) {
         StatusAusgabe(QStringLiteral("Fehler beim Erstellen von Verzeichnis ") + name, Rot());
     }
@@ -250,12 +271,13 @@ void TF_FTP::ServerDateiUmbenennen() {
     if (zeilen.isEmpty())
         return;
     const QString alt = ServerDateien->datei(zeilen.first()).name;
+    const QString ordner = ListenOrdner;
     QString neu = alt;
     if (!Eingabe(QStringLiteral("Datei umbenennen"), QStringLiteral("Neuer Name: "), neu, this) ||
-        neu.isEmpty() || neu == alt)
+        neu.isEmpty() || neu == alt || ordner.isEmpty())
         return;
     try {
-        IdFTP2->Umbenennen(alt, neu);
+        IdFTP2->Umbenennen(PfadVerbinden(ordner, alt), PfadVerbinden(ordner, neu));
     } catch (const FtpFehler&) {
         // Not reported; the refreshed list shows the name the file has.
     }
@@ -263,9 +285,9 @@ void TF_FTP::ServerDateiUmbenennen() {
 }
 
 void TF_FTP::VerzeichnisUmbenennenClick() {
-    const QPersistentModelIndex knoten = VST->currentIndex();
-    const tTreeData* d = KnotenDaten(knoten);
-    if (!Verbunden || !d || VSTModell->istPlatzhalter(knoten))
+    const QModelIndex aktuell = VST->currentIndex();
+    const tTreeData* d = KnotenDaten(aktuell);
+    if (!Verbunden || !d || VSTModell->istPlatzhalter(aktuell))
         return;
     const tTreeData alt = *d;
     QString neu = alt.Ordnername;
@@ -283,7 +305,11 @@ void TF_FTP::VerzeichnisUmbenennenClick() {
     } catch (const FtpFehler&) {
         return; // not reported; the node keeps its name
     }
-    // The node and every node below it follow the new path.
+    // Found again by its path after the server's answer; a tree cleared meanwhile has nothing
+    // to follow.
+    const QModelIndex knoten = VSTModell->suchen(alt.Pfad);
+    if (!knoten.isValid())
+        return;
     tTreeData daten = alt;
     daten.Ordnername = neu;
     daten.Pfad = neuerPfad;
@@ -316,7 +342,10 @@ void TF_FTP::RechtesetzenClick(bool verzeichnis) {
         if (!zeile.isValid())
             return;
         const ServerDatei& datei = ServerDateien->datei(zeile.row());
-        name = datei.name;
+        if (ListenOrdner.isEmpty())
+            return;
+        // The row's file by its full path, as the server may be in another folder by now.
+        name = PfadVerbinden(ListenOrdner, datei.name);
         rechte = datei.rechte;
     } else {
         const QModelIndex knoten = VST->currentIndex();
@@ -351,6 +380,9 @@ void TF_FTP::DateiBearbeiten() {
         return;
     const ServerDatei datei = ServerDateien->datei(zeile.row());
     const QString name = datei.name;
+    const QString ordner = ListenOrdner;
+    if (ordner.isEmpty())
+        return;
     const QString lokal = LokalesVerzeichnis();
     if (lokal.isEmpty()) {
         StatusAusgabe(QStringLiteral("Datei ") + name +
@@ -381,7 +413,7 @@ void TF_FTP::DateiBearbeiten() {
     try {
         // Binary both ways: the file's bytes and line ends stay as they are.
         TransferTypWaehlen binaer(*IdFTP2, FtpTransferType::Binaer);
-        IdFTP2->Retr(name, tempName, true);
+        IdFTP2->Retr(PfadVerbinden(ordner, name), tempName, true);
         QFile f(tempName);
         if (!f.open(QIODevice::ReadOnly))
             throw FtpFehler(f.errorString());
@@ -413,6 +445,10 @@ void TF_FTP::DateiBearbeiten() {
             f.close();
             setzePanelText(1, lokal + name + QStringLiteral(" wird gesendet"));
             try {
+                // Sent back into the file's own folder, whatever the server's current one is.
+                if (!VerzeichnisWechsel(ordner))
+                    throw FtpFehler(QStringLiteral("Wechsel auf Server-Verzeichnis ") + ordner +
+                                    QStringLiteral(" fehlgeschlagen"));
                 TransferTypWaehlen binaer(*IdFTP2, FtpTransferType::Binaer);
                 // Checked after sending; with the project's SicherHochladen under a temporary
                 // name, then renamed, so the server never shows a half-written file.
@@ -432,6 +468,10 @@ void TF_FTP::DateiBearbeiten() {
                     setzePanelText(1,
                                    QStringLiteral("Datei konnte lokal nicht gespeichert werden"));
             }
+            // The saved file's new size and date.
+            const QString panel = PanelText(1);
+            ServerDateienNeuLesen();
+            setzePanelText(1, panel);
         }
     }
     tempLoeschen();
