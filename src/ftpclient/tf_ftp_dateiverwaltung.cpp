@@ -336,6 +336,7 @@ void TF_FTP::RechtesetzenClick(bool verzeichnis) {
     if (!Verbunden)
         return;
     QString name;
+    QString anzeige; // the name the dialog shows
     QString rechte;
     if (!verzeichnis) {
         const QModelIndex zeile = ListViewServerDateien->currentIndex();
@@ -346,6 +347,7 @@ void TF_FTP::RechtesetzenClick(bool verzeichnis) {
             return;
         // The row's file by its full path, as the server may be in another folder by now.
         name = PfadVerbinden(ListenOrdner, datei.name);
+        anzeige = datei.name;
         rechte = datei.rechte;
     } else {
         const QModelIndex knoten = VST->currentIndex();
@@ -353,10 +355,10 @@ void TF_FTP::RechtesetzenClick(bool verzeichnis) {
         if (!d || VSTModell->istPlatzhalter(knoten))
             return;
         AktKnoten = knoten;
-        name = d->Pfad;
+        name = anzeige = d->Pfad;
         rechte = d->Rechte.isEmpty() ? QStringLiteral("-rw-r--r--") : d->Rechte;
     }
-    const std::optional<QString> ziffern = TF_ChMod::RechteErfragen(rechte, name, this);
+    const std::optional<QString> ziffern = TF_ChMod::RechteErfragen(rechte, anzeige, this);
     if (!ziffern)
         return;
     try {
