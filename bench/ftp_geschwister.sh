@@ -3,7 +3,8 @@
 # side by side, each uploaded through the window's UploadVerzeichnis (ftp_ordner_bench) into
 # vsftpd (server root in /dev/shm). Prints the time per folder of both and their ratio; the
 # tree's lookups must not grow with its size (target: 4 000 cost at most 1.5 x per folder what
-# 500 cost). Median of RUNDEN runs.
+# 500 cost). The upload of an empty folder (start, connect, tree) is taken off both times first.
+# Median of RUNDEN runs.
 #   RUNDEN=3; KLEIN=500; GROSS=4000; BUILD=<build folder>
 set -euo pipefail
 hier=$(cd "$(dirname "$0")" && pwd)
@@ -23,9 +24,9 @@ cmake --build "$build" --target ftp_ordner_bench -j2 >/dev/null
 bench="$build/bench/ftp_ordner_bench"
 
 arbeit_anlegen tarvik-geschwister
-for n in "$klein" "$gross"; do
+for n in 0 "$klein" "$gross"; do
     mkdir -p "$arbeit/g$n"
-    (cd "$arbeit/g$n" && seq -f "o%05g" "$n" | xargs mkdir)
+    [ "$n" -eq 0 ] || (cd "$arbeit/g$n" && seq -f "o%05g" "$n" | xargs mkdir)
 done
 
 root="$arbeit/root"
@@ -49,18 +50,21 @@ hochladen() {
     echo "$t1 - $t0" | bc -l
 }
 
+zeiten_leer=()
 zeiten_klein=()
 zeiten_gross=()
 for i in $(seq "$runden"); do
+    zeiten_leer+=("$(hochladen 0)")
     zeiten_klein+=("$(hochladen "$klein")")
     zeiten_gross+=("$(hochladen "$gross")")
-    printf 'run %d: %d folders %.2f s, %d folders %.2f s\n' "$i" "$klein" "${zeiten_klein[-1]}" \
-        "$gross" "${zeiten_gross[-1]}"
+    printf 'run %d: empty %.2f s, %d folders %.2f s, %d folders %.2f s\n' "$i" \
+        "${zeiten_leer[-1]}" "$klein" "${zeiten_klein[-1]}" "$gross" "${zeiten_gross[-1]}"
 done
+tl=$(median "${zeiten_leer[@]}")
 tk=$(median "${zeiten_klein[@]}")
 tg=$(median "${zeiten_gross[@]}")
-pk=$(echo "$tk / $klein * 1000" | bc -l)
-pg=$(echo "$tg / $gross * 1000" | bc -l)
+pk=$(echo "($tk - $tl) / $klein * 1000" | bc -l)
+pg=$(echo "($tg - $tl) / $gross * 1000" | bc -l)
 printf 'vsftpd on 127.0.0.1 into /dev/shm, median of %d; load: %s\n' "$runden" \
     "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf 'per folder: %d folders %.2f ms, %d folders %.2f ms\n' "$klein" "$pk" "$gross" "$pg"

@@ -6,6 +6,7 @@
 #include "config/einstellungen.h"
 #include "dialogs/zertifikatfrage.h"
 #include "ftpclient/serverdateienmodell.h"
+#include "ftpclient/statusliste.h"
 #include "net/ftphochladen.h"
 #include "net/ftpsitzung.h"
 
@@ -203,7 +204,7 @@ void TF_FTP::SteuerelementeErstellen() {
     cbPassive->adjustSize();
     cbPassive->move(x + 8, y + 2);
 
-    ListBoxStatus = benannt(new QListWidget(PanelOben), "ListBoxStatus");
+    ListBoxStatus = benannt(new StatusListe(PanelOben), "ListBoxStatus");
     ListBoxStatus->setGeometry(0, 72, 990, 73);
     ListBoxStatus->setToolTip(RechteMaustaste);
     StatusListeEinrichten();

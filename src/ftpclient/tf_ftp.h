@@ -348,6 +348,7 @@ private:
     QTimer* m_bildNachholen = nullptr;    // paints what a refused picture left, when it is due
     QElapsedTimer m_letzteStatusZeile;    // the status list last scrolled to its newest entry
     QTimer* m_statusNachziehen = nullptr; // scrolls to the newest entry when it is due
+    qint64 m_statusAbstandMs = 50;        // between two scrolls; grows with the list's length
     void StatusZeigen();                  // scrolls the newest status entry into view
     bool m_lokalGescrollt = false; // the user moved in the local tree; it is left where it is
     bool m_intern = false; // the window itself expands a node; the view's signal is not a click
