@@ -446,6 +446,9 @@ private slots:
         QCOMPARE(tempDateien.size(), 1);
         QVERIFY(tempDateien.first().startsWith(QStringLiteral("__temp__")));
         QCOMPARE(Inhalt(m_server->pfad(QStringLiteral("seite.txt"))), nachher);
+        // The list shows the saved file's new size.
+        QCOMPARE(w.ServerDateien->datei(Zeile(w, QStringLiteral("seite.txt"))).groesse,
+                 qint64(nachher.size()));
         QCOMPARE(meldungen.texte(),
                  QStringList{QStringLiteral("Geänderte Datei auch lokal speichern?")});
         QCOMPARE(LokaleDateien(m_lokal->path()),
