@@ -84,10 +84,9 @@ bool TF_Uploader::ConnectToServer(QObject* /*Sender*/) {
                                  QStringLiteral(" verschlüsselt (") + tls + u')');
                 DisconnectFreigeben(true);
             } catch (const FtpFehler& fehler) {
-                // With encryption the reason matters (certificate, server without TLS); it
-                // names the host, the reason and the fingerprint, never the password.
-                if (p.TLS != 0)
-                    DetailStatus(QString(fehler.text()).replace(u'\n', u' '));
+                // The reason comes first (host not found, refused, timed out, a certificate);
+                // it names the host, the reason and the fingerprint, never the password.
+                DetailStatus(QString(fehler.text()).replace(u'\n', u' '));
                 DetailStatus(QStringLiteral("Verbindung mit Server ") + p.Server +
                              QStringLiteral(" nicht möglich"));
                 DisconnectFreigeben(false);

@@ -44,7 +44,7 @@ Antwort zeigeBox(const Anfrage& a, QWidget* parent) {
         QPushButton* abbrechen = nullptr;
         if (a.art == MeldungsArt::FrageMitAbbruch)
             abbrechen = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
-        box.setDefaultButton(ja);
+        box.setDefaultButton(a.neinVorgabe ? nein : ja);
         box.setEscapeButton(abbrechen ? abbrechen : nein);
         box.exec();
         if (box.clickedButton() == ja)
@@ -102,8 +102,8 @@ void Fehlermeldung(const QString& text, QWidget* parent, const QString& titel) {
     frage({MeldungsArt::Fehler, titel, text, {}}, parent);
 }
 
-bool Frage(const QString& text, QWidget* parent, const QString& titel) {
-    return frage({MeldungsArt::Frage, titel, text, {}}, parent) == Antwort::Ja;
+bool Frage(const QString& text, QWidget* parent, const QString& titel, bool neinVorgabe) {
+    return frage({MeldungsArt::Frage, titel, text, {}, neinVorgabe}, parent) == Antwort::Ja;
 }
 
 Antwort FrageMitAbbruch(const QString& text, QWidget* parent, const QString& titel) {

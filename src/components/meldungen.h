@@ -23,7 +23,8 @@ struct Anfrage {
     MeldungsArt art = MeldungsArt::Information;
     QString titel;
     QString text;
-    QString vorgabe; // preset text of an input box
+    QString vorgabe;          // preset text of an input box
+    bool neinVorgabe = false; // a question whose default button is "&Nein"
 };
 
 // Answers an Anfrage; for an input box the answer text goes to *eingabe.
@@ -36,8 +37,10 @@ Beantworter setzeBeantworter(Beantworter beantworter);
 void Meldung(const QString& text, QWidget* parent = nullptr, const QString& titel = {});
 // Error box with "OK".
 void Fehlermeldung(const QString& text, QWidget* parent = nullptr, const QString& titel = {});
-// Question with "&Ja" / "&Nein"; true only when answered "&Ja".
-bool Frage(const QString& text, QWidget* parent = nullptr, const QString& titel = {});
+// Question with "&Ja" / "&Nein"; true only when answered "&Ja". With neinVorgabe, Enter answers
+// "&Nein".
+bool Frage(const QString& text, QWidget* parent = nullptr, const QString& titel = {},
+           bool neinVorgabe = false);
 // Question with "&Ja" / "&Nein" / "Abbrechen".
 Antwort FrageMitAbbruch(const QString& text, QWidget* parent = nullptr, const QString& titel = {});
 // A server certificate that failed the check, described in text: "Zertifikat dauerhaft

@@ -8,16 +8,18 @@ struct ServerBaumModell::Knoten {
     tTreeData daten;
     Knoten* eltern = nullptr;
     std::vector<std::unique_ptr<Knoten>> kinder;
+    int position = 0;   // row among its siblings, kept up to date: no search among them
+    bool offen = false; // shown with the open folder image
 
-    int zeile() const {
-        if (!eltern)
-            return 0;
-        for (size_t i = 0; i < eltern->kinder.size(); ++i)
-            if (eltern->kinder[i].get() == this)
-                return int(i);
-        return 0;
-    }
+    int zeile() const { return position; }
 };
+
+namespace {
+bool istPlatzhalterDaten(const tTreeData& d) {
+    return d.Ordnername == QLatin1String("Dummy") && d.Pfad == QLatin1String("Dummy") &&
+           d.Rechte == QLatin1String("Dummy");
+}
+} // namespace
 
 ServerBaumModell::ServerBaumModell(QObject* parent)
     : QAbstractItemModel(parent), m_wurzel(std::make_unique<Knoten>()) {}
@@ -64,7 +66,48 @@ QVariant ServerBaumModell::data(const QModelIndex& index, int role) const {
         return knoten(index)->daten.Ordnername;
     if (role == Qt::ToolTipRole)
         return knoten(index)->daten.Pfad;
+    if (role == Qt::DecorationRole && !istPlatzhalterDaten(knoten(index)->daten))
+        return knoten(index)->offen ? m_offen : m_zu;
     return {};
+}
+
+QString ServerBaumModell::schluessel(const QString& pfad) {
+    return OhneSchraegstrichAmEnde(pfad);
+}
+
+void ServerBaumModell::merken(Knoten* k) {
+    if (!istPlatzhalterDaten(k->daten) && !k->daten.Pfad.isEmpty()) {
+        const QString s = schluessel(k->daten.Pfad);
+        if (!m_nachPfad.contains(s))
+            m_nachPfad.insert(s, k);
+    }
+    for (const auto& kind : k->kinder)
+        merken(kind.get());
+}
+
+void ServerBaumModell::vergessen(Knoten* k) {
+    for (const auto& kind : k->kinder)
+        vergessen(kind.get());
+    const QString s = schluessel(k->daten.Pfad);
+    const auto it = m_nachPfad.constFind(s);
+    if (it != m_nachPfad.constEnd() && it.value() == k)
+        m_nachPfad.remove(s);
+}
+
+QModelIndex ServerBaumModell::suchen(const QString& pfad) const {
+    return indexVon(m_nachPfad.value(schluessel(pfad), nullptr));
+}
+
+void ServerBaumModell::setzeBilder(const QIcon& zu, const QIcon& offen) {
+    m_zu = zu;
+    m_offen = offen;
+}
+
+void ServerBaumModell::setzeOffen(const QModelIndex& index, bool offen) {
+    if (!index.isValid() || knoten(index)->offen == offen)
+        return;
+    knoten(index)->offen = offen;
+    emit dataChanged(index, index, {Qt::DecorationRole});
 }
 
 QModelIndex ServerBaumModell::hinzufuegen(const QModelIndex& eltern, const tTreeData& daten) {
@@ -74,10 +117,34 @@ QModelIndex ServerBaumModell::hinzufuegen(const QModelIndex& eltern, const tTree
     auto neu = std::make_unique<Knoten>();
     neu->daten = daten;
     neu->eltern = e;
+    neu->position = zeile;
     Knoten* roh = neu.get();
     e->kinder.push_back(std::move(neu));
+    merken(roh);
     endInsertRows();
     return createIndex(zeile, 0, roh);
+}
+
+void ServerBaumModell::ordnerHinzufuegen(const QModelIndex& eltern,
+                                         const QList<tTreeData>& ordner) {
+    if (ordner.isEmpty())
+        return;
+    Knoten* e = knoten(eltern);
+    const int erste = int(e->kinder.size());
+    beginInsertRows(eltern, erste, erste + int(ordner.size()) - 1);
+    for (const tTreeData& daten : ordner) {
+        auto neu = std::make_unique<Knoten>();
+        neu->daten = daten;
+        neu->eltern = e;
+        neu->position = int(e->kinder.size());
+        auto platzhalter = std::make_unique<Knoten>();
+        platzhalter->daten = Platzhalter();
+        platzhalter->eltern = neu.get();
+        neu->kinder.push_back(std::move(platzhalter));
+        merken(neu.get());
+        e->kinder.push_back(std::move(neu));
+    }
+    endInsertRows();
 }
 
 void ServerBaumModell::entfernen(const QModelIndex& index) {
@@ -87,20 +154,31 @@ void ServerBaumModell::entfernen(const QModelIndex& index) {
     Knoten* e = k->eltern;
     const int zeile = k->zeile();
     beginRemoveRows(index.parent(), zeile, zeile);
+    vergessen(k);
     e->kinder.erase(e->kinder.begin() + zeile);
+    for (size_t i = size_t(zeile); i < e->kinder.size(); ++i)
+        e->kinder[i]->position = int(i);
     endRemoveRows();
 }
 
 void ServerBaumModell::setzeDaten(const QModelIndex& index, const tTreeData& daten) {
     if (!index.isValid())
         return;
-    knoten(index)->daten = daten;
+    Knoten* k = knoten(index);
+    const auto it = m_nachPfad.constFind(schluessel(k->daten.Pfad));
+    if (it != m_nachPfad.constEnd() && it.value() == k)
+        m_nachPfad.remove(it.key());
+    k->daten = daten;
+    if (!istPlatzhalterDaten(daten) && !daten.Pfad.isEmpty() &&
+        !m_nachPfad.contains(schluessel(daten.Pfad)))
+        m_nachPfad.insert(schluessel(daten.Pfad), k);
     emit dataChanged(index, index);
 }
 
 void ServerBaumModell::leeren() {
     beginResetModel();
     m_wurzel->kinder.clear();
+    m_nachPfad.clear();
     endResetModel();
 }
 
@@ -135,8 +213,7 @@ tTreeData ServerBaumModell::Platzhalter() {
 
 bool ServerBaumModell::istPlatzhalter(const QModelIndex& index) const {
     const tTreeData* d = daten(index);
-    return d && d->Ordnername == QLatin1String("Dummy") && d->Pfad == QLatin1String("Dummy") &&
-           d->Rechte == QLatin1String("Dummy");
+    return d && istPlatzhalterDaten(*d);
 }
 
 bool PfadAufDemWeg(const QString& ordner, const QString& ziel) {

@@ -3,6 +3,9 @@
 // tTreeData; a folder from a listing gets the placeholder child {"Dummy", "Dummy", "Dummy"} until
 // it is first expanded, so the view offers to expand it without asking the server.
 #include <QAbstractItemModel>
+#include <QHash>
+#include <QIcon>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -30,6 +33,8 @@ public:
 
     // Adds the node as last child of eltern (top level when invalid) and answers it.
     QModelIndex hinzufuegen(const QModelIndex& eltern, const tTreeData& daten);
+    // Adds the folders as last children of eltern in one step, each with the placeholder.
+    void ordnerHinzufuegen(const QModelIndex& eltern, const QList<tTreeData>& ordner);
     void entfernen(const QModelIndex& knoten);
     // Replaces the node's data and repaints it.
     void setzeDaten(const QModelIndex& knoten, const tTreeData& daten);
@@ -41,6 +46,13 @@ public:
     QModelIndex ersterKnoten() const;
     // The node after k in pre-order (a node, its children, then its next sibling).
     QModelIndex naechsterKnoten(const QModelIndex& k) const;
+    // The node whose Pfad is exactly pfad (a trailing "/" does not count), invalid when none;
+    // the first node added for a path wins. Costs the same whatever the tree's size.
+    QModelIndex suchen(const QString& pfad) const;
+
+    // Folder images: closed and open (expanded or selected).
+    void setzeBilder(const QIcon& zu, const QIcon& offen);
+    void setzeOffen(const QModelIndex& knoten, bool offen);
 
     static tTreeData Platzhalter();
     bool istPlatzhalter(const QModelIndex& knoten) const;
@@ -49,8 +61,14 @@ private:
     struct Knoten;
     Knoten* knoten(const QModelIndex& index) const;
     QModelIndex indexVon(Knoten* k) const;
+    void merken(Knoten* k);    // enters the node and its subtree into m_nachPfad
+    void vergessen(Knoten* k); // takes them out again
+    static QString schluessel(const QString& pfad);
 
-    std::unique_ptr<Knoten> m_wurzel; // invisible; its children are the top-level nodes
+    std::unique_ptr<Knoten> m_wurzel;   // invisible; its children are the top-level nodes
+    QHash<QString, Knoten*> m_nachPfad; // path -> node, placeholders left out
+    QIcon m_zu;
+    QIcon m_offen;
 };
 
 // Whether the folder `ordner` lies on the way to `ziel`, comparing whole path components: "/web"

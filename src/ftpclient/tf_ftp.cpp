@@ -6,6 +6,7 @@
 #include "config/einstellungen.h"
 #include "dialogs/zertifikatfrage.h"
 #include "ftpclient/serverdateienmodell.h"
+#include "ftpclient/statusliste.h"
 #include "net/ftphochladen.h"
 #include "net/ftpsitzung.h"
 
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -203,7 +205,7 @@ void TF_FTP::SteuerelementeErstellen() {
     cbPassive->adjustSize();
     cbPassive->move(x + 8, y + 2);
 
-    ListBoxStatus = benannt(new QListWidget(PanelOben), "ListBoxStatus");
+    ListBoxStatus = benannt(new StatusListe(PanelOben), "ListBoxStatus");
     ListBoxStatus->setGeometry(0, 72, 990, 73);
     ListBoxStatus->setToolTip(RechteMaustaste);
     StatusListeEinrichten();
@@ -316,6 +318,8 @@ void TF_FTP::ServerSeiteErstellen() {
     VST->setEditTriggers(QAbstractItemView::NoEditTriggers);
     VST->setContextMenuPolicy(Qt::CustomContextMenu);
     VST->setExpandsOnDoubleClick(true);
+    VSTModell->setzeBilder(style()->standardIcon(QStyle::SP_DirClosedIcon),
+                           style()->standardIcon(QStyle::SP_DirOpenIcon));
 
     ServerDateien = new ServerDateienModell(this);
     ServerDateien->setzeZugKennung(m_zugKennung);
@@ -335,7 +339,10 @@ void TF_FTP::ServerSeiteErstellen() {
     ListViewServerDateien->horizontalHeader()->setHighlightSections(false);
     ListViewServerDateien->setColumnWidth(0, 150);
     ListViewServerDateien->setColumnWidth(1, 70);
-    ListViewServerDateien->setColumnWidth(2, 120);
+    // A date like "15.12.2026 14:05" is never cut off.
+    ListViewServerDateien->setColumnWidth(
+        2, qMax(120,
+                QFontMetrics(verdana).horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 16));
     ListViewServerDateien->setColumnWidth(3, 70);
     ListViewServerDateien->setContextMenuPolicy(Qt::CustomContextMenu);
     ListViewServerDateien->setDragEnabled(true);
@@ -393,6 +400,16 @@ void TF_FTP::MenuesErstellen() {
     PopupDateiBearbeiten =
         PopupMenuServerDateien->addAction(QStringLiteral("Datei-Inhalt bearbeiten"));
 
+    // F5 anywhere in the window and an entry of both server pop-ups.
+    Aktualisieren = benannt(new QAction(QStringLiteral("Aktualisieren"), this), "Aktualisieren");
+    Aktualisieren->setShortcut(QKeySequence(Qt::Key_F5));
+    Aktualisieren->setShortcutContext(Qt::WindowShortcut);
+    addAction(Aktualisieren);
+    PopupMenuVST->addSeparator();
+    PopupMenuVST->addAction(Aktualisieren);
+    PopupMenuServerDateien->addSeparator();
+    PopupMenuServerDateien->addAction(Aktualisieren);
+
     PopupMenuStatus = benannt(new QMenu(this), "PopupMenuStatus");
     StatusEintraegeloeschen = PopupMenuStatus->addAction(QStringLiteral("Status-Einträge löschen"));
 }
@@ -401,24 +418,32 @@ void TF_FTP::verbinden(std::initializer_list<QObject*> quellen,
                        const std::function<void()>& handler) {
     for (QObject* quelle : quellen) {
         if (auto* knopf = qobject_cast<QAbstractButton*>(quelle))
-            connect(knopf, &QAbstractButton::clicked, this, handler);
+            connect(knopf, &QAbstractButton::clicked, this,
+                    [this, handler] { ServerAktion(handler); });
         else if (auto* aktion = qobject_cast<QAction*>(quelle))
-            connect(aktion, &QAction::triggered, this, handler);
+            connect(aktion, &QAction::triggered, this, [this, handler] { ServerAktion(handler); });
     }
 }
 
 void TF_FTP::SignaleVerbinden() {
     // The session's events are wired once, here, so that the status lines of the very first
     // connect (a refused login, say) reach the list as well.
-    connect(IdFTP2, &FtpSitzung::Status, this,
-            [this](FtpStatus, const QString& text) { IdFTP2Status(text); });
+    connect(IdFTP2, &FtpSitzung::Status, this, [this](FtpStatus status, const QString& text) {
+        // The last refusal or failure before a lost connection is its cause.
+        if (status == FtpStatus::Serverfehler)
+            m_trennGrund = text;
+        else if (status == FtpStatus::Angemeldet)
+            m_trennGrund.clear();
+        IdFTP2Status(text);
+    });
     connect(IdFTP2, &FtpSitzung::Disconnected, this, &TF_FTP::IdFTP2Disconnected);
     connect(IdFTP2, &FtpSitzung::CreateFTPList, this, &TF_FTP::IdFTP2CreateFTPList);
     connect(IdFTP2, &FtpSitzung::RetrievedDir, this, &TF_FTP::IdFTP2RetrievedDir);
 
     connect(CBProjekte, &QComboBox::activated, this, [this] { CBProjekteChange(); });
     connect(edServer, &QLineEdit::textChanged, this, [this] { Abbruch(); });
-    connect(btConnect, &QPushButton::clicked, this, &TF_FTP::btConnectClick);
+    connect(btConnect, &QPushButton::clicked, this,
+            [this] { ServerAktion([this] { btConnectClick(); }); });
     connect(btDisconnect, &QPushButton::clicked, this, &TF_FTP::btDisconnectClick);
     connect(BitBtnServerInfo, &QPushButton::clicked, this, &TF_FTP::ServerInformationClick);
     connect(ServerInformation, &QAction::triggered, this, &TF_FTP::ServerInformationClick);
@@ -426,6 +451,7 @@ void TF_FTP::SignaleVerbinden() {
     connect(Ende, &QAction::triggered, this, &TF_FTP::Beenden);
     connect(btAbbruch, &QPushButton::clicked, this, &TF_FTP::Abbruch);
     connect(btRefresh, &QToolButton::clicked, this, &TF_FTP::btRefreshClick);
+    verbinden({Aktualisieren}, [this] { ServerAktualisieren(); });
 
     // Transfers and their progress.
     connect(IdFTP2, &FtpSitzung::WorkBegin, this,
@@ -450,16 +476,39 @@ void TF_FTP::SignaleVerbinden() {
 
     // Server tree: a click on the expand button, a collapse, a click on a node.
     connect(VST, &QTreeView::expanded, this, [this](const QModelIndex& k) {
+        VSTModell->setzeOffen(k, true);
         // A node that was listed and has no subfolders is not listed again.
-        if (!m_intern)
-            KnotenAufklappen(k, false);
+        if (m_intern)
+            return;
+        const QPersistentModelIndex knoten = k;
+        if (ServerBeschaeftigt()) {
+            // Only a node that needs no listing opens now; it moves nothing of the running
+            // operation.
+            if (VSTModell->rowCount(knoten) > 0 &&
+                VSTModell->istPlatzhalter(VSTModell->index(0, 0, knoten))) {
+                setzePanelText(1, QStringLiteral("Bitte warten: Der Server ist noch beschäftigt"));
+                QTimer::singleShot(0, VST, [this, knoten] {
+                    m_intern = true;
+                    VST->collapse(knoten);
+                    m_intern = false;
+                });
+            }
+            return;
+        }
+        ServerAktion([this, knoten] { KnotenAufklappen(knoten, false); });
     });
-    connect(VST, &QTreeView::collapsed, this, &TF_FTP::VSTCollapsing);
-    connect(VST, &QTreeView::clicked, this, [this] { VSTClick(); });
+    connect(VST, &QTreeView::collapsed, this, [this](const QModelIndex& k) {
+        VSTModell->setzeOffen(k, false);
+        VSTCollapsing(k);
+    });
+    connect(VST, &QTreeView::clicked, this, [this] { ServerAktion([this] { VSTClick(); }); });
     connect(VST, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        // The node under the pointer becomes the one the pop-up's entries act on.
         const QModelIndex k = VST->indexAt(p);
-        if (k.isValid())
+        if (k.isValid() && !VSTModell->istPlatzhalter(k) && !ServerBeschaeftigt()) {
             VST->setCurrentIndex(k);
+            AktKnoten = k;
+        }
         PopupMenuVST->popup(VST->viewport()->mapToGlobal(p));
     });
     connect(ListViewServerDateien, &QWidget::customContextMenuRequested, this,
@@ -512,6 +561,8 @@ void TF_FTP::resizeEvent(QResizeEvent* event) {
 }
 
 void TF_FTP::done(int ergebnis) {
+    if (!SchliessenErlaubt())
+        return;
     FormClose();
     QDialog::done(ergebnis);
 }
@@ -551,9 +602,11 @@ bool TF_FTP::eventFilter(QObject* objekt, QEvent* event) {
             ablage->setDropAction(Qt::CopyAction);
             ablage->accept();
             if (aufServer)
-                QTimer::singleShot(0, this, &TF_FTP::DateienSendenClick);
+                QTimer::singleShot(0, this,
+                                   [this] { ServerAktion([this] { DateienSendenClick(); }); });
             else
-                QTimer::singleShot(0, this, &TF_FTP::DateiHerunterladen);
+                QTimer::singleShot(0, this,
+                                   [this] { ServerAktion([this] { DateiHerunterladen(); }); });
             return true;
         }
         default:

@@ -130,6 +130,7 @@ public:
     QAction* PopupDateienHerunterladen = nullptr;
     QAction* PopupDateiRechte = nullptr;
     QAction* PopupDateiBearbeiten = nullptr;
+    QAction* Aktualisieren = nullptr; // F5 and both server pop-ups: the server side read anew
     // Pop-up of the status list.
     QMenu* PopupMenuStatus = nullptr;
     QAction* StatusEintraegeloeschen = nullptr;
@@ -150,7 +151,10 @@ public:
     inline static bool SortUmgekehrt = false;
     inline static int LokalSortSpalte = 0;
     inline static bool LokalSortUmgekehrt = false;
-    QPersistentModelIndex AktKnoten;   // the server folder node the window works on
+    QPersistentModelIndex AktKnoten; // the server folder node the window works on
+    // The server folder whose files the file list shows; empty while it shows none. File
+    // actions address their rows by this folder's full path.
+    QString ListenOrdner;
     QPersistentModelIndex LokalKnoten; // local tree node under the last mouse press
     ServerBaumModell* VSTModell = nullptr;
     ServerDateienModell* ServerDateien = nullptr;
@@ -177,6 +181,20 @@ public:
     void Abbruch();
     void Pause(qint64 ms);
 
+    // --- One server operation at a time (tf_ftp_sperre.cpp) ---------------------------------
+    // Runs an entry point that talks to the server, or refuses it with a status-bar text while
+    // another one runs. Afterwards a disconnect or close asked for meanwhile is carried out.
+    void ServerAktion(const std::function<void()>& handler);
+    // A server operation of the window or a call of the session is running.
+    bool ServerBeschaeftigt() const;
+    // Whether a walk that started when Abbrueche was `stand` has to end: the connection is
+    // gone, an abort, a disconnect or the window's close was asked for meanwhile.
+    bool Unterbrochen(int stand) const;
+    int Abbrueche = 0; // counts abort requests
+    // Asked when the window is closed during a server operation; answers whether it may close
+    // now (otherwise it closes once the aborted operation has ended, or stays open).
+    bool SchliessenErlaubt();
+
     // --- Status list (tf_ftp_status.cpp) -----------------------------------------------------
     void StatusAusgabe(const QString& text, const QColor& farbe);
     void StatusEintraegeloeschenClick();
@@ -201,9 +219,11 @@ public:
     void VSTNeuLesen(const QString& pfad);
     // Builds the tree after connecting and opens the folder ziel.
     void BaumOeffnen(const QString& ziel);
-    // Walks the tree from node `k` on, opening each folder on the way to `ziel` until it is the
-    // current folder.
-    void PfadAufklappen(QModelIndex k, const QString& ziel);
+    // Opens the folders on the way to `ziel` level by level and makes it the current folder
+    // with its files listed.
+    void PfadOeffnen(const QString& ziel);
+    // "Aktualisieren" (F5): reads the file list's folder and its open subfolders again.
+    void ServerAktualisieren();
     void VSTExpanding(const QModelIndex& knoten);
     void VSTCollapsing(const QModelIndex& knoten);
     void VSTClick();
@@ -268,6 +288,8 @@ public:
                    const QString& server);
     bool AufServerZielVerzWechseln(const QString& ordner, bool erstellen);
     bool VerzeichnisErstellen(const QString& pfad);
+    // After a folder transfer: a lost connection ends it with its cause in red; answers it.
+    bool VerbindungVerloren();
     // The two folder questions: a text, Yes and No, and check boxes (all checked at first).
     // Tests answer them here instead of a user; the answer sets the boxes and says Yes.
     struct OrdnerFrage {
@@ -301,6 +323,9 @@ private:
     // in the project box.
     void ProjektDesFenstersLesen();
     void ServerSeiteLeeren();
+    // Clears the tree and adds the root (the home folder) with its placeholder; a folder
+    // `ziel` outside the home folder gets a top-level node of its own.
+    void BaumAnlegen(const QString& ziel);
     void DateiverwaltungVerbinden();          // buttons, menus and pop-ups of the file management
     QList<int> MarkierteServerZeilen() const; // selected rows of the server list, in order
     // The selected rows of a list (their first column), top to bottom.
@@ -311,6 +336,10 @@ private:
     void KnotenAufklappen(const QModelIndex& knoten, bool ohneKinderListen);
 
     bool m_aktiviert = false;
+    bool m_serverAktion = false;         // an entry point that talks to the server runs
+    bool m_trennenNachAktion = false;    // "&Trennen" during it: abort, then disconnect
+    bool m_schliessenNachAktion = false; // closing during it: abort, then close
+    QString m_trennGrund;                // why the session lost its connection, if it said
     bool OrdnerFrageStellen(const OrdnerFrage& frage, QList<bool>& haken);
     void FortschrittZeigen(); // bar and text from TransferPosition
     void AblegenErlauben(QWidget* liste);
@@ -327,6 +356,7 @@ private:
     QTimer* m_bildNachholen = nullptr;    // paints what a refused picture left, when it is due
     QElapsedTimer m_letzteStatusZeile;    // the status list last scrolled to its newest entry
     QTimer* m_statusNachziehen = nullptr; // scrolls to the newest entry when it is due
+    qint64 m_statusAbstandMs = 50;        // between two scrolls; grows with the list's length
     void StatusZeigen();                  // scrolls the newest status entry into view
     bool m_lokalGescrollt = false; // the user moved in the local tree; it is left where it is
     bool m_intern = false; // the window itself expands a node; the view's signal is not a click

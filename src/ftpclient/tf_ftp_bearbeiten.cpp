@@ -91,6 +91,9 @@ void TF_FTP::DateiBearbeiten() {
         return;
     const ServerDatei datei = ServerDateien->datei(zeile.row());
     const QString name = datei.name;
+    const QString ordner = ListenOrdner;
+    if (ordner.isEmpty())
+        return;
     const QString lokal = LokalesVerzeichnis();
     if (lokal.isEmpty()) {
         StatusAusgabe(QStringLiteral("Datei ") + name +
@@ -133,7 +136,7 @@ void TF_FTP::DateiBearbeiten() {
     try {
         // Binary both ways: the file's bytes and line ends stay as they are.
         TransferTypWaehlen binaer(*IdFTP2, FtpTransferType::Binaer);
-        IdFTP2->Retr(name, tempName, true);
+        IdFTP2->Retr(PfadVerbinden(ordner, name), tempName, true);
         QFile f(tempName);
         if (!f.open(QIODevice::ReadOnly))
             throw FtpFehler(f.errorString());
@@ -187,6 +190,10 @@ void TF_FTP::DateiBearbeiten() {
             f.close();
             setzePanelText(1, lokal + name + QStringLiteral(" wird gesendet"));
             try {
+                // Sent back into the file's own folder, whatever the server's current one is.
+                if (!VerzeichnisWechsel(ordner))
+                    throw FtpFehler(QStringLiteral("Wechsel auf Server-Verzeichnis ") + ordner +
+                                    QStringLiteral(" fehlgeschlagen"));
                 TransferTypWaehlen binaer(*IdFTP2, FtpTransferType::Binaer);
                 // The window's upload: checked after sending and, with the project's
                 // SicherHochladen, under a temporary name, then renamed.
@@ -234,6 +241,10 @@ void TF_FTP::DateiBearbeiten() {
             if (!ok)
                 setzePanelText(1, QStringLiteral("Datei konnte lokal nicht gespeichert werden"));
         }
+        // The file's size and date as the server has them now, also after a failed save-back.
+        const QString panel = PanelText(1);
+        ServerDateienNeuLesen();
+        setzePanelText(1, panel);
         break;
     }
     tempLoeschen();

@@ -57,11 +57,16 @@ QList<int> TF_FTP::MarkierteServerZeilen() const {
 }
 
 void TF_FTP::ServerDateienNeuLesen() {
-    if (const tTreeData* d = KnotenDaten(AktKnoten)) {
-        const QString pfad = d->Pfad;
-        VerzeichnisWechsel(pfad);
-        ListDateien();
+    // The folder the list shows, or else the current node's.
+    QString pfad = ListenOrdner;
+    if (pfad.isEmpty()) {
+        const tTreeData* d = KnotenDaten(AktKnoten);
+        if (!d)
+            return;
+        pfad = d->Pfad;
     }
+    if (VerzeichnisWechsel(pfad))
+        ListDateien();
 }
 
 void TF_FTP::MarkierteDateienLoeschenClick() {
@@ -72,14 +77,21 @@ void TF_FTP::MarkierteDateienLoeschenClick() {
         !Frage(QStringLiteral("Wollen Sie die markierten Dateien wirklich löschen?"), this))
         return;
     setzePanelText(1, QStringLiteral("Markierte Dateien werden gelöscht ..."));
+    // The rows' folder, by its full path: the server may be in another folder by now.
+    const QString ordner = ListenOrdner;
     QStringList namen;
     for (int zeile : zeilen)
         namen << ServerDateien->datei(zeile).name;
+    if (ordner.isEmpty())
+        return;
+    const int stand = Abbrueche;
     for (const QString& name : namen) {
+        if (Unterbrochen(stand))
+            break;
         StatusAusgabe(QStringLiteral("Datei ") + name + QStringLiteral(" auf Server löschen"),
                       Gruen());
         try {
-            IdFTP2->Dele(name);
+            IdFTP2->Dele(PfadVerbinden(ordner, name));
             StatusAusgabe(QStringLiteral("Datei wurde erfolgreich gelöscht"), Gruen());
         } catch (const FtpFehler&) {
             StatusAusgabe(QStringLiteral("Datei konnte nicht gelöscht werden"), Rot());
@@ -195,12 +207,17 @@ void TF_FTP::VerzeichnisLoeschenClick() {
     OrdnerLoeschen(*VSTModell, start, s);
 
     btAbbruch->hide();
+    if (!Verbunden)
+        return;
     try {
         IdFTP2->Cdup();
     } catch (const FtpFehler&) {
     }
     AktDir();
     KnotenSuchen(AktVerzeichnis);
+    // The walk never listed the folder it ends in: the list shows its files, not those of a
+    // deleted folder.
+    ListDateien();
 }
 
 void TF_FTP::NeuesVerzeichnisAnlegenClick() {
@@ -226,8 +243,12 @@ void TF_FTP::NeuesVerzeichnisAnlegenClick() {
         return;
     try {
         IdFTP2->Mkd(*pfad);
-        AddVSTStructure(knoten, {name, *pfad, QString()});
-        VST->expand(knoten);
+        // Found again by its path: the tree may have changed while the server answered.
+        const QModelIndex eltern = VSTModell->suchen(elternPfad);
+        if (eltern.isValid()) {
+            AddVSTStructure(eltern, {name, *pfad, QString()});
+            VST->expand(eltern);
+        }
     } catch (const FtpFehler&) {
         StatusAusgabe(QStringLiteral("Fehler beim Erstellen von Verzeichnis ") + name, Rot());
     }
@@ -241,12 +262,13 @@ void TF_FTP::ServerDateiUmbenennen() {
     if (zeilen.isEmpty())
         return;
     const QString alt = ServerDateien->datei(zeilen.first()).name;
+    const QString ordner = ListenOrdner;
     QString neu = alt;
     if (!Eingabe(QStringLiteral("Datei umbenennen"), QStringLiteral("Neuer Name: "), neu, this) ||
-        neu.isEmpty() || neu == alt)
+        neu.isEmpty() || neu == alt || ordner.isEmpty())
         return;
     try {
-        IdFTP2->Umbenennen(alt, neu);
+        IdFTP2->Umbenennen(PfadVerbinden(ordner, alt), PfadVerbinden(ordner, neu));
     } catch (const FtpFehler&) {
         // Not reported; the refreshed list shows the name the file has.
     }
@@ -254,9 +276,9 @@ void TF_FTP::ServerDateiUmbenennen() {
 }
 
 void TF_FTP::VerzeichnisUmbenennenClick() {
-    const QPersistentModelIndex knoten = VST->currentIndex();
-    const tTreeData* d = KnotenDaten(knoten);
-    if (!Verbunden || !d || VSTModell->istPlatzhalter(knoten))
+    const QModelIndex aktuell = VST->currentIndex();
+    const tTreeData* d = KnotenDaten(aktuell);
+    if (!Verbunden || !d || VSTModell->istPlatzhalter(aktuell))
         return;
     const tTreeData alt = *d;
     QString neu = alt.Ordnername;
@@ -274,7 +296,11 @@ void TF_FTP::VerzeichnisUmbenennenClick() {
     } catch (const FtpFehler&) {
         return; // not reported; the node keeps its name
     }
-    // The node and every node below it follow the new path.
+    // Found again by its path after the server's answer; a tree cleared meanwhile has nothing
+    // to follow.
+    const QModelIndex knoten = VSTModell->suchen(alt.Pfad);
+    if (!knoten.isValid())
+        return;
     tTreeData daten = alt;
     daten.Ordnername = neu;
     daten.Pfad = neuerPfad;
@@ -301,13 +327,18 @@ void TF_FTP::RechtesetzenClick(bool verzeichnis) {
     if (!Verbunden)
         return;
     QString name;
+    QString anzeige; // the name the dialog shows
     QString rechte;
     if (!verzeichnis) {
         const QModelIndex zeile = ListViewServerDateien->currentIndex();
         if (!zeile.isValid())
             return;
         const ServerDatei& datei = ServerDateien->datei(zeile.row());
-        name = datei.name;
+        if (ListenOrdner.isEmpty())
+            return;
+        // The row's file by its full path, as the server may be in another folder by now.
+        name = PfadVerbinden(ListenOrdner, datei.name);
+        anzeige = datei.name;
         rechte = datei.rechte;
     } else {
         const QModelIndex knoten = VST->currentIndex();
@@ -315,12 +346,12 @@ void TF_FTP::RechtesetzenClick(bool verzeichnis) {
         if (!d || VSTModell->istPlatzhalter(knoten))
             return;
         AktKnoten = knoten;
-        name = d->Pfad;
+        name = anzeige = d->Pfad;
         // Unknown folder rights start from a folder's usual ones: OK without a change must
         // leave the folder enterable.
         rechte = d->Rechte.isEmpty() ? QStringLiteral("drwxr-xr-x") : d->Rechte;
     }
-    const std::optional<QString> ziffern = TF_ChMod::RechteErfragen(rechte, name, this);
+    const std::optional<QString> ziffern = TF_ChMod::RechteErfragen(rechte, anzeige, this);
     if (!ziffern)
         return;
     try {

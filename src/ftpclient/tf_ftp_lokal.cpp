@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -106,6 +107,12 @@ void TF_FTP::LokaleSeiteErstellen() {
     ShellListViewLokalDateien->horizontalHeader()->setSectionsClickable(true);
     ShellListViewLokalDateien->horizontalHeader()->setHighlightSections(false);
     ShellListViewLokalDateien->setColumnWidth(0, 200);
+    // Captions and dates stay whole at the window's minimum size.
+    const QFontMetrics schrift(ShellListViewLokalDateien->font());
+    ShellListViewLokalDateien->setColumnWidth(
+        3, qMax(schrift.horizontalAdvance(QStringLiteral("Änderungsdatum")),
+                schrift.horizontalAdvance(QStringLiteral("00.00.0000 00:00"))) +
+               28);
     ShellListViewLokalDateien->setDragEnabled(true);
     ShellListViewLokalDateien->setAcceptDrops(true);
     ShellListViewLokalDateien->setDragDropMode(QAbstractItemView::DragDrop);
@@ -191,6 +198,9 @@ void TF_FTP::ShellListViewLokalDateienColumnClick(int spalte) {
 }
 
 void TF_FTP::btRefreshClick() {
+    // Without a node under the last mouse press the selected folder is read again.
+    if (!LokalKnoten.isValid())
+        LokalKnoten = ShellTreeViewLokalVerz->currentIndex();
     if (!LokalKnoten.isValid())
         return;
     const QString pfad = LokalVerzModell->filePath(LokalKnoten);

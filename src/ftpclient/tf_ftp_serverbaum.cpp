@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <functional>
+
 namespace tarvik {
 
 const tTreeData* TF_FTP::KnotenDaten(const QModelIndex& knoten) const {
@@ -68,31 +70,35 @@ void TF_FTP::ListDirVST(const QString& pfad) {
     if (!Verbunden || Beschaeftigt)
         return;
     const QString p = pfad.isEmpty() ? QStringLiteral("/") : pfad;
-    if (!VerzeichnisWechsel(p) || AktVerzeichnis != p)
+    if (!VerzeichnisWechsel(p))
         return;
+    // A server that names another path than asked (a linked folder, a trailing "/") is in the
+    // folder all the same: its subfolders and files are listed, so the list never stays the
+    // previous folder's.
     StatusAusgabe(QStringLiteral("Verzeichnis ") + AktVerzeichnis + QStringLiteral(" auflisten"),
                   Gruen());
     setzePanelText(1, QStringLiteral("Verzeichns: ") + AktVerzeichnis +
                           QStringLiteral(" wird gelistet ..."));
     Beschaeftigt = true;
-    const QPersistentModelIndex gelistet = AktKnoten;
+    QList<tTreeData> ordner;
     try {
         IdFTP2->List(QStringLiteral("*"));
-        VST->setUpdatesEnabled(false);
         for (const FtpListenEintrag& e : IdFTP2->Liste()) {
             if (!e.ordner || e.name == QLatin1String(".") || e.name == QLatin1String(".."))
                 continue;
-            const QModelIndex neu =
-                AddVSTStructure(gelistet, {e.name, PfadVerbinden(p, e.name), e.rechte});
-            AddVSTStructure(neu, ServerBaumModell::Platzhalter());
-            AktKnoten = gelistet;
+            ordner.push_back({e.name, PfadVerbinden(p, e.name), e.rechte});
         }
-        VST->setUpdatesEnabled(true);
     } catch (...) {
-        VST->setUpdatesEnabled(true);
         StatusAusgabe(QStringLiteral("Fehler beim Listen !!!"), Rot());
     }
     Beschaeftigt = false;
+    // The listed node is found again by its path: the tree may have been cleared or changed
+    // while the listing waited.
+    const QModelIndex gelistet = VSTModell->suchen(p);
+    if (gelistet.isValid() && Verbunden) {
+        VSTModell->ordnerHinzufuegen(gelistet, ordner);
+        AktKnoten = gelistet;
+    }
     ListDateien();
 }
 
@@ -100,69 +106,112 @@ void TF_FTP::ListDateien() {
     if (Beschaeftigt)
         return;
     ServerDateien->leeren();
+    ListenOrdner.clear();
+    if (!Verbunden)
+        return;
+    const QString ordner = AktVerzeichnis;
     Beschaeftigt = true;
     setzePanelText(1, QStringLiteral("Dateien auflisten"));
     StatusAusgabe(QStringLiteral("Dateien auflisten"), Gruen());
+    bool gelesen = true;
     try {
         IdFTP2->List(QStringLiteral("-a"));
     } catch (...) {
-        // Not reported: the list shows what the last listing holds.
+        // Not reported; the list stays empty rather than show another folder's files.
+        gelesen = false;
     }
+    Beschaeftigt = false;
     std::vector<ServerDatei> dateien;
     qint64 position = 0;
-    for (const FtpListenEintrag& e : IdFTP2->Liste()) {
-        if (!e.ordner)
-            dateien.push_back({e.name, e.groesse, e.zeit, e.rechte, position});
-        ++position;
+    if (gelesen && Verbunden) {
+        for (const FtpListenEintrag& e : IdFTP2->Liste()) {
+            if (!e.ordner)
+                dateien.push_back({e.name, e.groesse, e.zeit, e.rechte, position});
+            ++position;
+        }
+        ListenOrdner = ordner;
     }
     ServerDateien->setzen(std::move(dateien), SortSpalte, SortUmgekehrt);
     const int anzahl = ServerDateien->rowCount();
     setzePanelText(2, QString::number(anzahl) + QStringLiteral("  ") +
                           (anzahl == 1 ? QStringLiteral("Datei") : QStringLiteral("Dateien")));
-    Beschaeftigt = false;
 }
 
 QModelIndex TF_FTP::KnotenSuchen(const QString& pfad) {
+    // Down from the top-level node on the way, one level at a time: each node is expanded
+    // (listed while it has its placeholder) and then found again by its path, as the listing
+    // waits for the server and the tree may change meanwhile. Costs the path's depth, not the
+    // tree's size.
+    const QString ziel = OhneSchraegstrichAmEnde(pfad);
+    QString aktuell;
+    for (int i = 0; i < VSTModell->rowCount(); ++i) {
+        const tTreeData* d = VSTModell->daten(VSTModell->index(i, 0));
+        if (d && PfadAufDemWeg(d->Pfad, ziel) &&
+            OhneSchraegstrichAmEnde(d->Pfad).size() > aktuell.size())
+            aktuell = OhneSchraegstrichAmEnde(d->Pfad);
+    }
+    const int stand = Abbrueche;
     QModelIndex gefunden;
-    for (QModelIndex k = VSTModell->ersterKnoten(); k.isValid();
-         k = VSTModell->naechsterKnoten(k)) {
-        const tTreeData* d = VSTModell->daten(k);
-        if (!d || !PfadAufDemWeg(d->Pfad, pfad))
-            continue;
-        // Expanding lists the node when it still has its placeholder; its children come next.
+    while (!aktuell.isEmpty()) {
+        QModelIndex k = VSTModell->suchen(aktuell);
+        if (!k.isValid())
+            break;
         m_intern = true;
         VSTExpanding(k);
+        m_intern = false;
+        k = VSTModell->suchen(aktuell);
+        if (!k.isValid() || Unterbrochen(stand))
+            break;
+        m_intern = true;
         VST->expand(k);
         m_intern = false;
         VST->setCurrentIndex(k);
-        if (d->Pfad == pfad) {
+        if (aktuell == ziel) {
             gefunden = k;
             break;
         }
+        // The next level: the child named by the path's next part.
+        QString rest = ziel.mid(aktuell.size());
+        while (rest.startsWith(QLatin1Char('/')))
+            rest.remove(0, 1);
+        aktuell =
+            OhneSchraegstrichAmEnde(PfadVerbinden(aktuell, rest.section(QLatin1Char('/'), 0, 0)));
     }
     AktKnoten = gefunden;
     return gefunden;
 }
 
-void TF_FTP::BaumOeffnen(const QString& ziel) {
+void TF_FTP::BaumAnlegen(const QString& ziel) {
+    const QString heim = ProjektDaten().ServerVerzeichnis;
     VSTModell->leeren();
     AktKnoten = QModelIndex();
-    AddVSTStructure({}, {edServer->text(), ProjektDaten().ServerVerzeichnis, QString()});
-    PfadAufklappen(VSTModell->ersterKnoten(), ziel);
+    // The root can always be expanded, also when the target lies elsewhere.
+    AddVSTStructure(AddVSTStructure({}, {edServer->text(), heim, QString()}),
+                    ServerBaumModell::Platzhalter());
+    if (!ziel.isEmpty() && !PfadAufDemWeg(heim, ziel)) {
+        // A project folder outside the home folder can be opened and walked from its own node.
+        AddVSTStructure(AddVSTStructure({}, {ziel, OhneSchraegstrichAmEnde(ziel), QString()}),
+                        ServerBaumModell::Platzhalter());
+    }
+    AktKnoten = VSTModell->ersterKnoten();
 }
 
-void TF_FTP::PfadAufklappen(QModelIndex k, const QString& ziel) {
-    while (k.isValid()) {
-        const tTreeData* d = VSTModell->daten(k);
-        if (d && PfadAufDemWeg(d->Pfad, ziel)) {
-            const QString pfad = d->Pfad;
-            VerzeichnisWechsel(pfad);
-            KnotenSuchen(pfad);
-            if (AktVerzeichnis == ziel)
-                break;
-        }
-        // The node just expanded goes on with its first child.
-        k = VSTModell->naechsterKnoten(k);
+void TF_FTP::BaumOeffnen(const QString& ziel) {
+    BaumAnlegen(ziel);
+    PfadOeffnen(ziel);
+}
+
+void TF_FTP::PfadOeffnen(const QString& ziel) {
+    const int stand = Abbrueche;
+    KnotenSuchen(ziel);
+    if (Unterbrochen(stand))
+        return;
+    // A folder listed before (or a server that names it differently) is entered and its files
+    // listed here: the list always shows the folder the walk ends in.
+    if (OhneSchraegstrichAmEnde(AktVerzeichnis) != OhneSchraegstrichAmEnde(ziel) ||
+        ListenOrdner != AktVerzeichnis) {
+        if (VerzeichnisWechsel(ziel) && !Unterbrochen(stand))
+            ListDateien();
     }
 }
 
@@ -170,15 +219,73 @@ void TF_FTP::VSTNeuLesen(const QString& pfad) {
     if (!Verbunden)
         return;
     const QString heim = ProjektDaten().ServerVerzeichnis;
+    const int stand = Abbrueche;
     VerzeichnisWechsel(heim);
-    VSTModell->leeren();
-    AktKnoten = QModelIndex();
-    AddVSTStructure({}, {edServer->text(), heim, QString()});
-    ListDirVST(heim);
-    VST->setCurrentIndex(AktKnoten);
-    AktKnoten = VST->currentIndex();
-    PfadAufklappen(AktKnoten, pfad);
-    ListDateien();
+    if (Unterbrochen(stand))
+        return;
+    BaumAnlegen(pfad);
+    // The home folder's subfolders come under the root, whatever the path.
+    KnotenSuchen(heim);
+    if (Unterbrochen(stand))
+        return;
+    PfadOeffnen(pfad);
+}
+
+void TF_FTP::ServerAktualisieren() {
+    if (!Verbunden)
+        return;
+    const QString ordner = !ListenOrdner.isEmpty()  ? ListenOrdner
+                           : KnotenDaten(AktKnoten) ? KnotenDaten(AktKnoten)->Pfad
+                                                    : AktVerzeichnis;
+    const int stand = Abbrueche;
+    QModelIndex k = VSTModell->suchen(ordner);
+    if (k.isValid()) {
+        // The node's open subfolders, top down, to open them again once read anew.
+        QStringList offen;
+        std::function<void(const QModelIndex&)> sammeln = [&](const QModelIndex& e) {
+            for (int i = 0; i < VSTModell->rowCount(e); ++i) {
+                const QModelIndex kind = VSTModell->index(i, 0, e);
+                if (VST->isExpanded(kind) && !VSTModell->istPlatzhalter(kind)) {
+                    offen << KnotenDaten(kind)->Pfad;
+                    sammeln(kind);
+                }
+            }
+        };
+        sammeln(k);
+        const bool warOffen = VST->isExpanded(k);
+        while (VSTModell->rowCount(k) > 0)
+            VSTModell->entfernen(VSTModell->index(VSTModell->rowCount(k) - 1, 0, k));
+        const QString pfad = KnotenDaten(k)->Pfad;
+        ListDirVST(pfad);
+        for (const QString& o : offen) {
+            if (Unterbrochen(stand))
+                return;
+            const QModelIndex u = VSTModell->suchen(o);
+            if (!u.isValid())
+                continue;
+            if (VSTModell->rowCount(u) > 0 && VSTModell->istPlatzhalter(VSTModell->index(0, 0, u)))
+                VSTModell->entfernen(VSTModell->index(0, 0, u));
+            ListDirVST(o);
+            if (const QModelIndex w = VSTModell->suchen(o); w.isValid()) {
+                m_intern = true;
+                VST->expand(w);
+                m_intern = false;
+            }
+        }
+        if (Unterbrochen(stand))
+            return;
+        k = VSTModell->suchen(pfad);
+        if (k.isValid()) {
+            m_intern = true;
+            if (warOffen)
+                VST->expand(k);
+            m_intern = false;
+            VST->setCurrentIndex(k);
+            AktKnoten = k;
+        }
+    }
+    if (VerzeichnisWechsel(ordner) && !Unterbrochen(stand))
+        ListDateien();
 }
 
 void TF_FTP::VSTExpanding(const QModelIndex& knoten) {
@@ -194,36 +301,45 @@ void TF_FTP::KnotenAufklappen(const QModelIndex& knoten, bool ohneKinderListen) 
     const bool platzhalter =
         VSTModell->rowCount(k) > 0 && VSTModell->istPlatzhalter(VSTModell->index(0, 0, k));
     const bool listen = platzhalter || (ohneKinderListen && VSTModell->rowCount(k) == 0);
-    if (listen && (Beschaeftigt || IdFTP2->Beschaeftigt())) {
+    if (listen && (Beschaeftigt || IdFTP2->Beschaeftigt() || !Verbunden)) {
         // Another listing runs: the node keeps its placeholder and closes again, so it is
         // listed when expanded later.
         if (!m_intern)
-            QTimer::singleShot(0, VST, [this, k] { VST->collapse(k); });
+            QTimer::singleShot(0, VST, [this, k] {
+                m_intern = true;
+                VST->collapse(k);
+                m_intern = false;
+            });
         return;
     }
     VST->setCurrentIndex(k);
     AktKnoten = k;
-    if (platzhalter) {
+    const QString pfad = VSTModell->daten(k)->Pfad;
+    if (platzhalter)
         VSTModell->entfernen(VSTModell->index(0, 0, k));
-        ListDirVST(VSTModell->daten(k)->Pfad);
-    } else if (listen) {
-        ListDirVST(VSTModell->daten(k)->Pfad);
-    }
+    if (listen)
+        ListDirVST(pfad);
 }
 
 void TF_FTP::VSTCollapsing(const QModelIndex& knoten) {
+    // A node closed by the window itself, or while the server is busy, moves nothing: the
+    // running operation keeps the node it works on.
+    if (m_intern || ServerBeschaeftigt())
+        return;
     VST->setCurrentIndex(knoten);
     AktKnoten = knoten;
 }
 
 void TF_FTP::VSTClick() {
-    if (!Verbunden)
+    if (!Verbunden || Beschaeftigt || IdFTP2->Beschaeftigt())
         return;
-    AktKnoten = VST->currentIndex();
-    const tTreeData* d = VSTModell->daten(AktKnoten);
-    if (!d || VSTModell->istPlatzhalter(AktKnoten) || Beschaeftigt || IdFTP2->Beschaeftigt())
+    const QModelIndex k = VST->currentIndex();
+    const tTreeData* d = VSTModell->daten(k);
+    if (!d || VSTModell->istPlatzhalter(k))
         return;
-    if (VerzeichnisWechsel(d->Pfad))
+    AktKnoten = k;
+    const QString pfad = d->Pfad;
+    if (VerzeichnisWechsel(pfad))
         ListDateien();
 }
 

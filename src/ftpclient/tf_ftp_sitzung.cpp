@@ -6,6 +6,7 @@
 #include "components/pause.h"
 #include "config/einstellungen.h"
 #include "config/projekte.h"
+#include "ftpclient/dateiverwaltung.h"
 #include "ftpclient/serverdateienmodell.h"
 #include "net/ftpsitzung.h"
 #include "net/ftptls.h"
@@ -140,9 +141,11 @@ void TF_FTP::btConnectClick() {
         p.ServerVerzeichnis = QStringLiteral("/");
     if (Zielverzeichnis.isEmpty())
         Zielverzeichnis = QStringLiteral("/");
-    const QString ziel = ProgrammEinstellungen().AktuellerProjektName.isEmpty()
-                             ? p.ServerVerzeichnis
-                             : Zielverzeichnis;
+    QString ziel = ProgrammEinstellungen().AktuellerProjektName.isEmpty() ? p.ServerVerzeichnis
+                                                                          : Zielverzeichnis;
+    // A relative project folder ("wetter") lies inside the login folder.
+    if (!ziel.startsWith(QLatin1Char('/')))
+        ziel = PfadVerbinden(p.ServerVerzeichnis, ziel);
     FormResize();
     setzePanelText(1, QStringLiteral("Knoten werden erstellt ..."));
     BaumOeffnen(ziel);
@@ -174,9 +177,8 @@ bool TF_FTP::ConnectToServer() {
         try {
             IdFTP2->Verbinden();
         } catch (const FtpFehler& fehler) {
-            // With encryption the reason matters (certificate, server without TLS).
-            if (ProjektDaten().TLS != 0)
-                StatusAusgabe(QString(fehler.text()).replace(u'\n', u' '), Rot());
+            // The reason comes first: host not found, refused, timed out, a certificate.
+            StatusAusgabe(QString(fehler.text()).replace(u'\n', u' '), Rot());
             ok = false;
         } catch (...) {
             ok = false;
@@ -215,6 +217,14 @@ void TF_FTP::IOHandlerZuweisen() {
 }
 
 void TF_FTP::btDisconnectClick() {
+    if (ServerBeschaeftigt()) {
+        // The running call is aborted first; the operation around it disconnects once it
+        // has ended, so the session is really closed and "&Verbinden" works again.
+        m_trennenNachAktion = true;
+        Abbruch();
+        setzePanelText(1, QStringLiteral("Die Verbindung wird nach dem Abbruch getrennt ..."));
+        return;
+    }
     try {
         IdFTP2->Trennen();
     } catch (...) {
@@ -238,6 +248,7 @@ void TF_FTP::ServerSeiteLeeren() {
     VSTModell->leeren();
     AktKnoten = QModelIndex();
     ServerDateien->leeren();
+    ListenOrdner.clear();
 }
 
 void TF_FTP::IdFTP2Status(const QString& text) {
@@ -278,6 +289,7 @@ void TF_FTP::Beenden() {
 
 void TF_FTP::Abbruch() {
     Abgebrochen = true;
+    ++Abbrueche;
     try {
         IdFTP2->Abor();
     } catch (...) {

@@ -4,8 +4,10 @@
 
 #include "components/meldungen.h"
 #include "components/statuszeichner.h"
+#include "ftpclient/statusliste.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QTimer>
 
@@ -57,7 +59,7 @@ void TF_FTP::StatusAusgabe(const QString& text, const QColor& farbe) {
     // of a transfer) is scrolled to at most 20 times a second: scrolling lays the whole list
     // out, which costs more than the entry. The entries in between show with the next
     // scroll, at the latest 50 ms later.
-    constexpr qint64 AbstandMs = 50;
+    const qint64 AbstandMs = m_statusAbstandMs;
     const qint64 seit = m_letzteStatusZeile.isValid() ? m_letzteStatusZeile.elapsed() : AbstandMs;
     if (seit >= AbstandMs)
         StatusZeigen();
@@ -67,6 +69,13 @@ void TF_FTP::StatusAusgabe(const QString& text, const QColor& farbe) {
 
 void TF_FTP::StatusZeigen() {
     m_statusNachziehen->stop();
+    // The entries appended since the last scroll are laid out here, once for all of them. A
+    // long list takes longer; the next scroll waits ten times as long as this one took, so
+    // the list never costs more than a tenth of a transfer's time.
+    QElapsedTimer uhr;
+    uhr.start();
+    static_cast<StatusListe*>(ListBoxStatus)->auslegen();
+    m_statusAbstandMs = qMax<qint64>(50, 10 * uhr.elapsed());
     ListBoxStatus->scrollToBottom();
     ListBoxStatus->viewport()->repaint();
     m_letzteStatusZeile.start();

@@ -106,17 +106,21 @@ void TF_FTP::DateienSendenClick() {
     for (const QModelIndex& i : gewaehlt)
         pfade << LokalDateienModell->filePath(i);
 
+    // The files go into the folder the server list shows.
+    if (!ListenOrdner.isEmpty() && !VerzeichnisWechsel(ListenOrdner)) {
+        StatusAusgabe(QStringLiteral("Upload-Fehler"), Rot());
+        return;
+    }
     Abgebrochen = false;
     for (const QString& pfad : pfade) {
+        if (!Verbunden)
+            break;
         TransferStart = QDateTime::currentDateTime();
         TransferVortrag = 0;
         TransferGroesse = DateiGroesse(pfad);
         EineDateiUploaden(pfad, QFileInfo(pfad).fileName());
     }
-    if (const tTreeData* d = VSTModell->daten(AktKnoten)) {
-        if (VerzeichnisWechsel(d->Pfad))
-            ListDateien();
-    }
+    ServerDateienNeuLesen();
     TransferGroesse = 0;
     setzePanelText(1, QStringLiteral("Ende der Datenübertragung"));
     Panel1->clear();
@@ -141,13 +145,17 @@ void TF_FTP::DateiHerunterladen() {
     QList<ServerDatei> dateien;
     for (const int zeile : gewaehlt)
         dateien << ServerDateien->datei(zeile);
+    // The rows' folder by its full path: the server may be in another folder by now.
+    const QString serverOrdner = ListenOrdner;
+    if (serverOrdner.isEmpty())
+        return;
 
     Abgebrochen = false;
     for (const ServerDatei& d : dateien) {
         TransferGroesse = d.groesse;
         TransferStart = QDateTime::currentDateTime();
         TransferVortrag = 0;
-        if (Abgebrochen)
+        if (Abgebrochen || !Verbunden)
             continue;
         if (!ServerNameLokalErlaubt(d.name)) {
             // A listed name that would leave the local folder is never written.
@@ -156,7 +164,7 @@ void TF_FTP::DateiHerunterladen() {
             StatusAusgabe(QStringLiteral("Download-Fehler"), Rot());
             continue;
         }
-        EineDateiDownloaden(d.name, ordner + d.name, ueberschreiben);
+        EineDateiDownloaden(PfadVerbinden(serverOrdner, d.name), ordner + d.name, ueberschreiben);
     }
     LokaleDateienZaehlen();
     TransferGroesse = 0;

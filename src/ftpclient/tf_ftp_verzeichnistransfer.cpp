@@ -93,6 +93,8 @@ void TF_FTP::UploadVerzeichnis() {
     ULDateien(lokal, Ausschlussliste, MitUnterverzeichnissen, ziel);
     Warteschlange.clear();
     Ausschlussliste.clear();
+    if (VerbindungVerloren())
+        return;
     VSTNeuLesen(ServerOrdnerNormalisieren(ziel));
     setzePanelText(1, QStringLiteral("Ende der Datenübertragung"));
     Panel1->clear();
@@ -115,17 +117,20 @@ bool TF_FTP::ULDateien(const QString& lokal, const QStringList& ausschluss, bool
     // happens to hold an entry must not exclude the whole upload.
     const QString unterhalb = L.startsWith(m_ulBasis) ? L.mid(m_ulBasis.size()) : L;
     const bool erlaubt = !OrdnerAusgeschlossen(unterhalb, ausschluss);
-    bool betreten = true;
-    if (erlaubt) {
+    bool betreten = Verbunden;
+    if (erlaubt && betreten) {
         if (!AufServerZielVerzWechseln(S, true)) {
             betreten = false;
-        } else if (!KnotenSuchen(S).isValid()) {
-            // The new server folder joins the tree under its parent's node.
+        } else if (!VSTModell->suchen(S).isValid()) {
+            // The new server folder joins the tree under its parent's node, both looked up by
+            // path without asking the server; the tree is read anew after the upload.
             QString eltern = S.left(S.lastIndexOf(QLatin1Char('/')));
             if (eltern.isEmpty())
                 eltern = QStringLiteral("/");
-            const QModelIndex elternKnoten = KnotenSuchen(eltern);
-            if (elternKnoten.isValid()) {
+            const QModelIndex elternKnoten = VSTModell->suchen(eltern);
+            if (elternKnoten.isValid() &&
+                !(VSTModell->rowCount(elternKnoten) > 0 &&
+                  VSTModell->istPlatzhalter(VSTModell->index(0, 0, elternKnoten)))) {
                 AddVSTStructure(elternKnoten,
                                 {S.mid(S.lastIndexOf(QLatin1Char('/')) + 1), S, QString()});
                 AktKnoten = VST->currentIndex();
@@ -148,7 +153,7 @@ bool TF_FTP::ULDateien(const QString& lokal, const QStringList& ausschluss, bool
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
             QDir::Name | QDir::IgnoreCase);
         for (const QFileInfo& e : eintraege) {
-            if (Abgebrochen)
+            if (Abgebrochen || !Verbunden)
                 break;
             btAbbruch->show();
             if (e.isSymLink() && !LinkZielInnerhalb(e, m_ulWurzel)) {
@@ -181,7 +186,8 @@ bool TF_FTP::ULDateien(const QString& lokal, const QStringList& ausschluss, bool
         while (!Warteschlange.empty()) {
             const OrdnerPaar paar = Warteschlange.front();
             Warteschlange.pop_front();
-            if (Abgebrochen)
+            // A lost connection ends the walk at once; every further folder would fail.
+            if (Abgebrochen || !Verbunden)
                 continue;
             m_vorfahren = paar.vorfahren;
             ULDateien(paar.lokal, ausschluss, unterordner, paar.server);
@@ -239,6 +245,8 @@ void TF_FTP::DownloadVerzeichnis() {
     DLDateien(lokal, Ueberschreiben, MitUnterverzeichnissen, D.Pfad);
     Warteschlange.clear();
     Beschaeftigt = false;
+    if (VerbindungVerloren())
+        return;
 
     LokalesVerzeichnisSetzen(lokal);
     LokalKnoten = ShellTreeViewLokalVerz->currentIndex();
@@ -252,7 +260,7 @@ void TF_FTP::DownloadVerzeichnis() {
 
 bool TF_FTP::DLDateien(const QString& lokal, bool ueberschreiben, bool unterordner,
                        const QString& server) {
-    if (Abgebrochen)
+    if (Abgebrochen || !Verbunden)
         return false;
     const QString S = ServerOrdnerNormalisieren(server);
     VerzeichnisWechsel(S);
@@ -284,7 +292,7 @@ bool TF_FTP::DLDateien(const QString& lokal, bool ueberschreiben, bool unterordn
             TransferStart = QDateTime::currentDateTime();
             TransferGroesse = e.groesse;
             TransferVortrag = 0;
-            if (Abgebrochen)
+            if (Abgebrochen || !Verbunden)
                 continue;
             if (namensOk) {
                 EineDateiDownloaden(PfadVerbinden(S, e.name), L + e.name, ueberschreiben);
@@ -304,7 +312,7 @@ bool TF_FTP::DLDateien(const QString& lokal, bool ueberschreiben, bool unterordn
         return true;
     if (aeussererAufruf) {
         m_schlangeAktiv = true;
-        while (!Warteschlange.empty() && !Abgebrochen) {
+        while (!Warteschlange.empty() && !Abgebrochen && Verbunden) {
             const OrdnerPaar paar = Warteschlange.front();
             Warteschlange.pop_front();
             DLDateien(paar.lokal, ueberschreiben, unterordner, paar.server);
@@ -315,7 +323,7 @@ bool TF_FTP::DLDateien(const QString& lokal, bool ueberschreiben, bool unterordn
 }
 
 bool TF_FTP::AufServerZielVerzWechseln(const QString& ordner, bool erstellen) {
-    if (ordner.isEmpty())
+    if (ordner.isEmpty() || !Verbunden)
         return false;
     QString S = ordner;
     if (S.size() > 1 && S.endsWith(QLatin1Char('/')))
@@ -330,23 +338,42 @@ bool TF_FTP::AufServerZielVerzWechseln(const QString& ordner, bool erstellen) {
     if (VerzeichnisWechsel(heim) && AktVerzeichnis != heim)
         return false;
     for (const QString& praefix : ServerPraefixe(S)) {
+        // Without a connection every level fails; that is no fault of the folder.
+        if (!Verbunden)
+            return false;
         if (VerzeichnisWechsel(praefix))
             continue;
         if (!erstellen)
             continue;
         if (VerzeichnisErstellen(praefix)) {
-            if (!VerzeichnisWechsel(praefix)) {
+            if (!VerzeichnisWechsel(praefix) && Verbunden) {
                 Meldung(QStringLiteral("Fehler beim Wechsel auf ") + praefix +
                             QStringLiteral(" (nach Neuerzeugung)"),
                         this);
                 break;
             }
         } else {
-            Meldung(QStringLiteral("Fehler beim Erstellen von ") + praefix, this);
+            if (Verbunden)
+                Meldung(QStringLiteral("Fehler beim Erstellen von ") + praefix, this);
             break;
         }
     }
     return AktVerzeichnis == S;
+}
+
+bool TF_FTP::VerbindungVerloren() {
+    if (Verbunden)
+        return false;
+    // The real cause, in red, instead of a failure for every folder that was left.
+    btAbbruch->hide();
+    StatusAusgabe(QStringLiteral("Übertragung abgebrochen: ") +
+                      (m_trennGrund.isEmpty()
+                           ? QStringLiteral("Die Verbindung zum Server ist getrennt.")
+                           : m_trennGrund),
+                  Rot());
+    setzePanelText(1, QStringLiteral("Ende der Datenübertragung"));
+    Panel1->clear();
+    return true;
 }
 
 bool TF_FTP::VerzeichnisErstellen(const QString& pfad) {

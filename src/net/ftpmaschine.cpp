@@ -219,6 +219,22 @@ QList<QHostAddress> FtpMaschine::aufloesen(const QString& host, const QElapsedTi
     }
 }
 
+// The socket's failure in German where it is a common one.
+static QString SocketFehlerText(const QAbstractSocket& socket) {
+    switch (socket.error()) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("Verbindung abgelehnt (auf dem Port antwortet kein Server).");
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("Host nicht gefunden.");
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("Zeitüberschreitung.");
+    case QAbstractSocket::NetworkError:
+        return QStringLiteral("Netzwerk nicht erreichbar.");
+    default:
+        return socket.errorString();
+    }
+}
+
 FtpMaschine::FtpMaschine(Rueckmeldungen rueckmeldungen) : m_rueck(std::move(rueckmeldungen)) {}
 
 FtpMaschine::~FtpMaschine() {
@@ -279,7 +295,7 @@ void FtpMaschine::verbinden(const QString& host, quint16 port) {
                 fehler = QStringLiteral("Verbindung zu %1:%2 fehlgeschlagen: %3")
                              .arg(host)
                              .arg(port)
-                             .arg(m_steuer->errorString());
+                             .arg(SocketFehlerText(*m_steuer));
                 break;
             }
             QString ende;

@@ -91,7 +91,11 @@ private slots:
             QCOMPARE(Panel0(w),
                      QStringLiteral("Konnte keine Verbindung zum Server 127.0.0.1 herstellen!"));
             QCOMPARE(w.windowTitle(), Nicht);
-            QCOMPARE(Details(w), QStringList{fehlerZeile});
+            // The reason (the server's refusal) comes before the failure.
+            QCOMPARE(Details(w).size(), 2);
+            QCOMPARE(Details(w).last(), fehlerZeile);
+            QVERIFY2(Details(w).first().contains(QStringLiteral("530")),
+                     qPrintable(Details(w).first()));
             // The session's own lines of the failed attempt reach the list, the server's
             // refusal of the password among them.
             QVERIFY2(!FtpZeilen(w).filter(QStringLiteral("Verbinde mit")).isEmpty(),

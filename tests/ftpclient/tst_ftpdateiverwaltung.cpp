@@ -553,6 +553,9 @@ private slots:
         QCOMPARE(tempWaehrenddessen.size(), tempVorher.size() + 1);
         QCOMPARE(TempDateien(), tempVorher);
         QCOMPARE(Inhalt(m_server->pfad(QStringLiteral("seite.txt"))), nachher);
+        // The list shows the saved file's new size.
+        QCOMPARE(w.ServerDateien->datei(Zeile(w, QStringLiteral("seite.txt"))).groesse,
+                 qint64(nachher.size()));
         QCOMPARE(meldungen.texte(),
                  QStringList{QStringLiteral("Geänderte Datei auch lokal speichern?")});
         QCOMPARE(LokaleDateien(m_lokal->path()),

@@ -187,8 +187,11 @@ private slots:
         QVERIFY(!w.Verbunden);
         const QStringList e = Eintraege(w);
         const qsizetype i = e.indexOf(QStringLiteral("Verbindung fehlgeschlagen"));
-        QVERIFY(i >= 0);
+        QVERIFY(i >= 1);
         QCOMPARE(Farbe(w, int(i)), QColor(255, 0, 0));
+        // The reason comes first, in red as well.
+        QVERIFY2(e[i - 1].contains(QStringLiteral("Verbindung abgelehnt")), qPrintable(e[i - 1]));
+        QCOMPARE(Farbe(w, int(i - 1)), QColor(255, 0, 0));
         QCOMPARE(w.windowTitle(), QStringLiteral("FTP-Client   -   nicht verbunden"));
         QCOMPARE(w.VSTModell->rowCount(), 0);
         QCOMPARE(w.ServerDateien->rowCount(), 0);
@@ -364,24 +367,26 @@ private slots:
     void sortierung() {
         TF_FTP w;
         const QDateTime t0(QDate(2024, 5, 1), QTime(10, 0));
+        // Every click starts from an order that differs from the one it must give, so a
+        // broken comparison of any column shows.
         w.ServerDateien->setzen(
-            {{QStringLiteral("b.txt"), 300, t0, QStringLiteral("-rw-r--r--"), 0},
-             {QStringLiteral("A.txt"), 5000000000LL, t0.addDays(-1), QStringLiteral("-rwxr-xr-x"),
-              1},
-             {QStringLiteral("c.txt"), 20, t0.addDays(1), QStringLiteral("-r--r--r--"), 2}},
+            {{QStringLiteral("b.txt"), 5000000000LL, t0.addDays(1), QStringLiteral("-rw-r--r--"),
+              0},
+             {QStringLiteral("A.txt"), 20, t0, QStringLiteral("-rwxr-xr-x"), 2},
+             {QStringLiteral("c.txt"), 300, t0.addDays(-1), QStringLiteral("-r--r--r--"), 1}},
             0, false);
         QCOMPARE(Dateinamen(w), (QStringList{"A.txt", "b.txt", "c.txt"}));
 
         w.ListViewServerDateienColumnClick(1); // "Größe": largest first, 64-bit
-        QCOMPARE(Dateinamen(w), (QStringList{"A.txt", "b.txt", "c.txt"}));
+        QCOMPARE(Dateinamen(w), (QStringList{"b.txt", "c.txt", "A.txt"}));
         w.ListViewServerDateienColumnClick(1); // smallest first
-        QCOMPARE(Dateinamen(w), (QStringList{"c.txt", "b.txt", "A.txt"}));
+        QCOMPARE(Dateinamen(w), (QStringList{"A.txt", "c.txt", "b.txt"}));
         w.ListViewServerDateienColumnClick(2); // "Datum": newest first
-        QCOMPARE(Dateinamen(w), (QStringList{"c.txt", "b.txt", "A.txt"}));
+        QCOMPARE(Dateinamen(w), (QStringList{"b.txt", "A.txt", "c.txt"}));
         w.ListViewServerDateienColumnClick(3); // "Attribute": A to Z
         QCOMPARE(Dateinamen(w), (QStringList{"c.txt", "b.txt", "A.txt"}));
         w.ListViewServerDateienColumnClick(4); // "Index": largest first
-        QCOMPARE(Dateinamen(w), (QStringList{"c.txt", "A.txt", "b.txt"}));
+        QCOMPARE(Dateinamen(w), (QStringList{"A.txt", "c.txt", "b.txt"}));
 
         // From the start state a click on "Dateiname" sorts Z to A.
         TF_FTP::SortSpalte = 0;
@@ -481,12 +486,21 @@ private slots:
                      QStringLiteral("2 Bytes"));
 
         // Every click turns the order round, the first one sorts in reverse.
+        const auto zeilen = [&w] {
+            QStringList namen;
+            const QModelIndex wurzel = w.ShellListViewLokalDateien->rootIndex();
+            for (int i = 0; i < w.LokalDateienModell->rowCount(wurzel); ++i)
+                namen << w.LokalDateienModell->index(i, 0, wurzel).data().toString();
+            return namen;
+        };
         TF_FTP::LokalSortUmgekehrt = false;
         w.ShellListViewLokalDateienColumnClick(1);
         QCOMPARE(TF_FTP::LokalSortSpalte, 1);
         QVERIFY(TF_FTP::LokalSortUmgekehrt);
+        QTRY_COMPARE(zeilen(), (QStringList{"zwei.txt", "eins.txt"})); // largest first
         w.ShellListViewLokalDateienColumnClick(0);
         QVERIFY(!TF_FTP::LokalSortUmgekehrt);
+        QTRY_COMPARE(zeilen(), (QStringList{"eins.txt", "zwei.txt"}));
     }
 };
 

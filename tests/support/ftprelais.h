@@ -1,0 +1,40 @@
+#pragma once
+// A TCP relay on 127.0.0.1 in front of a test server's control connection, on a thread of its
+// own: it can make the server slow (every piece is passed on after a delay) and drop it (every
+// connection is cut at once, as a server that goes away). Passive data connections go to the
+// server directly.
+//
+//   tarvik::test::FtpRelais relais(server.port());
+//   relais.setVerzoegerung(200);     // a slow server
+//   ... connect to relais.port() ...
+//   relais.trennen();                // the server drops the connection
+#include <QObject>
+#include <QSemaphore>
+#include <QThread>
+
+#include <atomic>
+
+namespace tarvik::test {
+
+class FtpRelais : public QThread {
+public:
+    explicit FtpRelais(quint16 zielPort, int verzoegerungMs = 0);
+    ~FtpRelais() override;
+
+    quint16 port() const { return m_port; }
+    void setVerzoegerung(int ms) { m_verzoegerung = ms; }
+    // Cuts every open connection; later connections are relayed again.
+    void trennen();
+
+protected:
+    void run() override;
+
+private:
+    quint16 m_zielPort;
+    std::atomic<int> m_verzoegerung;
+    std::atomic<quint16> m_port{0};
+    QSemaphore m_bereit;
+    QObject* m_kontext = nullptr; // lives on the relay's thread while it runs
+};
+
+} // namespace tarvik::test
