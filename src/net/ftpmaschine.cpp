@@ -3,6 +3,7 @@
 #include "net/direktsenden.h"
 #include "net/ftpantwort.h"
 #include "net/ftpliste.h"
+#include "net/ftppruefung.h"
 #include "net/ftpzeilenenden.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -92,6 +94,7 @@ struct FtpMaschine::Datenkanal {
     std::unique_ptr<QTcpServer> lauscher;
     std::unique_ptr<QTcpSocket> socket;
     bool schonFertig = false; // the server answered 2xx at once, no data follows
+    QString unvollstaendig;   // why the data that came is not all there was, else empty
 
     void schliessen() {
         if (socket)
@@ -254,6 +257,7 @@ void FtpMaschine::verbinden(const QString& host, quint16 port) {
         throw FtpFehler(QStringLiteral("Es besteht bereits eine Verbindung zum FTP-Server."));
     pruefeText(host, QStringLiteral("Der Hostname"));
     m_host = host;
+    m_port = port;
     m_begruessung.clear();
     m_system.clear();
     m_features.clear();
@@ -328,6 +332,20 @@ void FtpMaschine::verbinden(const QString& host, quint16 port) {
                                            "%2\nDie Anmeldedaten wurden nicht gesendet.")
                                 .arg(host, a.text),
                             a.code);
+        }
+        // Whatever came after the reply came in the clear and would be read as if it had come
+        // through TLS (a forged "230" instead of the login): such a server is refused.
+        if (m_steuer->bytesAvailable() == 0)
+            m_steuer->waitForReadyRead(0);
+        if (m_steuer->bytesAvailable() > 0) {
+            const QString grund =
+                QStringLiteral("Der Server %1 sendet nach \"234\" unverschlüsselte Daten vor der "
+                               "TLS-Aushandlung; die Verbindung wird abgelehnt.\nDie Anmeldedaten "
+                               "wurden nicht gesendet.")
+                    .arg(host);
+            status(FtpStatus::Serverfehler, grund);
+            schliessen();
+            throw FtpFehler(grund);
         }
         steuerungVerschluesseln();
     }
@@ -410,6 +428,7 @@ void FtpMaschine::steuerungVerschluesseln() {
                 zertifikat, m_host,
                 zertifikat.isNull() ? QStringLiteral("Der Server sendet kein Zertifikat.")
                                     : ZertifikatGrund(m_zertifikatFehler));
+            z.port = m_port;
             z.geaendert = !m_fingerabdruck.isEmpty();
             if (z.geaendert)
                 z.grund = QStringLiteral("Das Zertifikat des Servers hat sich geändert: Sein "
@@ -1003,6 +1022,22 @@ void FtpMaschine::datenEmpfangen(Datenkanal& kanal,
     QByteArray puffer(kPuffer, Qt::Uninitialized);
     QElapsedTimer stille;
     stille.start();
+    // Over TLS the data ends with the server's close_notify; a connection that just ends may
+    // have been cut by anyone on the way. The TLS layer reports close_notify as its own end
+    // of the connection, with a text of its own.
+    auto* tls = qobject_cast<QSslSocket*>(&s);
+    bool closeNotify = false;
+    QMetaObject::Connection ende;
+    if (tls)
+        ende = QObject::connect(tls, &QAbstractSocket::errorOccurred, tls,
+                                [tls, &closeNotify](QAbstractSocket::SocketError f) {
+                                    if (f == QAbstractSocket::RemoteHostClosedError &&
+                                        tls->errorString() ==
+                                            QSslSocket::tr("The TLS/SSL connection has been "
+                                                           "closed"))
+                                        closeNotify = true;
+                                });
+    const auto fertig = qScopeGuard([&] { QObject::disconnect(ende); });
     for (;;) {
         if (m_abbruch || m_beenden)
             abbruchAblauf(kanal, QStringLiteral("Übertragung abgebrochen."));
@@ -1020,12 +1055,16 @@ void FtpMaschine::datenEmpfangen(Datenkanal& kanal,
             break;
         // A TLS server ends the data with close_notify and may then wait for the client to
         // close (vsftpd does): everything has arrived.
-        if (s.error() == QAbstractSocket::RemoteHostClosedError && qobject_cast<QSslSocket*>(&s))
+        if (closeNotify)
             break;
         if (stille.elapsed() > m_timeout)
             abbruchAblauf(kanal, QStringLiteral("Zeitüberschreitung: Die Datenübertragung steht."));
         lesenWarten(s, kKurzeWarteZeit);
     }
+    if (tls && !closeNotify)
+        kanal.unvollstaendig = QStringLiteral("Die verschlüsselte Datenverbindung wurde ohne "
+                                              "TLS-Abschluss (close_notify) beendet, die Daten "
+                                              "sind unvollständig.");
     kanal.schliessen();
 }
 
@@ -1147,6 +1186,8 @@ void FtpMaschine::datenAbschliessen(Datenkanal& kanal) {
     const FtpAntwort a = antwortLesen();
     if (a.code / 100 != 2)
         serverFehler(a);
+    if (!kanal.unvollstaendig.isEmpty())
+        throw FtpFehler(kanal.unvollstaendig);
 }
 
 // ---------------------------------------------------------------- LIST, STOR, RETR
@@ -1164,7 +1205,7 @@ QByteArray FtpMaschine::listeHolen(const QString& zeile, bool fehlerMelden) {
     return daten;
 }
 
-QList<FtpListenEintrag> FtpMaschine::list(const QString& angabe) {
+QList<FtpListenEintrag> FtpMaschine::list(const QString& angabe, bool melden) {
     verbindungNoetig();
     pruefeText(angabe, QStringLiteral("Die Listenangabe"));
     const QString spez = angabe.trimmed();
@@ -1195,7 +1236,7 @@ QList<FtpListenEintrag> FtpMaschine::list(const QString& angabe) {
         daten = listeHolen(
             ordner.isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + ordner, true);
     }
-    if (m_rueck.listeErstellt)
+    if (melden && m_rueck.listeErstellt)
         m_rueck.listeErstellt();
     QList<FtpListenEintrag> eintraege =
         FtpListeLesen(daten, QDateTime::currentDateTime(), &m_abbruch);
@@ -1275,17 +1316,28 @@ void FtpMaschine::retr(const QString& entfernt, const QString& lokal, bool ueber
     if (!ziel.open(QIODevice::WriteOnly))
         throw FtpFehler(QStringLiteral("Die lokale Datei %1 kann nicht angelegt werden: %2")
                             .arg(lokal, ziel.errorString()));
+    const bool ascii = m_typ == FtpTransferType::Ascii;
+    // The size the file must have: asked before (SIZE, where offered) or announced in the reply
+    // to RETR. In ASCII mode line ends change the count, so only binary transfers are held to it.
+    std::optional<qint64> erwartet;
+    const bool sizeDa = std::any_of(m_features.begin(), m_features.end(), [](const QString& f) {
+        return f.compare(QLatin1String("SIZE"), Qt::CaseInsensitive) == 0;
+    });
+    if (!ascii && sizeDa) {
+        const FtpAntwort a = ausfuehren(QStringLiteral("SIZE ") + entfernt);
+        erwartet = GroesseAusAntwort(a.code, a.text);
+    }
     Datenkanal kanal;
     const FtpAntwort start = datenStarten(QStringLiteral("RETR ") + entfernt, kanal);
     static const QRegularExpression groesse(QStringLiteral("\\((\\d+) [Bb]ytes\\)"));
     const auto m = groesse.match(start.text);
+    if (m.hasMatch())
+        erwartet = m.captured(1).toLongLong();
     status(FtpStatus::Uebertragung, QStringLiteral("Übertragung gestartet: %1").arg(entfernt));
     {
-        Fortschritt fortschritt(m_rueck, FtpWorkMode::Lesen,
-                                m.hasMatch() ? m.captured(1).toLongLong() : 0);
+        Fortschritt fortschritt(m_rueck, FtpWorkMode::Lesen, erwartet.value_or(0));
         FtpNachLf wandler;
         QByteArray gewandelt;
-        const bool ascii = m_typ == FtpTransferType::Ascii;
         const auto schreiben = [&](const char* d, qint64 n) {
             if (n > 0 && ziel.write(d, n) != n)
                 throw FtpFehler(QStringLiteral("Schreibfehler in der lokalen Datei %1: %2")
@@ -1301,6 +1353,14 @@ void FtpMaschine::retr(const QString& entfernt, const QString& lokal, bool ueber
             fortschritt.dazu(n);
         });
         datenAbschliessen(kanal);
+        if (!ascii && erwartet && *erwartet != fortschritt.anzahl()) {
+            const QString grund =
+                QStringLiteral("Die Datei %1 ist unvollständig: %2 von %3 Bytes empfangen.")
+                    .arg(entfernt)
+                    .arg(fortschritt.anzahl())
+                    .arg(*erwartet);
+            throw FtpFehler(grund);
+        }
         if (ascii) {
             wandler.ende(gewandelt);
             schreiben(gewandelt.constData(), gewandelt.size());

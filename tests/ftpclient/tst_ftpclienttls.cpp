@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
 
@@ -135,6 +136,34 @@ private slots:
             int(std::count_if(meldungen.anfragen.cbegin(), meldungen.anfragen.cend(),
                               [](const Anfrage& a) { return a.art == MeldungsArt::Zertifikat; }));
         QCOMPARE(fragen, Antwort(antwort) == Antwort::Ja ? 1 : 2);
+        w.btDisconnectClick();
+    }
+
+    // A fingerprint trusted for the project's server is not used when the fields name another
+    // host for the same server: the question comes, and "dauerhaft" stores the fingerprint for
+    // the host really connected.
+    void fingerabdruckFuerDenWirklichenServer() {
+        FtpTestServer server({}, tls());
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        projektAnlegen(server);
+        QVERIFY(IniDatei(IniDateiPfad())
+                    .writeStrings(QStringLiteral("Sicher"),
+                                  {{QStringLiteral("Zertifikat-SHA256"), fingerabdruck},
+                                   {QStringLiteral("Zertifikat-Host"),
+                                    ZertifikatZiel(server.host(), server.port())}}));
+        MeldungsAttrappe meldungen(Antwort::Abbrechen);
+        meldungen.antworte(Antwort::Ja);
+        TF_FTP w;
+        w.FormActivate();
+        w.edServer->setText(QStringLiteral("localhost"));
+        w.btConnectClick();
+        QVERIFY(w.Verbunden);
+        QCOMPARE(meldungen.anfragen.size(), 1);
+        QCOMPARE(meldungen.anfragen.first().art, MeldungsArt::Zertifikat);
+        QVERIFY(meldungen.anfragen.first().text.contains(QStringLiteral("localhost")));
+        QCOMPARE(
+            IniDatei(IniDateiPfad()).readString(QStringLiteral("Sicher"), "Zertifikat-Host", {}),
+            ZertifikatZiel(QStringLiteral("localhost"), server.port()));
         w.btDisconnectClick();
     }
 };

@@ -21,7 +21,8 @@ FtpTestServer::FtpTestServer(const Optionen& optionen, const TlsOptionen& tls) {
     QDir().mkpath(m_wurzel);
     m_prozess.setProcessChannelMode(QProcess::SeparateChannels);
     QStringList argumente{
-        QStringLiteral(TARVIK_TEST_SUPPORT_DIR "/ftptestserver.py"), m_wurzel,
+        QStringLiteral(TARVIK_TEST_SUPPORT_DIR "/ftptestserver.py"),
+        m_wurzel,
         QStringLiteral("%1:%2").arg(QLatin1String(kBenutzer), QLatin1String(kPasswort)),
         QStringLiteral("%1:%2").arg(QLatin1String(kLeser), QLatin1String(kLeserPasswort)),
         QString::number(optionen.drossel),
@@ -36,6 +37,10 @@ FtpTestServer::FtpTestServer(const Optionen& optionen, const TlsOptionen& tls) {
         argumente << QStringLiteral("--reuse");
     if (!tls.protokoll.isEmpty())
         argumente << QStringLiteral("--log=") + tls.protokoll;
+    if (tls.kappen >= 0)
+        argumente << QStringLiteral("--kappen=") + QString::number(tls.kappen);
+    if (!tls.ciphers.isEmpty())
+        argumente << QStringLiteral("--ciphers=") + tls.ciphers;
     m_prozess.start(QStringLiteral("/usr/bin/python3"), argumente);
     QByteArray ausgabe;
     const QDeadlineTimer frist(20000);

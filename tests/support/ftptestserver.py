@@ -13,6 +13,9 @@ Options for FTP over TLS (python3-openssl):
   --tls12          TLS 1.2 at most (else 1.3 when both sides can)
   --reuse          refuse data connections that do not resume the control connection's session
   --log=FILE       append every command the server receives (the password as "PASS ****")
+  --kappen=N       every data connection sends at most N bytes and ends without close_notify,
+                   and the server still answers 226 (a connection cut on the way)
+  --ciphers=LIST   the TLS 1.2 cipher suites the server accepts (OpenSSL names)
 """
 import os
 import sys
@@ -91,6 +94,8 @@ if tls:
     context.set_min_proto_version(SSL.TLS1_2_VERSION)
     if "tls12" in options:
         context.set_max_proto_version(SSL.TLS1_2_VERSION)
+    if "ciphers" in options:
+        context.set_cipher_list(options["ciphers"].encode())
     context.set_session_id(b"tarvik-test")
     Handler.ssl_context = context
 
@@ -109,7 +114,27 @@ Handler.banner = "Tarvik test server ready."
 if tls:
     Daten = (TLS_DTPHandler, ThrottledDTPHandler) if limit > 0 else (TLS_DTPHandler,)
 
+    class Gekappt:
+        """Hands out at most `rest` bytes of a producer."""
+        def __init__(self, producer, rest):
+            self.producer, self.rest = producer, rest
+
+        def more(self):
+            if self.rest <= 0:
+                return b""
+            daten = self.producer.more()[:self.rest]
+            self.rest -= len(daten)
+            return daten
+
     class Checked(*Daten):
+        if "kappen" in options:
+            def push_with_producer(self, producer):
+                super().push_with_producer(Gekappt(producer, int(options["kappen"])))
+
+            def close(self):
+                self._error = True  # the socket closes without the TLS shutdown
+                super().close()
+
         def handle_ssl_established(self):
             if "reuse" in options and not ssllib.SSL_session_reused(self.socket._ssl):
                 self.cmd_channel.respond(
