@@ -14,7 +14,6 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -94,6 +93,7 @@ struct FtpMaschine::Datenkanal {
     std::unique_ptr<QTcpServer> lauscher;
     std::unique_ptr<QTcpSocket> socket;
     bool schonFertig = false; // the server answered 2xx at once, no data follows
+    bool closeNotify = false; // the server ended the TLS data connection with close_notify
     QString unvollstaendig;   // why the data that came is not all there was, else empty
 
     void schliessen() {
@@ -487,6 +487,14 @@ void FtpMaschine::datenVerschluesseln(Datenkanal& kanal) {
     k.setPeerVerifyMode(QSslSocket::VerifyNone);           // compared below instead
     s->setSslConfiguration(k);
     s->setPeerVerifyName(m_host);
+    // The TLS layer reports the server's close_notify as its own end of the connection, with
+    // a text of its own; it may come at any time from the handshake on (an empty listing).
+    QObject::connect(
+        s, &QAbstractSocket::errorOccurred, s, [s, &kanal](QAbstractSocket::SocketError f) {
+            if (f == QAbstractSocket::RemoteHostClosedError &&
+                s->errorString() == QSslSocket::tr("The TLS/SSL connection has been closed"))
+                kanal.closeNotify = true;
+        });
     bool ticket = false;
     const QMetaObject::Connection verbindung =
         QObject::connect(s, &QSslSocket::newSessionTicketReceived, s, [&ticket] { ticket = true; });
@@ -1023,21 +1031,8 @@ void FtpMaschine::datenEmpfangen(Datenkanal& kanal,
     QElapsedTimer stille;
     stille.start();
     // Over TLS the data ends with the server's close_notify; a connection that just ends may
-    // have been cut by anyone on the way. The TLS layer reports close_notify as its own end
-    // of the connection, with a text of its own.
-    auto* tls = qobject_cast<QSslSocket*>(&s);
-    bool closeNotify = false;
-    QMetaObject::Connection ende;
-    if (tls)
-        ende = QObject::connect(tls, &QAbstractSocket::errorOccurred, tls,
-                                [tls, &closeNotify](QAbstractSocket::SocketError f) {
-                                    if (f == QAbstractSocket::RemoteHostClosedError &&
-                                        tls->errorString() ==
-                                            QSslSocket::tr("The TLS/SSL connection has been "
-                                                           "closed"))
-                                        closeNotify = true;
-                                });
-    const auto fertig = qScopeGuard([&] { QObject::disconnect(ende); });
+    // have been cut by anyone on the way.
+    const bool tls = qobject_cast<QSslSocket*>(&s) != nullptr;
     for (;;) {
         if (m_abbruch || m_beenden)
             abbruchAblauf(kanal, QStringLiteral("Übertragung abgebrochen."));
@@ -1055,13 +1050,13 @@ void FtpMaschine::datenEmpfangen(Datenkanal& kanal,
             break;
         // A TLS server ends the data with close_notify and may then wait for the client to
         // close (vsftpd does): everything has arrived.
-        if (closeNotify)
+        if (kanal.closeNotify)
             break;
         if (stille.elapsed() > m_timeout)
             abbruchAblauf(kanal, QStringLiteral("Zeitüberschreitung: Die Datenübertragung steht."));
         lesenWarten(s, kKurzeWarteZeit);
     }
-    if (tls && !closeNotify)
+    if (tls && !kanal.closeNotify)
         kanal.unvollstaendig = QStringLiteral("Die verschlüsselte Datenverbindung wurde ohne "
                                               "TLS-Abschluss (close_notify) beendet, die Daten "
                                               "sind unvollständig.");

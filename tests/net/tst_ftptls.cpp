@@ -428,7 +428,8 @@ private slots:
         QVERIFY(ftp.Liste().isEmpty());
         QCOMPARE(Pruefsumme(ziel),
                  QCryptographicHash::hash("alt und gut", QCryptographicHash::Sha256).toHex());
-        QCOMPARE(QDir(lokal).entryList(QDir::Files | QDir::Hidden), QStringList{"gross.bin"});
+        QCOMPARE(QDir(lokal).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"befehle.log", "gross.bin"}));
     }
 
     // TLS 1.2 is spoken only with forward-secret AEAD suites; a server that offers nothing
