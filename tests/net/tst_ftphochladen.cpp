@@ -541,6 +541,35 @@ private slots:
         QCOMPARE(meldungen.size(), 1); // only the line about the check in use
     }
 
+    // A server that does not take SITE CHMOD: the file is replaced all the same, the status
+    // list hears it once per connection, and the folder is listed only once.
+    void rechteOhneSiteChmod() {
+        FtpFakeServer fake;
+        fake.anmeldung(" SIZE\r\n").keineXPruefsummen();
+        OrdnerGelistet(fake, "-rwx------ 1 a b 3 Jan  1  2020 a.htm\r\n"
+                             "-rwx------ 1 a b 3 Jan  1  2020 b.htm\r\n");
+        for (const char* ziel : {"a.htm", "b.htm"}) {
+            fake.passiv().antworte("STOR", "150 Los.").datenLesen().sende("226 Fertig.\r\n");
+            fake.antworte("SIZE", "213 5");
+            if (QByteArray(ziel) == "a.htm")
+                fake.antworte("SITE", "502 SITE CHMOD nicht erlaubt.");
+            fake.antworte("RNFR", "350 Weiter.").antworte("RNTO", "250 Umbenannt.");
+        }
+        QTemporaryDir lokal;
+        const QString datei = Schreiben(lokal, "a.htm", "hallo");
+        FtpSitzung ftp;
+        fake.anmeldedatenSetzen(ftp);
+        ftp.Verbinden();
+        QStringList meldungen;
+        const auto melder = [&](const QString& t) { meldungen << t; };
+        FtpHochladen::Fuer(ftp).Senden(datei, "a.htm", true, melder);
+        FtpHochladen::Fuer(ftp).Senden(datei, "b.htm", true, melder);
+        QCOMPARE(meldungen.filter("SITE CHMOD").size(), 1);
+        QCOMPARE(Befehle(fake).count("LIST"), 1);
+        QCOMPARE(Befehle(fake).count("SITE"), 1);
+        QCOMPARE(Befehle(fake).constLast(), QStringLiteral("RNTO"));
+    }
+
     // A STOR the server refuses outright made no file: the upload fails with the server's
     // reply, and no DELE goes after a temporary file that is not there.
     void verweigertesStorLoeschtNichts() {
