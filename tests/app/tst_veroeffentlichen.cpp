@@ -127,6 +127,11 @@ private slots:
             .antworte("CWD", "250 ok")
             .antworte("PWD", "257 \"/\"")
             .keineXPruefsummen()
+            .antworte("PWD", "257 \"/\"") // the safe upload learns the folder
+            .passiv()
+            .antworte("LIST", "150 Liste folgt.")
+            .daten({})
+            .sende("226 Fertig.\r\n")
             .passiv()
             .antworte("STOR", "150 Los.")
             .datenLesen()
