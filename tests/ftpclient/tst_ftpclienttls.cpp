@@ -166,6 +166,44 @@ private slots:
             ZertifikatZiel(QStringLiteral("localhost"), server.port()));
         w.btDisconnectClick();
     }
+
+    // A download cut short on the way fails with its reason before "Download-Fehler"; the
+    // local file stays as it was.
+    void abgeschnittenerDownloadNenntGrund() {
+        FtpTestServer::TlsOptionen o = tls();
+        o.kappen = 1000;
+        FtpTestServer server({}, o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        {
+            QFile f(server.pfad(QStringLiteral("gross.bin")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(50000, 'g'));
+        }
+        projektAnlegen(server);
+        const QString lokal = ordner->filePath(QStringLiteral("gross.bin"));
+        {
+            QFile f(lokal);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("alt");
+        }
+        MeldungsAttrappe meldungen(Antwort::Abbrechen);
+        meldungen.antworte(Antwort::Ok);
+        TF_FTP w;
+        w.FormActivate();
+        w.btConnectClick();
+        QVERIFY(w.Verbunden);
+        w.Abgebrochen = false;
+        const int zeilen = w.ListBoxStatus->count();
+        QVERIFY(!w.EineDateiDownloaden(QStringLiteral("gross.bin"), lokal, true));
+        const QStringList neu = Eintraege(w).mid(zeilen);
+        const qsizetype fehler = neu.indexOf(QStringLiteral("Download-Fehler"));
+        QVERIFY2(fehler > 0 && neu[fehler - 1].contains(QStringLiteral("close_notify")),
+                 qPrintable(neu.join(u'\n')));
+        QFile f(lokal);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("alt"));
+        w.btDisconnectClick();
+    }
 };
 
 TARVIK_TEST_MAIN(TestFtpClientTls)

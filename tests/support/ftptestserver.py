@@ -13,8 +13,8 @@ Options for FTP over TLS (python3-openssl):
   --tls12          TLS 1.2 at most (else 1.3 when both sides can)
   --reuse          refuse data connections that do not resume the control connection's session
   --log=FILE       append every command the server receives (the password as "PASS ****")
-  --kappen=N       every data connection sends at most N bytes and ends without close_notify,
-                   and the server still answers 226 (a connection cut on the way)
+  --kappen=N       a data connection with more than N bytes to send sends N and ends without
+                   close_notify, and the server still answers 226 (a connection cut on the way)
   --ciphers=LIST   the TLS 1.2 cipher suites the server accepts (OpenSSL names)
 """
 import os
@@ -115,24 +115,27 @@ if tls:
     Daten = (TLS_DTPHandler, ThrottledDTPHandler) if limit > 0 else (TLS_DTPHandler,)
 
     class Gekappt:
-        """Hands out at most `rest` bytes of a producer."""
+        """Hands out at most `rest` bytes of a producer; `gekappt` tells whether more were there."""
         def __init__(self, producer, rest):
-            self.producer, self.rest = producer, rest
+            self.producer, self.rest, self.gekappt = producer, rest, False
 
         def more(self):
-            if self.rest <= 0:
-                return b""
-            daten = self.producer.more()[:self.rest]
+            daten = self.producer.more()
+            if len(daten) > self.rest:
+                self.gekappt = True
+            daten = daten[:max(self.rest, 0)]
             self.rest -= len(daten)
             return daten
 
     class Checked(*Daten):
         if "kappen" in options:
             def push_with_producer(self, producer):
-                super().push_with_producer(Gekappt(producer, int(options["kappen"])))
+                self.gekappt = Gekappt(producer, int(options["kappen"]))
+                super().push_with_producer(self.gekappt)
 
             def close(self):
-                self._error = True  # the socket closes without the TLS shutdown
+                if getattr(self, "gekappt", None) and self.gekappt.gekappt:
+                    self._error = True  # the socket closes without the TLS shutdown
                 super().close()
 
         def handle_ssl_established(self):
