@@ -432,6 +432,23 @@ private slots:
                  (QStringList{"befehle.log", "gross.bin"}));
     }
 
+    // TLS 1.2 is offered only with forward-secret AEAD suites (TLS 1.3 has no others).
+    void angeboteneSuiten() {
+        const QList<QSslCipher> angeboten = tarvik::FtpTlsKonfiguration().ciphers();
+        QVERIFY(!angeboten.isEmpty());
+        for (const QSslCipher& c : angeboten) {
+            QVERIFY2(c.protocol() == QSsl::TlsV1_3 ||
+                         ((c.keyExchangeMethod().startsWith(QLatin1String("ECDH")) ||
+                           c.keyExchangeMethod().startsWith(QLatin1String("DH"))) &&
+                          (c.encryptionMethod().contains(QLatin1String("GCM")) ||
+                           c.encryptionMethod().contains(QLatin1String("CHACHA20"))) &&
+                          !c.name().contains(QLatin1String("PSK"))),
+                     qPrintable(c.name()));
+            // OpenSSL names static-RSA suites by their cipher alone ("AES256-GCM-SHA384").
+            QVERIFY2(!c.name().startsWith(QLatin1String("AES")), qPrintable(c.name()));
+        }
+    }
+
     // TLS 1.2 is spoken only with forward-secret AEAD suites; a server that offers nothing
     // else (CBC here) is refused, one with ECDHE and GCM or ChaCha20 is taken.
     void nurVorwaertssichereSuiten_data() {
@@ -445,19 +462,6 @@ private slots:
     void nurVorwaertssichereSuiten() {
         QFETCH(QString, suiten);
         QFETCH(bool, gelingt);
-        const QList<QSslCipher> angeboten = tarvik::FtpTlsKonfiguration().ciphers();
-        QVERIFY(!angeboten.isEmpty());
-        for (const QSslCipher& c : angeboten) {
-            QVERIFY2(c.protocol() == QSsl::TlsV1_3 ||
-                         ((c.keyExchangeMethod().startsWith(QLatin1String("ECDH")) ||
-                           c.keyExchangeMethod().startsWith(QLatin1String("DH"))) &&
-                          (c.encryptionMethod().contains(QLatin1String("GCM")) ||
-                           c.encryptionMethod().contains(QLatin1String("CHACHA20"))) &&
-                          !c.name().contains(QLatin1String("PSK"))),
-                     qPrintable(c.name()));
-            QVERIFY2(!c.name().startsWith(QLatin1String("AES")),
-                     qPrintable(c.name())); // static RSA
-        }
         FtpTestServer::TlsOptionen o = tlsOptionen(vertraut, QStringLiteral("explicit"), true);
         o.ciphers = suiten;
         FtpTestServer server({}, o);
