@@ -74,14 +74,8 @@ bool TF_Uploader::ConnectToServer(QObject* /*Sender*/) {
         } else {
             StatusText(0,
                        QStringLiteral("Mit Server ") + p.Server + QStringLiteral(" verbinden..."));
-            // Before its first connect the window hears nothing of the session's status.
-            const bool verdrahtet =
-                IdFTP1->findChild<QObject*>(IOHandlerName, Qt::FindDirectChildrenOnly);
             try {
                 IdFTP1->Verbinden();
-                if (!verdrahtet)
-                    for (const QString& zeile : IdFTP1->ResteBericht())
-                        IdFTP1Status(zeile);
                 // A new connection never inherits the folder of an earlier one.
                 AktuellesServerVerzeichnis.clear();
                 const QString tls = IdFTP1->Verschluesselung();

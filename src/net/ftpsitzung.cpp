@@ -232,26 +232,21 @@ void FtpSitzung::Verbinden() {
 
 void FtpSitzung::ResteEntfernen() {
     const QString konto = ServerReste::Konto(m_host, m_port, m_username);
-    m_resteBericht.clear();
-    const auto melden = [this](FtpStatus s, const QString& text) {
-        m_resteBericht.append(text);
-        emit Status(s, text);
-    };
     for (const QString& pfad : ServerReste::Liste(konto)) {
         // A file already gone (550) is as good as deleted; anything else stays recorded.
         const FtpAntwort a = Befehl(QStringLiteral("DELE ") + pfad);
         if (a.code / 100 != 2 && a.code != 550) {
-            melden(FtpStatus::Serverfehler,
-                   QStringLiteral("Übrig gebliebene temporäre Datei %1 konnte nicht gelöscht "
-                                  "werden: %2")
-                       .arg(pfad, a.text));
+            emit Status(FtpStatus::Serverfehler,
+                        QStringLiteral("Übrig gebliebene temporäre Datei %1 konnte nicht gelöscht "
+                                       "werden: %2")
+                            .arg(pfad, a.text));
             continue;
         }
         ServerReste::Vergessen(konto, pfad);
         if (a.code / 100 == 2)
-            melden(FtpStatus::Angemeldet,
-                   QStringLiteral("Übrig gebliebene temporäre Datei %1 vom Server gelöscht")
-                       .arg(pfad));
+            emit Status(FtpStatus::Angemeldet,
+                        QStringLiteral("Übrig gebliebene temporäre Datei %1 vom Server gelöscht")
+                            .arg(pfad));
     }
 }
 

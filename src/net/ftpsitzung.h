@@ -122,9 +122,6 @@ public:
     QString Begruessung() const { return m_begruessung; }
     // "TLS 1.2" or "TLS 1.3" while the connection is encrypted, else empty.
     QString Verschluesselung() const { return m_verschluesselung; }
-    // The status lines of the last connect's clean-up of leftover temporary files, for a
-    // window that wires its status handler only after connecting.
-    QStringList ResteBericht() const { return m_resteBericht; }
     static QString Versionstext();
 
 signals:
@@ -175,7 +172,6 @@ private:
     FtpTls m_tls = FtpTls::Keine;
     QString m_fingerabdruck;
     QString m_fingerabdruckFuer;
-    QStringList m_resteBericht;
     QString m_verschluesselung;
     quint64 m_ordnerStand = 0;
     ZertifikatRueckfrage m_zertifikatFrage;

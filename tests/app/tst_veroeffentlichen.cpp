@@ -99,9 +99,9 @@ private slots:
         QVERIFY(DateiSchreiben(server.pfad(rest.mid(1)), "<?php halb"));
         Lauf l;
         QVERIFY(DateiSchreiben(l.datei("index.htm"), "<p>neu</p>"));
-        l.starten(server.port());
         QVERIFY(ServerReste::Merken(
             ServerReste::Konto(server.host(), server.port(), l.projekt.benutzer), rest));
+        l.starten(server.port()); // its first connect finds the record
         l.senden();
         QCOMPARE(l.gesendet(), QStringList{"index.htm"});
         QVERIFY(!QFileInfo::exists(server.pfad(rest.mid(1))));
