@@ -306,6 +306,9 @@ void TF_Uploader::DateiherunterladenClick() {
     try {
         IdFTP1->Retr(name, pfad, ueberschreiben);
         DetailStatus(QStringLiteral("Datei ") + name + QStringLiteral(" wurde heruntergeladen"));
+    } catch (const FtpFehler& fehler) {
+        DetailStatus(fehler.text()); // why, before the failure itself
+        DetailStatus(fehlgeschlagen);
     } catch (...) {
         DetailStatus(fehlgeschlagen);
     }

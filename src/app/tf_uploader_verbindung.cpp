@@ -64,6 +64,9 @@ bool TF_Uploader::ConnectToServer(QObject* /*Sender*/) {
         IdFTP1->setPort(quint16(qBound(0, p.Port, 65535)));
         IdFTP1->setTLS(FtpTlsAusWert(p.TLS));
         IdFTP1->setZertifikatSHA256(p.ZertifikatSHA256);
+        // Stored without its server (older files): it was accepted for the project's.
+        IdFTP1->setZertifikatFuer(p.ZertifikatHost.isEmpty() ? ZertifikatZiel(p.Server, p.Port)
+                                                             : p.ZertifikatHost);
         if (IdFTP1->Host().isEmpty()) {
             StatusText(0,
                        QStringLiteral(

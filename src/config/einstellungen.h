@@ -46,8 +46,9 @@ struct TProjektDaten {
     bool NichtSendenNurAuto = false;
     bool AttributSetzen = true;
     int Port = 21;
-    int TLS = 0;              // 0 plain FTP, 1 explicit FTP over TLS, 2 implicit
-    QString ZertifikatSHA256; // trusted certificate fingerprint as stored; empty: none
+    int TLS = 0;                  // 0 plain FTP, 1 explicit FTP over TLS, 2 implicit
+    QString ZertifikatSHA256;     // trusted certificate fingerprint as stored; empty: none
+    QString ZertifikatHost;       // "host:port" it was accepted for; empty: Server and Port
     bool SicherHochladen = false; // temporary name on the server, then rename over the target
 };
 

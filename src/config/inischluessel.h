@@ -30,6 +30,7 @@ inline const QString Attribut = QStringLiteral("Attribut");
 inline const QString Port = QStringLiteral("Port");
 inline const QString TLS = QStringLiteral("TLS");
 inline const QString ZertifikatSHA256 = QStringLiteral("Zertifikat-SHA256");
+inline const QString ZertifikatHost = QStringLiteral("Zertifikat-Host");
 inline const QString SicherHochladen = QStringLiteral("SicherHochladen");
 
 // Keys of "Einstellungen", in the order the settings dialog writes them.

@@ -22,6 +22,7 @@ QString bool01(bool wert) {
 void SicherheitLesen(const IniInhalt& ini, const QString& name, TProjektDaten& p) {
     p.TLS = TlsWert(ini.readInteger(name, ini::TLS, 0));
     p.ZertifikatSHA256 = ini.readString(name, ini::ZertifikatSHA256, QString());
+    p.ZertifikatHost = ini.readString(name, ini::ZertifikatHost, QString());
     p.SicherHochladen = ini.readBool(name, ini::SicherHochladen, false);
 }
 
@@ -141,6 +142,7 @@ TProjektEditorWerte ProjektEditorLesen(const QString& name) {
     w.AttributSetzen = ini.readBool(name, ini::Attribut, w.AttributSetzen);
     w.TLS = TlsWert(ini.readInteger(name, ini::TLS, 0));
     w.ZertifikatSHA256 = ini.readString(name, ini::ZertifikatSHA256, QString());
+    w.ZertifikatHost = ini.readString(name, ini::ZertifikatHost, QString());
     // Projects from before the key (and from Windows) upload as they always did.
     w.SicherHochladen = ini.readBool(name, ini::SicherHochladen, false);
     return w;
@@ -167,6 +169,7 @@ bool ProjektSpeichern(const QString& name, const TProjektEditorWerte& w, int por
                                 {ini::Port, QString::number(port)},
                                 {ini::TLS, QString::number(TlsWert(w.TLS))},
                                 {ini::ZertifikatSHA256, w.ZertifikatSHA256},
+                                {ini::ZertifikatHost, w.ZertifikatHost},
                                 {ini::SicherHochladen, bool01(w.SicherHochladen)},
                             });
 }

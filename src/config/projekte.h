@@ -47,6 +47,7 @@ struct TProjektEditorWerte {
     bool AttributSetzen = true;
     int TLS = 1; // a new project starts encrypted; a stored project without the key reads 0
     QString ZertifikatSHA256;
+    QString ZertifikatHost;      // "host:port" the fingerprint was accepted for
     bool SicherHochladen = true; // a new project starts with it; a missing key reads as off
 };
 

@@ -286,6 +286,9 @@ void TF_Projekte::WerteZeigen(const TProjektEditorWerte& w) {
     CheckBoxAttribut->setChecked(w.AttributSetzen);
     cbVerschluesselung->setCurrentIndex(w.TLS); // 0, 1 or 2 (TlsWert)
     m_zertifikatSHA256 = w.ZertifikatSHA256;
+    m_zertifikatHost = w.ZertifikatHost;
+    m_zertifikatServer = w.Server.trimmed();
+    m_zertifikatPort = w.Port.trimmed();
     CheckBoxSicher->setChecked(w.SicherHochladen);
 }
 
@@ -308,7 +311,13 @@ TProjektEditorWerte TF_Projekte::WerteAusFeldern() const {
     w.AutoProjekt = CheckBoxAutoProjekt->isChecked();
     w.AttributSetzen = CheckBoxAttribut->isChecked();
     w.TLS = cbVerschluesselung->currentIndex();
-    w.ZertifikatSHA256 = m_zertifikatSHA256; // trusted at a connect, kept as it was
+    // Trusted at a connect and kept as it was, for the same server only: another host or
+    // port must prove itself anew.
+    if (w.Server.trimmed().compare(m_zertifikatServer, Qt::CaseInsensitive) == 0 &&
+        w.Port.trimmed() == m_zertifikatPort) {
+        w.ZertifikatSHA256 = m_zertifikatSHA256;
+        w.ZertifikatHost = m_zertifikatHost;
+    }
     w.SicherHochladen = CheckBoxSicher->isChecked();
     return w;
 }

@@ -95,6 +95,9 @@ private:
     bool ListBoxMaus(QEvent* event);
 
     bool m_aktiviert = false;
+    QString m_zertifikatHost;   // the server it was accepted for, written back with it
+    QString m_zertifikatServer; // Server and Port as shown: a change of either drops them
+    QString m_zertifikatPort;
     QString m_zertifikatSHA256;   // of the project shown, written back unchanged
     int m_aktuellGelesen = 0;     // current project number found by the last ProjekteLesen
     bool m_auswahlIntern = false; // selection set by the dialog itself, not by the user

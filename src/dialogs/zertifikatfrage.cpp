@@ -33,10 +33,16 @@ ZertifikatEntscheidung ZertifikatFragen(const FtpZertifikat& z, const QString& p
         return ZertifikatEntscheidung::NurDiesesMal;
     if (antwort != Antwort::Ja)
         return ZertifikatEntscheidung::Abbrechen;
-    // The shared record holds the project being connected, whichever window connects.
+    // The shared record holds the project being connected, whichever window connects. The
+    // fingerprint belongs to the server really connected, which the FTP client window's
+    // fields may have changed.
+    const QString ziel = ZertifikatZiel(z.host, z.port);
     ProjektDaten().ZertifikatSHA256 = z.fingerabdruck;
+    ProjektDaten().ZertifikatHost = ziel;
     if (!projekt.isEmpty())
-        IniDatei(IniDateiPfad()).writeString(projekt, ini::ZertifikatSHA256, z.fingerabdruck);
+        IniDatei(IniDateiPfad())
+            .writeStrings(projekt,
+                          {{ini::ZertifikatSHA256, z.fingerabdruck}, {ini::ZertifikatHost, ziel}});
     return ZertifikatEntscheidung::Dauerhaft;
 }
 

@@ -12,8 +12,9 @@ namespace tarvik {
 // The text of the question.
 QString ZertifikatFrageText(const FtpZertifikat& zertifikat);
 
-// Asks the user; with "dauerhaft" writes the fingerprint into ProjektDaten() and into the
-// section of projekt (when it has a name).
+// Asks the user; with "dauerhaft" writes the fingerprint and the server it belongs to
+// (host and port of the connection) into ProjektDaten() and into the section of projekt
+// (when it has a name).
 ZertifikatEntscheidung ZertifikatFragen(const FtpZertifikat& zertifikat, const QString& projekt,
                                         QWidget* parent);
 

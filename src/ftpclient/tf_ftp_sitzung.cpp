@@ -170,7 +170,12 @@ bool TF_FTP::ConnectToServer() {
     // The project's encryption holds here as in the main window: its password never travels
     // in the clear when the project asks for TLS.
     IdFTP2->setTLS(FtpTlsAusWert(ProjektDaten().TLS));
-    IdFTP2->setZertifikatSHA256(ProjektDaten().ZertifikatSHA256);
+    // Trusted only for the server it was accepted for: the fields may name another one.
+    const TProjektDaten& projekt = ProjektDaten();
+    IdFTP2->setZertifikatSHA256(projekt.ZertifikatSHA256);
+    IdFTP2->setZertifikatFuer(projekt.ZertifikatHost.isEmpty()
+                                  ? ZertifikatZiel(projekt.Server, projekt.Port)
+                                  : projekt.ZertifikatHost);
     bool ok = port > 0 && port <= 65535;
     if (ok) {
         IdFTP2->setPort(quint16(port));

@@ -92,10 +92,13 @@ bool TF_FTP::EineDateiDownloaden(const QString& server, const QString& lokal, bo
         IdFTP2->Retr(server, lokal, ueberschreiben);
         StatusAusgabe(QStringLiteral("Download erfolgreich"), Gruen());
         return true;
+    } catch (const FtpFehler& fehler) {
+        StatusAusgabe(fehler.text(), Rot()); // the reason: the server's reply or the check's
     } catch (...) {
-        StatusAusgabe(QStringLiteral("Download-Fehler"), Rot());
-        return false;
+        // Anything else fails the file just the same.
     }
+    StatusAusgabe(QStringLiteral("Download-Fehler"), Rot());
+    return false;
 }
 
 void TF_FTP::DateienSendenClick() {

@@ -2,6 +2,7 @@
 
 #include "net/ftpmaschine.h"
 #include "net/ftpsitzung.h"
+#include "platform/serverreste.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -12,7 +13,11 @@ namespace tarvik {
 FtpHochladen::FtpHochladen(FtpSitzung& sitzung) : QObject(&sitzung), m_sitzung(sitzung) {
     setObjectName(QStringLiteral("FtpHochladen"));
     // What a server allows is found out again on the next connection.
-    connect(&sitzung, &FtpSitzung::Disconnected, this, [this] { m_pruefung.reset(); });
+    connect(&sitzung, &FtpSitzung::Disconnected, this, [this] {
+        m_pruefung.reset();
+        m_rechteGehen = true;
+        m_ordner.gueltig = false;
+    });
 }
 
 FtpHochladen& FtpHochladen::Fuer(FtpSitzung& sitzung) {
@@ -26,6 +31,89 @@ QString FtpHochladen::TempName(const QString& endung) {
     return QStringLiteral(".tarvik-") +
            QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, u'0') +
            endung;
+}
+
+std::optional<int> ModusAusRechten(const QString& rechte) {
+    if (rechte.size() < 10)
+        return std::nullopt;
+    int modus = 0;
+    for (int i = 0; i < 9; ++i) {
+        const QChar c = rechte[i + 1];
+        const bool ausfuehren = i % 3 == 2;
+        if (c == QLatin1Char("rwx"[i % 3]) || (ausfuehren && (c == u's' || c == u't')))
+            modus |= 1 << (8 - i);
+        else if (c != u'-' && !(ausfuehren && (c == u'S' || c == u'T')))
+            return std::nullopt;
+    }
+    // Set-user-id, set-group-id and sticky bits show in the execute columns.
+    if (rechte[3].toLower() == u's')
+        modus |= 04000;
+    if (rechte[6].toLower() == u's')
+        modus |= 02000;
+    if (rechte[9].toLower() == u't')
+        modus |= 01000;
+    return modus;
+}
+
+// The current folder's path and listing (hidden entries included), asked once until the
+// session's folder or its content may have changed. A listing the server refuses leaves
+// every target unknown.
+void FtpHochladen::OrdnerKennen() {
+    if (m_ordner.gueltig && m_ordner.stand == m_sitzung.OrdnerStand())
+        return;
+    m_ordner = {};
+    m_ordner.pfad = m_sitzung.Pwd();
+    try {
+        for (const FtpListenEintrag& e : m_sitzung.Auflisten(QStringLiteral("-a")))
+            m_ordner.eintraege.insert(e.name, e);
+        m_ordner.gelistet = true;
+    } catch (const FtpFehler&) {
+        if (!m_sitzung.Verbunden())
+            throw;
+    }
+    m_ordner.stand = m_sitzung.OrdnerStand();
+    m_ordner.gueltig = true;
+}
+
+FtpHochladen::Ziel FtpHochladen::ZielErmitteln(const QString& ziel) {
+    Ziel z;
+    OrdnerKennen(); // its path also names the temporary file in tarvik.db
+    if (ziel.contains(u'/') || !m_ordner.gelistet) // only the current folder is listed
+        return z;
+    const auto e = m_ordner.eintraege.constFind(ziel);
+    if (e == m_ordner.eintraege.constEnd()) {
+        z.art = Ziel::Fehlt;
+        return z;
+    }
+    const QChar typ = e->rechte.isEmpty() ? QChar(u'-') : e->rechte[0];
+    if (e->ordner)
+        z.art = Ziel::Ordner;
+    else if (!e->linkZiel.isEmpty() || typ == u'l')
+        z.art = Ziel::Link;
+    else if (typ == u'-')
+        z.art = Ziel::Datei;
+    else
+        z.art = Ziel::Anderes;
+    if (z.art == Ziel::Datei)
+        z.modus = ModusAusRechten(e->rechte);
+    return z;
+}
+
+// Gives the temporary file the target's mode. A server that can't is named once per
+// connection, and its files keep the server's default.
+void FtpHochladen::RechteUebernehmen(const QString& temp, int modus, const Melder& melder) {
+    if (!m_rechteGehen)
+        return;
+    const FtpAntwort a =
+        m_sitzung.Befehl(QStringLiteral("SITE CHMOD ") +
+                         QString::number(modus, 8).rightJustified(3, u'0') + u' ' + temp);
+    if (a.code / 100 == 2)
+        return;
+    m_rechteGehen = false;
+    if (melder)
+        melder(QStringLiteral("Der Server setzt keine Rechte (SITE CHMOD): Ersetzte Dateien "
+                              "behalten ihre Rechte auf diesem Server nicht (") +
+               a.text.section(u'\n', 0, 0) + u')');
 }
 
 void FtpHochladen::PruefungErmitteln(const Melder& melder) {
@@ -95,13 +183,15 @@ void FtpHochladen::Pruefen(const QString& entfernt, const QString& ziel, qint64 
                         QStringLiteral(" (") + ArtName(p.art) + QStringLiteral(")"));
 }
 
-void FtpHochladen::Entfernen(const QString& name, const Melder& melder) {
+bool FtpHochladen::Entfernen(const QString& name, const Melder& melder) {
     try {
         m_sitzung.Dele(name);
+        return true;
     } catch (const FtpFehler& e) {
         if (melder)
             melder(QStringLiteral("Temporäre Datei ") + name +
                    QStringLiteral(" konnte auf dem Server nicht gelöscht werden: ") + e.text());
+        return false;
     }
 }
 
@@ -114,7 +204,18 @@ void FtpHochladen::Ersetzen(const QString& temp, const QString& ziel, const Meld
         if (!selbst || !m_sitzung.Verbunden())
             throw;
         // Some servers do not rename over an existing file: the old one is moved aside first,
-        // so the target is never lost if the second rename fails as well.
+        // so the target is never lost if the second rename fails as well. Only a regular file
+        // goes aside (SIZE answers for files alone): a folder in the target's place stays.
+        const FtpAntwort groesse = m_sitzung.Befehl(QStringLiteral("SIZE ") + ziel);
+        if (!selbst)
+            throw;
+        if (groesse.code != 213)
+            throw FtpFehler(QStringLiteral("Umbenennen auf dem Server fehlgeschlagen: ") + temp +
+                                QStringLiteral(" -> ") + ziel + QStringLiteral(": ") + e.text() +
+                                QStringLiteral(" (") + ziel +
+                                QStringLiteral(" ist keine gewöhnliche Datei und bleibt, wie es "
+                                               "ist)"),
+                            e.code());
         const QString alt = TempName(QStringLiteral(".alt"));
         try {
             m_sitzung.Umbenennen(ziel, alt);
@@ -138,6 +239,14 @@ void FtpHochladen::Ersetzen(const QString& temp, const QString& ziel, const Meld
         Entfernen(alt, melder);
     }
 }
+
+namespace {
+
+QString PfadVerbinden(const QString& ordner, const QString& name) {
+    return ordner.endsWith(u'/') ? QString(ordner + name) : QString(ordner + u'/' + name);
+}
+
+} // namespace
 
 void FtpHochladen::Senden(const QString& lokal, const QString& ziel, bool sicher,
                           const Melder& melder) {
@@ -163,8 +272,33 @@ void FtpHochladen::Senden(const QString& lokal, const QString& ziel, bool sicher
 
     // Safe: under a temporary name, renamed over the target once checked. Otherwise straight
     // onto the target.
-    const QString entfernt = sicher ? TempName() : ziel;
     const QPointer<FtpHochladen> selbst(this); // the session (and this) may go while a call waits
+    Ziel z;
+    bool ordnerGekannt = false; // m_ordner holds the current folder as it was before this upload
+    if (sicher) {
+        z = ZielErmitteln(ziel);
+        ordnerGekannt =
+            m_ordner.gueltig && m_ordner.stand == m_sitzung.OrdnerStand() && !ziel.contains(u'/');
+        if (z.art == Ziel::Ordner || z.art == Ziel::Anderes)
+            throw FtpFehler(ziel +
+                            (z.art == Ziel::Ordner
+                                 ? QStringLiteral(" ist auf dem Server ein Ordner")
+                                 : QStringLiteral(" ist auf dem Server keine gewöhnliche Datei")) +
+                            QStringLiteral(" und wird nicht ersetzt."));
+        if (z.art == Ziel::Link) {
+            sicher = false; // written through the link; the link itself stays
+            if (melder)
+                melder(ziel + QStringLiteral(" ist auf dem Server ein symbolischer Link: die "
+                                             "Datei wird direkt hineingeschrieben"));
+        }
+    }
+    const QString entfernt = sicher ? TempName() : ziel;
+    const QString konto =
+        ServerReste::Konto(m_sitzung.Host(), m_sitzung.Port(), m_sitzung.Username());
+    const QString rest = sicher ? PfadVerbinden(m_ordner.pfad, entfernt) : QString();
+    if (sicher && !ServerReste::Merken(konto, rest) && melder)
+        melder(QStringLiteral("Temporäre Datei ") + rest +
+               QStringLiteral(" konnte nicht in tarvik.db vermerkt werden"));
     bool nichtsAngelegt = false;
     try {
         std::optional<FtpAntwort> groesse;
@@ -178,13 +312,28 @@ void FtpHochladen::Senden(const QString& lokal, const QString& ziel, bool sicher
         }
         if (pruefen)
             Pruefen(entfernt, ziel, bytes, hash ? hash->ergebnis() : QByteArray(), groesse);
+        if (sicher && z.modus)
+            RechteUebernehmen(entfernt, *z.modus, melder);
         if (sicher)
             Ersetzen(entfernt, ziel, melder);
     } catch (...) {
-        // The session takes a new command after an abort; without a connection nothing helps.
-        if (sicher && !nichtsAngelegt && selbst && m_sitzung.Verbunden())
-            Entfernen(entfernt, melder);
+        // The session takes a new command after an abort; without a connection nothing helps
+        // now: the record in tarvik.db has the next connection delete it.
+        if (sicher && selbst &&
+            (nichtsAngelegt || (m_sitzung.Verbunden() && Entfernen(entfernt, melder))))
+            ServerReste::Vergessen(konto, rest);
         throw;
+    }
+    if (sicher)
+        ServerReste::Vergessen(konto, rest);
+    // The folder is known as it is now: the target is a file, with the mode it had.
+    if (ordnerGekannt) {
+        FtpListenEintrag& e = m_ordner.eintraege[ziel];
+        if (z.art != Ziel::Datei && z.art != Ziel::Link) {
+            e.name = ziel;
+            e.rechte.clear();
+        }
+        m_ordner.stand = m_sitzung.OrdnerStand();
     }
     m_inhalt = inhalt ? inhalt->ergebnis() : InhaltsHash{};
 }

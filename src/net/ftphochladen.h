@@ -7,12 +7,21 @@
 // binary transfer the size on the server (SIZE) and, where the server offers one, its hash of
 // the file (HASH, XSHA256, XSHA1, XMD5, XCRC) must match the bytes sent.
 //
+// Only a regular file is ever replaced: the listing of the target's folder (asked once per
+// folder) tells what the target is. A folder or any other special entry is refused; a symbolic
+// link is written through (straight upload), never renamed over. The temporary file takes the
+// target's mode (SITE CHMOD) before the rename. Each temporary name is recorded in "tarvik.db"
+// before its STOR and forgotten once it is renamed or deleted; what stays is deleted by the
+// session at the next connection.
+//
 // One object belongs to each session (Fuer); what the server allows is found out once per
 // connection, and the status list is told once which check is in use.
 #include "net/ftpantwort.h"
 #include "net/ftppruefung.h"
+#include "net/ftptypen.h"
 #include "platform/inhaltshash.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -22,6 +31,10 @@
 namespace tarvik {
 
 class FtpSitzung;
+
+// The mode of a Unix mode text such as "-rwxr-xr-x" (set-id and sticky bits included);
+// nothing when the text is none.
+std::optional<int> ModusAusRechten(const QString& rechte);
 
 class FtpHochladen : public QObject {
     Q_OBJECT
@@ -47,7 +60,24 @@ public:
     static QString TempName(const QString& endung = QStringLiteral(".part"));
 
 private:
+    // What the target's folder listing says about it.
+    struct Ziel {
+        enum Art { Unbekannt, Fehlt, Datei, Ordner, Link, Anderes } art = Unbekannt;
+        std::optional<int> modus;
+    };
+    // The listing of the current folder and its path, valid while the session's OrdnerStand is.
+    struct Ordner {
+        quint64 stand = 0;
+        bool gueltig = false;
+        bool gelistet = false;
+        QString pfad;
+        QHash<QString, FtpListenEintrag> eintraege;
+    };
+
     explicit FtpHochladen(FtpSitzung& sitzung);
+    void OrdnerKennen();
+    Ziel ZielErmitteln(const QString& ziel);
+    void RechteUebernehmen(const QString& temp, int modus, const Melder& melder);
     void PruefungErmitteln(const Melder& melder);
     // Sends `entfernt` and, in the same hand-over to the engine, asks for its size where the
     // check uses it; answers that reply.
@@ -59,10 +89,12 @@ private:
     void Pruefen(const QString& entfernt, const QString& ziel, qint64 bytes, const QByteArray& hash,
                  const std::optional<FtpAntwort>& groesse);
     void Ersetzen(const QString& temp, const QString& ziel, const Melder& melder);
-    void Entfernen(const QString& name, const Melder& melder);
+    bool Entfernen(const QString& name, const Melder& melder);
 
     FtpSitzung& m_sitzung;
     std::optional<FtpPruefung> m_pruefung; // per connection
+    bool m_rechteGehen = true;             // per connection: SITE CHMOD is taken
+    Ordner m_ordner;
     InhaltsHash m_inhalt;
     bool m_inhaltMerken = true;
 };

@@ -3,6 +3,7 @@
 #include "net/direktsenden.h"
 #include "net/ftpantwort.h"
 #include "net/ftpliste.h"
+#include "net/ftppruefung.h"
 #include "net/ftpzeilenenden.h"
 
 #include <QCoreApplication>
@@ -92,6 +93,8 @@ struct FtpMaschine::Datenkanal {
     std::unique_ptr<QTcpServer> lauscher;
     std::unique_ptr<QTcpSocket> socket;
     bool schonFertig = false; // the server answered 2xx at once, no data follows
+    bool closeNotify = false; // the server ended the TLS data connection with close_notify
+    QString unvollstaendig;   // why the data that came is not all there was, else empty
 
     void schliessen() {
         if (socket)
@@ -270,6 +273,7 @@ void FtpMaschine::verbinden(const QString& host, quint16 port) {
         throw FtpFehler(QStringLiteral("Es besteht bereits eine Verbindung zum FTP-Server."));
     pruefeText(host, QStringLiteral("Der Hostname"));
     m_host = host;
+    m_port = port;
     m_begruessung.clear();
     m_system.clear();
     m_features.clear();
@@ -344,6 +348,20 @@ void FtpMaschine::verbinden(const QString& host, quint16 port) {
                                            "%2\nDie Anmeldedaten wurden nicht gesendet.")
                                 .arg(host, a.text),
                             a.code);
+        }
+        // Whatever came after the reply came in the clear and would be read as if it had come
+        // through TLS (a forged "230" instead of the login): such a server is refused.
+        if (m_steuer->bytesAvailable() == 0)
+            m_steuer->waitForReadyRead(0);
+        if (m_steuer->bytesAvailable() > 0) {
+            const QString grund =
+                QStringLiteral("Der Server %1 sendet nach \"234\" unverschlüsselte Daten vor der "
+                               "TLS-Aushandlung; die Verbindung wird abgelehnt.\nDie Anmeldedaten "
+                               "wurden nicht gesendet.")
+                    .arg(host);
+            status(FtpStatus::Serverfehler, grund);
+            schliessen();
+            throw FtpFehler(grund);
         }
         steuerungVerschluesseln();
     }
@@ -426,6 +444,7 @@ void FtpMaschine::steuerungVerschluesseln() {
                 zertifikat, m_host,
                 zertifikat.isNull() ? QStringLiteral("Der Server sendet kein Zertifikat.")
                                     : ZertifikatGrund(m_zertifikatFehler));
+            z.port = m_port;
             z.geaendert = !m_fingerabdruck.isEmpty();
             if (z.geaendert)
                 z.grund = QStringLiteral("Das Zertifikat des Servers hat sich geändert: Sein "
@@ -484,6 +503,14 @@ void FtpMaschine::datenVerschluesseln(Datenkanal& kanal) {
     k.setPeerVerifyMode(QSslSocket::VerifyNone);           // compared below instead
     s->setSslConfiguration(k);
     s->setPeerVerifyName(m_host);
+    // The TLS layer reports the server's close_notify as its own end of the connection, with
+    // a text of its own; it may come at any time from the handshake on (an empty listing).
+    QObject::connect(
+        s, &QAbstractSocket::errorOccurred, s, [s, &kanal](QAbstractSocket::SocketError f) {
+            if (f == QAbstractSocket::RemoteHostClosedError &&
+                s->errorString() == QSslSocket::tr("The TLS/SSL connection has been closed"))
+                kanal.closeNotify = true;
+        });
     bool ticket = false;
     const QMetaObject::Connection verbindung =
         QObject::connect(s, &QSslSocket::newSessionTicketReceived, s, [&ticket] { ticket = true; });
@@ -1045,6 +1072,9 @@ void FtpMaschine::datenEmpfangen(Datenkanal& kanal,
     QByteArray puffer(kPuffer, Qt::Uninitialized);
     QElapsedTimer stille;
     stille.start();
+    // Over TLS the data ends with the server's close_notify; a connection that just ends may
+    // have been cut by anyone on the way.
+    const bool tls = qobject_cast<QSslSocket*>(&s) != nullptr;
     for (;;) {
         if (m_abbruch || m_beenden)
             abbruchAblauf(kanal, QStringLiteral("Übertragung abgebrochen."));
@@ -1062,12 +1092,16 @@ void FtpMaschine::datenEmpfangen(Datenkanal& kanal,
             break;
         // A TLS server ends the data with close_notify and may then wait for the client to
         // close (vsftpd does): everything has arrived.
-        if (s.error() == QAbstractSocket::RemoteHostClosedError && qobject_cast<QSslSocket*>(&s))
+        if (kanal.closeNotify)
             break;
         if (stille.elapsed() > m_timeout)
             abbruchAblauf(kanal, QStringLiteral("Zeitüberschreitung: Die Datenübertragung steht."));
         lesenWarten(s, kKurzeWarteZeit);
     }
+    if (tls && !kanal.closeNotify)
+        kanal.unvollstaendig = QStringLiteral("Die verschlüsselte Datenverbindung wurde ohne "
+                                              "TLS-Abschluss (close_notify) beendet, die Daten "
+                                              "sind unvollständig.");
     kanal.schliessen();
 }
 
@@ -1189,6 +1223,8 @@ void FtpMaschine::datenAbschliessen(Datenkanal& kanal) {
     const FtpAntwort a = antwortLesen();
     if (a.code / 100 != 2)
         serverFehler(a);
+    if (!kanal.unvollstaendig.isEmpty())
+        throw FtpFehler(kanal.unvollstaendig);
 }
 
 // ---------------------------------------------------------------- LIST, STOR, RETR
@@ -1206,7 +1242,7 @@ QByteArray FtpMaschine::listeHolen(const QString& zeile, bool fehlerMelden) {
     return daten;
 }
 
-QList<FtpListenEintrag> FtpMaschine::list(const QString& angabe) {
+QList<FtpListenEintrag> FtpMaschine::list(const QString& angabe, bool melden) {
     verbindungNoetig();
     pruefeText(angabe, QStringLiteral("Die Listenangabe"));
     const QString spez = angabe.trimmed();
@@ -1255,7 +1291,7 @@ QList<FtpListenEintrag> FtpMaschine::list(const QString& angabe) {
                 ordner.isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + ordner, true);
         }
     }
-    if (m_rueck.listeErstellt)
+    if (melden && m_rueck.listeErstellt)
         m_rueck.listeErstellt();
     QList<FtpListenEintrag> eintraege =
         FtpListeLesen(daten, QDateTime::currentDateTime(), &m_abbruch, art);
@@ -1335,17 +1371,28 @@ void FtpMaschine::retr(const QString& entfernt, const QString& lokal, bool ueber
     if (!ziel.open(QIODevice::WriteOnly))
         throw FtpFehler(QStringLiteral("Die lokale Datei %1 kann nicht angelegt werden: %2")
                             .arg(lokal, ziel.errorString()));
+    const bool ascii = m_typ == FtpTransferType::Ascii;
+    // The size the file must have: asked before (SIZE, where offered) or announced in the reply
+    // to RETR. In ASCII mode line ends change the count, so only binary transfers are held to it.
+    std::optional<qint64> erwartet;
+    const bool sizeDa = std::any_of(m_features.begin(), m_features.end(), [](const QString& f) {
+        return f.compare(QLatin1String("SIZE"), Qt::CaseInsensitive) == 0;
+    });
+    if (!ascii && sizeDa) {
+        const FtpAntwort a = ausfuehren(QStringLiteral("SIZE ") + entfernt);
+        erwartet = GroesseAusAntwort(a.code, a.text);
+    }
     Datenkanal kanal;
     const FtpAntwort start = datenStarten(QStringLiteral("RETR ") + entfernt, kanal);
     static const QRegularExpression groesse(QStringLiteral("\\((\\d+) [Bb]ytes\\)"));
     const auto m = groesse.match(start.text);
+    if (m.hasMatch())
+        erwartet = m.captured(1).toLongLong();
     status(FtpStatus::Uebertragung, QStringLiteral("Übertragung gestartet: %1").arg(entfernt));
     {
-        Fortschritt fortschritt(m_rueck, FtpWorkMode::Lesen,
-                                m.hasMatch() ? m.captured(1).toLongLong() : 0);
+        Fortschritt fortschritt(m_rueck, FtpWorkMode::Lesen, erwartet.value_or(0));
         FtpNachLf wandler;
         QByteArray gewandelt;
-        const bool ascii = m_typ == FtpTransferType::Ascii;
         const auto schreiben = [&](const char* d, qint64 n) {
             if (n > 0 && ziel.write(d, n) != n)
                 throw FtpFehler(QStringLiteral("Schreibfehler in der lokalen Datei %1: %2")
@@ -1361,6 +1408,14 @@ void FtpMaschine::retr(const QString& entfernt, const QString& lokal, bool ueber
             fortschritt.dazu(n);
         });
         datenAbschliessen(kanal);
+        if (!ascii && erwartet && *erwartet != fortschritt.anzahl()) {
+            const QString grund =
+                QStringLiteral("Die Datei %1 ist unvollständig: %2 von %3 Bytes empfangen.")
+                    .arg(entfernt)
+                    .arg(fortschritt.anzahl())
+                    .arg(*erwartet);
+            throw FtpFehler(grund);
+        }
         if (ascii) {
             wandler.ende(gewandelt);
             schreiben(gewandelt.constData(), gewandelt.size());

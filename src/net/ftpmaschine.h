@@ -89,7 +89,8 @@ public:
     void site(const QString& parameter);
     FtpTransferType transferType() const { return m_typ; }
     void setTransferType(FtpTransferType typ);
-    QList<FtpListenEintrag> list(const QString& angabe);
+    // melden false: no listeErstellt event (a listing for the program's own use).
+    QList<FtpListenEintrag> list(const QString& angabe, bool melden = true);
     // `gelesen` sees every piece of the file as it is read for sending (before any line-end
     // conversion), e.g. to hash the bytes that went out.
     using Mitleser = std::function<void(const char*, qint64)>;
@@ -166,6 +167,7 @@ private:
     bool m_ohneEprt = false;
     bool m_mlsd = false; // FEAT names MLST: folders are listed by MLSD
     QString m_host;
+    quint16 m_port = 0;
     QString m_begruessung;
     QString m_system;
     QStringList m_features;

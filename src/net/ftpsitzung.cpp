@@ -1,6 +1,7 @@
 #include "net/ftpsitzung.h"
 
 #include "net/ftpmaschine.h"
+#include "platform/serverreste.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -205,8 +206,11 @@ void FtpSitzung::setTransferType(FtpTransferType typ) {
 }
 
 void FtpSitzung::Verbinden() {
+    // A fingerprint accepted for another server or port proves nothing about this one.
+    const bool gilt =
+        !m_fingerabdruckFuer.isEmpty() && m_fingerabdruckFuer == ZertifikatZiel(m_host, m_port);
     try {
-        VerbindenEinmal(m_fingerabdruck);
+        VerbindenEinmal(gilt ? m_fingerabdruck : QString());
     } catch (const FtpZertifikatFehler& e) {
         // Asked only after the refused connection is closed: the server does not wait while
         // the user reads. An accepted certificate is trusted for exactly this fingerprint.
@@ -216,9 +220,33 @@ void FtpSitzung::Verbinden() {
         const ZertifikatEntscheidung antwort = m_zertifikatFrage(e.zertifikat());
         if (antwort == ZertifikatEntscheidung::Abbrechen || angenommen.isEmpty())
             throw;
-        if (antwort == ZertifikatEntscheidung::Dauerhaft)
+        if (antwort == ZertifikatEntscheidung::Dauerhaft) {
             m_fingerabdruck = angenommen;
+            m_fingerabdruckFuer = ZertifikatZiel(m_host, m_port);
+        }
         VerbindenEinmal(angenommen);
+    }
+    if (m_autoLogin)
+        ResteEntfernen();
+}
+
+void FtpSitzung::ResteEntfernen() {
+    const QString konto = ServerReste::Konto(m_host, m_port, m_username);
+    for (const QString& pfad : ServerReste::Liste(konto)) {
+        // A file already gone (550) is as good as deleted; anything else stays recorded.
+        const FtpAntwort a = Befehl(QStringLiteral("DELE ") + pfad);
+        if (a.code / 100 != 2 && a.code != 550) {
+            emit Status(FtpStatus::Serverfehler,
+                        QStringLiteral("Übrig gebliebene temporäre Datei %1 konnte nicht gelöscht "
+                                       "werden: %2")
+                            .arg(pfad, a.text));
+            continue;
+        }
+        ServerReste::Vergessen(konto, pfad);
+        if (a.code / 100 == 2)
+            emit Status(FtpStatus::Angemeldet,
+                        QStringLiteral("Übrig gebliebene temporäre Datei %1 vom Server gelöscht")
+                            .arg(pfad));
     }
 }
 
@@ -231,6 +259,7 @@ void FtpSitzung::VerbindenEinmal(const QString& fingerabdruck) {
     QString gruss, system, verschluesselung;
     QStringList features;
     m_verschluesselung.clear();
+    ++m_ordnerStand;
     try {
         Ausfuehren([&](FtpMaschine& m) {
             m.setTransferType(typ);
@@ -265,6 +294,7 @@ void FtpSitzung::Anmelden() {
     });
     m_system = system;
     m_features = features;
+    ResteEntfernen();
 }
 
 bool FtpSitzung::Verbunden() {
@@ -280,6 +310,7 @@ bool FtpSitzung::Verbunden() {
 }
 
 void FtpSitzung::Trennen() {
+    ++m_ordnerStand;
     Ausfuehren([](FtpMaschine& m) { m.trennen(); });
     m_verschluesselung.clear();
 }
@@ -291,32 +322,39 @@ QString FtpSitzung::Pwd() {
 }
 
 void FtpSitzung::Cwd(const QString& ordner) {
+    ++m_ordnerStand;
     Ausfuehren([&](FtpMaschine& m) { m.cwd(ordner); });
 }
 
 void FtpSitzung::Cdup() {
+    ++m_ordnerStand;
     Ausfuehren([](FtpMaschine& m) { m.cdup(); });
 }
 
 void FtpSitzung::Mkd(const QString& name) {
+    ++m_ordnerStand;
     Ausfuehren([&](FtpMaschine& m) { m.mkd(name); });
 }
 
 void FtpSitzung::Rmd(const QString& name) {
+    ++m_ordnerStand;
     Ausfuehren([&](FtpMaschine& m) { m.rmd(name); });
 }
 
 void FtpSitzung::Dele(const QString& name) {
+    ++m_ordnerStand;
     Ausfuehren([&](FtpMaschine& m) { m.dele(name); });
 }
 
 void FtpSitzung::Umbenennen(const QString& alt, const QString& neu) {
+    ++m_ordnerStand;
     Ausfuehren([&](FtpMaschine& m) { m.umbenennen(alt, neu); });
 }
 
 FtpAntwort FtpSitzung::Stor(const QString& lokal, const QString& entfernt,
                             const std::function<void(const char*, qint64)>& gelesen,
                             const QString& danach) {
+    ++m_ordnerStand;
     FtpAntwort antwort;
     Ausfuehren([&](FtpMaschine& m) {
         m.stor(lokal, entfernt, gelesen);
@@ -326,12 +364,14 @@ FtpAntwort FtpSitzung::Stor(const QString& lokal, const QString& entfernt,
 }
 
 FtpAntwort FtpSitzung::Befehl(const QString& zeile) {
+    ++m_ordnerStand;
     FtpAntwort antwort;
     Ausfuehren([&](FtpMaschine& m) { antwort = m.befehl(zeile); });
     return antwort;
 }
 
 void FtpSitzung::Site(const QString& parameter) {
+    ++m_ordnerStand;
     Ausfuehren([&](FtpMaschine& m) { m.site(parameter); });
 }
 
@@ -345,8 +385,15 @@ void FtpSitzung::List(const QString& angabe) {
     emit RetrievedDir();
 }
 
+QList<FtpListenEintrag> FtpSitzung::Auflisten(const QString& angabe) {
+    QList<FtpListenEintrag> liste;
+    Ausfuehren([&](FtpMaschine& m) { liste = m.list(angabe, false); });
+    return liste;
+}
+
 void FtpSitzung::Stor(const QString& lokal, const QString& entfernt,
                       const std::function<void(const char*, qint64)>& gelesen) {
+    ++m_ordnerStand;
     Ausfuehren([&](FtpMaschine& m) { m.stor(lokal, entfernt, gelesen); });
 }
 

@@ -54,6 +54,10 @@ public:
     void setTLS(FtpTls tls) { m_tls = tls; }
     QString ZertifikatSHA256() const { return m_fingerabdruck; }
     void setZertifikatSHA256(const QString& fingerabdruck) { m_fingerabdruck = fingerabdruck; }
+    // The server the fingerprint was accepted for (ZertifikatZiel, key "Zertifikat-Host"): it
+    // is trusted only when Host and Port are that server's.
+    QString ZertifikatFuer() const { return m_fingerabdruckFuer; }
+    void setZertifikatFuer(const QString& ziel) { m_fingerabdruckFuer = ziel; }
     void setZertifikatFrage(ZertifikatRueckfrage frage) { m_zertifikatFrage = std::move(frage); }
     // Longest wait for a server reply or for data to move, in ms (default 60 000).
     int Timeout() const;
@@ -85,6 +89,13 @@ public:
     // LIST with details; angabe may be empty, "-a", "*" or a folder.
     void List(const QString& angabe = {});
     const QList<FtpListenEintrag>& Liste() const { return m_liste; }
+    // The same listing for the program's own use: Liste() and the window's listing events stay
+    // as they are.
+    QList<FtpListenEintrag> Auflisten(const QString& angabe);
+    // Changes with every call that may change the server's current folder or what it holds
+    // (connect, CWD, STOR, DELE, any raw command ...): what was learned about a folder holds
+    // until then.
+    quint64 OrdnerStand() const { return m_ordnerStand; }
     // Stores the whole local file as `entfernt` in the current server folder. `gelesen` sees
     // every piece of the file as it is read (on the session's thread, while this call waits).
     void Stor(const QString& lokal, const QString& entfernt,
@@ -129,6 +140,8 @@ private:
     void Melden(std::function<void()> signal);
     void MeldungenZustellen();
     void VerbindenEinmal(const QString& fingerabdruck);
+    // Deletes the temporary files that earlier connections to this server and account left.
+    void ResteEntfernen();
 
     QThread m_thread;
     std::unique_ptr<QObject> m_kontext; // lives on m_thread; the engine's calls run there
@@ -158,7 +171,9 @@ private:
     QString m_begruessung;
     FtpTls m_tls = FtpTls::Keine;
     QString m_fingerabdruck;
+    QString m_fingerabdruckFuer;
     QString m_verschluesselung;
+    quint64 m_ordnerStand = 0;
     ZertifikatRueckfrage m_zertifikatFrage;
 };
 

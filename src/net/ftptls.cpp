@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QSslCertificate>
+#include <QSslCipher>
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QSslSocket>
@@ -18,6 +19,10 @@ FtpTls FtpTlsAusWert(int wert) {
     default:
         return FtpTls::Keine;
     }
+}
+
+QString ZertifikatZiel(const QString& host, int port) {
+    return host.trimmed().toLower() + u':' + QString::number(port);
 }
 
 QString FingerabdruckNormalisieren(const QString& text) {
@@ -127,9 +132,31 @@ QString ZertifikatText(const FtpZertifikat& z) {
              z.gueltigBis.toString(format), FingerabdruckAnzeige(z.fingerabdruck), z.grund);
 }
 
+bool FtpTlsCipherErlaubt(const QSslCipher& c) {
+    if (c.isNull())
+        return false;
+    if (c.protocol() == QSsl::TlsV1_3)
+        return true; // every TLS 1.3 suite is forward-secret and AEAD
+    if (c.protocol() != QSsl::TlsV1_2)
+        return false;
+    // OpenSSL names: "ECDHE-RSA-AES256-GCM-SHA384", "DHE-RSA-CHACHA20-POLY1305" ...; PSK
+    // suites carry "PSK" in the name.
+    const QString name = c.name();
+    const bool vorwaerts =
+        name.startsWith(QLatin1String("ECDHE-")) || name.startsWith(QLatin1String("DHE-"));
+    const bool aead =
+        name.contains(QLatin1String("-GCM-")) || name.contains(QLatin1String("CHACHA20-POLY1305"));
+    return vorwaerts && aead && !name.contains(QLatin1String("PSK"));
+}
+
 QSslConfiguration FtpTlsKonfiguration() {
     QSslConfiguration k = QSslConfiguration::defaultConfiguration();
     k.setProtocol(QSsl::TlsV1_2OrLater);
+    QList<QSslCipher> erlaubt;
+    for (const QSslCipher& c : QSslConfiguration::supportedCiphers())
+        if (FtpTlsCipherErlaubt(c))
+            erlaubt.append(c);
+    k.setCiphers(erlaubt);
     k.setPeerVerifyMode(QSslSocket::VerifyPeer);
     // The data connections resume this session; servers may insist on it.
     k.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);

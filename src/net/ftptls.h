@@ -9,6 +9,7 @@
 #include <QString>
 
 class QSslCertificate;
+class QSslCipher;
 class QSslConfiguration;
 class QSslError;
 
@@ -24,6 +25,7 @@ FtpTls FtpTlsAusWert(int wert);
 // A server certificate that did not pass the check, as the user is shown it.
 struct FtpZertifikat {
     QString host;
+    quint16 port = 0;
     QString inhaber;    // subject
     QString aussteller; // issuer
     QDateTime gueltigAb;
@@ -45,6 +47,10 @@ private:
     FtpZertifikat m_zertifikat;
 };
 
+// The server a stored fingerprint belongs to, as kept beside it ("Zertifikat-Host"):
+// "host:port", the host in small letters. A fingerprint is trusted for this server only.
+QString ZertifikatZiel(const QString& host, int port);
+
 // "Zertifikat-SHA256" in its stored form: 64 hex digits, either case, colons and blanks
 // ignored. Answers the 64 digits in capitals, or an empty text when the value is no
 // fingerprint.
@@ -63,8 +69,12 @@ QString ZertifikatGrund(const QList<QSslError>& fehler);
 // The multi-line description shown in dialogs and status lines.
 QString ZertifikatText(const FtpZertifikat& zertifikat);
 
-// TLS settings of the control connection: TLS 1.2 or newer, sessions kept for resumption by
-// the data connections.
+// Whether a cipher suite is offered: TLS 1.3 suites, and for TLS 1.2 only forward-secret AEAD
+// ones (ECDHE or DHE with GCM or ChaCha20-Poly1305); no static RSA, CBC or PSK.
+bool FtpTlsCipherErlaubt(const QSslCipher& cipher);
+
+// TLS settings of the control connection: TLS 1.2 or newer, the suites above, sessions kept
+// for resumption by the data connections.
 QSslConfiguration FtpTlsKonfiguration();
 
 } // namespace tarvik

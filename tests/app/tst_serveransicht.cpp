@@ -448,8 +448,13 @@ private slots:
                  vorhanden ? QStringList{QStringLiteral("Bestehende Datei überschreiben")}
                            : QStringList{});
         const QStringList zeilen = Details(a.w).mid(vorher);
-        QCOMPARE(zeilen.filter(QStringLiteral("daten.bin")),
-                 zeile.isEmpty() ? QStringList{} : QStringList{zeile});
+        // A failure says why before it says that it failed.
+        QStringList erwartet;
+        if (vorhanden && Antwort(antwort) == Antwort::Nein)
+            erwartet << QStringLiteral("Die lokale Datei %1 existiert bereits.").arg(lokal);
+        if (!zeile.isEmpty())
+            erwartet << zeile;
+        QCOMPARE(zeilen.filter(QStringLiteral("daten.bin")), erwartet);
         QCOMPARE(Lesen(lokal), inhalt);
         QVERIFY(a.w.BitBtn_Senden->isEnabled());
         QVERIFY(a.w.BitBtn_ServerLesen->isEnabled());

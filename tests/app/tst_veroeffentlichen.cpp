@@ -7,6 +7,7 @@
 #include "app/tarvikanwendung.h"
 #include "app/tf_uploader.h"
 #include "config/verzeichnisse.h"
+#include "platform/serverreste.h"
 #include "platform/uploadstatus.h"
 #include "support/ftpfakeserver.h"
 #include "support/ftptestserver.h"
@@ -89,6 +90,26 @@ private slots:
         QCOMPARE(l.markiert(), QStringList{"seiten/a.htm"});
     }
 
+    // A temporary file that an earlier run left on the server (a killed process) is deleted
+    // when the window connects there again, and the status list says so.
+    void resteFruehererLaeufeWerdenGeloescht() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        const QString rest = QStringLiteral("/.tarvik-00000000000000ab.part");
+        QVERIFY(DateiSchreiben(server.pfad(rest.mid(1)), "<?php halb"));
+        Lauf l;
+        QVERIFY(DateiSchreiben(l.datei("index.htm"), "<p>neu</p>"));
+        QVERIFY(ServerReste::Merken(
+            ServerReste::Konto(server.host(), server.port(), l.projekt.benutzer), rest));
+        l.starten(server.port()); // its first connect finds the record
+        l.senden();
+        QCOMPARE(l.gesendet(), QStringList{"index.htm"});
+        QVERIFY(!QFileInfo::exists(server.pfad(rest.mid(1))));
+        QVERIFY2(l.texte().contains(QStringLiteral("Übrig gebliebene temporäre Datei ") + rest +
+                                    QStringLiteral(" vom Server gelöscht")),
+                 qPrintable(l.texte().join(u'\n')));
+    }
+
     void vonHandMarkiertGehtImmer() {
         FtpTestServer server;
         QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
@@ -127,6 +148,11 @@ private slots:
             .antworte("CWD", "250 ok")
             .antworte("PWD", "257 \"/\"")
             .keineXPruefsummen()
+            .antworte("PWD", "257 \"/\"") // the safe upload learns the folder
+            .passiv()
+            .antworte("LIST", "150 Liste folgt.")
+            .daten({})
+            .sende("226 Fertig.\r\n")
             .passiv()
             .antworte("STOR", "150 Los.")
             .datenLesen()

@@ -385,15 +385,30 @@ private slots:
         w.AttributSetzen = false;
         w.TLS = 2;
         w.ZertifikatSHA256 = QStringLiteral("ab:").repeated(32).chopped(1);
+        w.ZertifikatHost = QStringLiteral("ftp.example.org:2121");
         QVERIFY(ProjektSpeichern("Seite", w, 2121));
         QVERIFY(ProjektListeSchreiben({"Seite", "", "Zweite"}));
         QVERIFY(AktuellesProjektSchreiben(1));
-        QCOMPARE(IniDatei(IniDateiPfad()).readSection("Seite"),
-                 QStringList({"Server", "Benutzer", "Kennwort", "Lokales Verzeichnis",
-                              "Server-Verzeichnis", "Passive Übertragung", "Connect via LAN",
-                              "Internet-Verbindung", "Sound abspielen", "Autoprojekt", "Dateimaske",
-                              "Unterverzeichnisse", "NichtSenden", "NichtSendenCheck", "Attribut",
-                              "Port", "TLS", "Zertifikat-SHA256", "SicherHochladen"}));
+        QCOMPARE(IniDatei(IniDateiPfad()).readSection("Seite"), QStringList({"Server",
+                                                                             "Benutzer",
+                                                                             "Kennwort",
+                                                                             "Lokales Verzeichnis",
+                                                                             "Server-Verzeichnis",
+                                                                             "Passive Übertragung",
+                                                                             "Connect via LAN",
+                                                                             "Internet-Verbindung",
+                                                                             "Sound abspielen",
+                                                                             "Autoprojekt",
+                                                                             "Dateimaske",
+                                                                             "Unterverzeichnisse",
+                                                                             "NichtSenden",
+                                                                             "NichtSendenCheck",
+                                                                             "Attribut",
+                                                                             "Port",
+                                                                             "TLS",
+                                                                             "Zertifikat-SHA256",
+                                                                             "Zertifikat-Host",
+                                                                             "SicherHochladen"}));
         const IniDatei ini(IniDateiPfad());
         QCOMPARE(ini.readString("Seite", "SicherHochladen", {}), QStringLiteral("1"));
         QCOMPARE(ini.readSection("Projekte"), QStringList({"1", "3"}));
@@ -416,9 +431,11 @@ private slots:
         QCOMPARE(p.Port, 2121);
         QCOMPARE(p.TLS, 2);
         QCOMPARE(p.ZertifikatSHA256, w.ZertifikatSHA256);
+        QCOMPARE(p.ZertifikatHost, w.ZertifikatHost);
         const TProjektEditorWerte zurueck = ProjektEditorLesen("Seite");
         QCOMPARE(zurueck.TLS, 2);
         QCOMPARE(zurueck.ZertifikatSHA256, w.ZertifikatSHA256);
+        QCOMPARE(zurueck.ZertifikatHost, w.ZertifikatHost);
         QCOMPARE(zurueck.Kennwort, w.Kennwort);
         QCOMPARE(zurueck.Port, QStringLiteral("2121"));
 

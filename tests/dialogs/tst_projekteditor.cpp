@@ -174,14 +174,50 @@ private slots:
         QTest::mouseClick(dlg->BitBtnSpeichern, Qt::LeftButton);
         QCOMPARE(datei().readString("A", ini::TLS, {}), QStringLiteral("2"));
         QCOMPARE(datei().readString("A", ini::Port, {}), QStringLiteral("990"));
-        QCOMPARE(datei().readString("A", ini::ZertifikatSHA256, {}), fp);
-        QCOMPARE(datei().readSection("A").size(), 19);
+        // The fingerprint was accepted on port 21: port 990 must prove itself anew.
+        QCOMPARE(datei().readString("A", ini::ZertifikatSHA256, {}), QString());
+        QCOMPARE(datei().readSection("A").size(), 20);
 
         // B has no key: shown as unencrypted, and a port other than 21 stays as it is.
         dlg->ListBox->setCurrentIndex(dlg->ListBoxEintraege->index(1));
         dlg->ListBoxClick();
         QCOMPARE(dlg->EditProjektName->text(), QStringLiteral("B"));
         QCOMPARE(dlg->cbVerschluesselung->currentIndex(), 0);
+    }
+
+    // A stored fingerprint belongs to the server it was accepted for: a change of Server or
+    // Port drops it with its server, anything else keeps both.
+    void zertifikatGehoertZumServer_data() {
+        QTest::addColumn<QString>("feldName");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("bleibt");
+        QTest::newRow("Benutzer geändert") << "EditBenutzer"
+                                           << "jemand" << true;
+        QTest::newRow("Server geändert") << "EditServer"
+                                         << "b.example" << false;
+        QTest::newRow("Server nur in Großbuchstaben") << "EditServer"
+                                                      << "A.EXAMPLE" << true;
+        QTest::newRow("Port geändert") << "EditPort"
+                                       << "2121" << false;
+    }
+    void zertifikatGehoertZumServer() {
+        QFETCH(QString, feldName);
+        QFETCH(QString, text);
+        QFETCH(bool, bleibt);
+        const QString fp = QStringLiteral("0A").repeated(32);
+        iniSchreiben({"[Projekte]", "1=A", "[Einstellungen]", "Aktuelles Projekt=1", "[A]",
+                      "Server=a.example", "Port=21", "TLS=1", "Zertifikat-SHA256=" + fp,
+                      "Zertifikat-Host=a.example:21"});
+        MeldungsAttrappe meldungen;
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        auto* feld = dlg->findChild<QLineEdit*>(feldName);
+        QVERIFY(feld);
+        tippen(feld, text);
+        QTest::mouseClick(dlg->BitBtnSpeichern, Qt::LeftButton);
+        QCOMPARE(datei().readString("A", ini::ZertifikatSHA256, {}), bleibt ? fp : QString());
+        QCOMPARE(datei().readString("A", ini::ZertifikatHost, {}),
+                 bleibt ? QStringLiteral("a.example:21") : QString());
     }
 
     // The first project saved into an empty list, by Enter in the name field, leaves no
@@ -235,6 +271,7 @@ private slots:
                                         ini::Port,
                                         ini::TLS,
                                         ini::ZertifikatSHA256,
+                                        ini::ZertifikatHost,
                                         ini::SicherHochladen};
         QCOMPARE(datei().readSection("D"), schluessel);
         QCOMPARE(datei().readString("D", ini::Server, {}), QStringLiteral("d.example"));

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
 
@@ -135,6 +136,72 @@ private slots:
             int(std::count_if(meldungen.anfragen.cbegin(), meldungen.anfragen.cend(),
                               [](const Anfrage& a) { return a.art == MeldungsArt::Zertifikat; }));
         QCOMPARE(fragen, Antwort(antwort) == Antwort::Ja ? 1 : 2);
+        w.btDisconnectClick();
+    }
+
+    // A fingerprint trusted for the project's server is not used when the fields name another
+    // host for the same server: the question comes, and "dauerhaft" stores the fingerprint for
+    // the host really connected.
+    void fingerabdruckFuerDenWirklichenServer() {
+        FtpTestServer server({}, tls());
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        projektAnlegen(server);
+        QVERIFY(IniDatei(IniDateiPfad())
+                    .writeStrings(QStringLiteral("Sicher"),
+                                  {{QStringLiteral("Zertifikat-SHA256"), fingerabdruck},
+                                   {QStringLiteral("Zertifikat-Host"),
+                                    ZertifikatZiel(server.host(), server.port())}}));
+        MeldungsAttrappe meldungen(Antwort::Abbrechen);
+        meldungen.antworte(Antwort::Ja);
+        TF_FTP w;
+        w.FormActivate();
+        w.edServer->setText(QStringLiteral("localhost"));
+        w.btConnectClick();
+        QVERIFY(w.Verbunden);
+        QCOMPARE(meldungen.anfragen.size(), 1);
+        QCOMPARE(meldungen.anfragen.first().art, MeldungsArt::Zertifikat);
+        QVERIFY(meldungen.anfragen.first().text.contains(QStringLiteral("localhost")));
+        QCOMPARE(
+            IniDatei(IniDateiPfad()).readString(QStringLiteral("Sicher"), "Zertifikat-Host", {}),
+            ZertifikatZiel(QStringLiteral("localhost"), server.port()));
+        w.btDisconnectClick();
+    }
+
+    // A download cut short on the way fails with its reason before "Download-Fehler"; the
+    // local file stays as it was.
+    void abgeschnittenerDownloadNenntGrund() {
+        FtpTestServer::TlsOptionen o = tls();
+        o.kappen = 1000;
+        FtpTestServer server({}, o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        {
+            QFile f(server.pfad(QStringLiteral("gross.bin")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(50000, 'g'));
+        }
+        projektAnlegen(server);
+        const QString lokal = ordner->filePath(QStringLiteral("gross.bin"));
+        {
+            QFile f(lokal);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("alt");
+        }
+        MeldungsAttrappe meldungen(Antwort::Abbrechen);
+        meldungen.antworte(Antwort::Ok);
+        TF_FTP w;
+        w.FormActivate();
+        w.btConnectClick();
+        QVERIFY(w.Verbunden);
+        w.Abgebrochen = false;
+        const int zeilen = w.ListBoxStatus->count();
+        QVERIFY(!w.EineDateiDownloaden(QStringLiteral("gross.bin"), lokal, true));
+        const QStringList neu = Eintraege(w).mid(zeilen);
+        const qsizetype fehler = neu.indexOf(QStringLiteral("Download-Fehler"));
+        QVERIFY2(fehler > 0 && neu[fehler - 1].contains(QStringLiteral("close_notify")),
+                 qPrintable(neu.join(u'\n')));
+        QFile f(lokal);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("alt"));
         w.btDisconnectClick();
     }
 };

@@ -8,6 +8,7 @@
 #include "net/ftpmaschine.h"
 #include "net/ftppruefung.h"
 #include "net/ftpsitzung.h"
+#include "platform/serverreste.h"
 #include "support/ftpfakeserver.h"
 #include "support/ftptestserver.h"
 
@@ -18,6 +19,8 @@
 
 #include <atomic>
 #include <thread>
+
+#include <sys/stat.h>
 
 using namespace tarvik;
 using namespace tarvik::test;
@@ -38,6 +41,15 @@ QString Schreiben(const QTemporaryDir& dir, const QString& name, const QByteArra
 QByteArray Lesen(const QString& pfad) {
     QFile f(pfad);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A safe upload first learns the folder: its path and its listing (`liste`, LIST lines).
+FtpFakeServer& OrdnerGelistet(FtpFakeServer& fake, const QByteArray& liste = {}) {
+    return fake.antworte("PWD", "257 \"/www\"")
+        .passiv()
+        .antworte("LIST", "150 Liste folgt.")
+        .daten(liste)
+        .sende("226 Fertig.\r\n");
 }
 
 // The commands received, each cut after its first word.
@@ -135,6 +147,24 @@ private slots:
         r.dazu("1234", 4); // in pieces, as a transfer delivers them
         r.dazu("56789", 5);
         QCOMPARE(r.ergebnis(), erwartet);
+    }
+
+    void modusAusRechten_data() {
+        QTest::addColumn<QString>("rechte");
+        QTest::addColumn<int>("modus"); // -1: none
+        QTest::newRow("Skript") << "-rwxr-xr-x" << 0755;
+        QTest::newRow("privat") << "-rw-------" << 0600;
+        QTest::newRow("set-user-id") << "-rwsr-xr-x" << 04755;
+        QTest::newRow("set-user-id ohne x") << "-rwSr--r--" << 04644;
+        QTest::newRow("sticky") << "drwxrwxrwt" << 01777;
+        QTest::newRow("kaputt") << "-rwxr-xr-q" << -1;
+        QTest::newRow("zu kurz") << "-rw-r--r" << -1;
+        QTest::newRow("leer") << "" << -1;
+    }
+    void modusAusRechten() {
+        QFETCH(QString, rechte);
+        QFETCH(int, modus);
+        QCOMPARE(ModusAusRechten(rechte).value_or(-1), modus);
     }
 
     void tempNamenSindVersteckt() {
@@ -250,21 +280,147 @@ private slots:
                  QStringList{"seite.htm"});
     }
 
+    // A folder (or anything but a plain file) in the target's place is never moved aside or
+    // replaced: the upload fails naming it, and nothing is left in the folder.
+    void nurGewoehnlicheDateienWerdenErsetzt() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        QVERIFY(QDir().mkpath(server.pfad("blog")));
+        QVERIFY(QFile(server.pfad("blog/index.htm")).open(QIODevice::WriteOnly));
+        QTemporaryDir lokal;
+        const QString datei = Schreiben(lokal, "blog", "eine Datei namens blog");
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        ftp.Verbinden();
+        try {
+            FtpHochladen::Fuer(ftp).Senden(datei, "blog", true, {});
+            QFAIL("the upload onto a folder counted as sent");
+        } catch (const FtpFehler& e) {
+            QVERIFY2(e.text().contains("blog") && e.text().contains("Ordner"),
+                     qPrintable(e.text()));
+        }
+        QVERIFY(QFileInfo(server.pfad("blog/index.htm")).isFile());
+        QCOMPARE(
+            QDir(server.wurzel()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"blog"});
+    }
+
+    // The replaced file keeps its mode (SITE CHMOD on the temporary file before the rename);
+    // a new file keeps the server's default.
+    void rechteBleibenErhalten_data() {
+        QTest::addColumn<int>("modus"); // -1: no target yet
+        QTest::newRow("Skript 0755") << 0755;
+        QTest::newRow("privat 0600") << 0600;
+        QTest::newRow("Gruppe 0640") << 0640;
+        QTest::newRow("neu") << -1;
+    }
+    void rechteBleibenErhalten() {
+        QFETCH(int, modus);
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        const QString ziel = server.pfad("datei.sh");
+        const QString vergleich = server.pfad("vergleich");
+        QVERIFY(QFile(vergleich).open(QIODevice::WriteOnly)); // the server's default mode
+        if (modus >= 0) {
+            QVERIFY(QFile(ziel).open(QIODevice::WriteOnly));
+            QVERIFY(::chmod(QFile::encodeName(ziel).constData(), mode_t(modus)) == 0);
+        }
+        QTemporaryDir lokal;
+        const QString datei = Schreiben(lokal, "datei.sh", "#!/bin/sh\necho neu\n");
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        ftp.Verbinden();
+        FtpHochladen::Fuer(ftp).Senden(datei, "datei.sh", true, {});
+        QCOMPARE(Lesen(ziel), QByteArray("#!/bin/sh\necho neu\n"));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(ziel).constData(), &st), 0);
+        struct stat standard {};
+        QCOMPARE(::stat(QFile::encodeName(vergleich).constData(), &standard), 0);
+        QCOMPARE(int(st.st_mode & 07777), modus >= 0 ? modus : int(standard.st_mode & 07777));
+    }
+
+    // A symbolic link in the target's place stays a link: the file is written through it.
+    void linkWirdDurchschrieben() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        QVERIFY(QFile(server.pfad("echt.htm")).open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link("echt.htm", server.pfad("link.htm")));
+        QTemporaryDir lokal;
+        const QString datei = Schreiben(lokal, "link.htm", "durch den Link");
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        ftp.Verbinden();
+        QStringList meldungen;
+        FtpHochladen::Fuer(ftp).Senden(datei, "link.htm", true,
+                                       [&](const QString& t) { meldungen << t; });
+        QVERIFY(QFileInfo(server.pfad("link.htm")).isSymLink());
+        QCOMPARE(Lesen(server.pfad("echt.htm")), QByteArray("durch den Link"));
+        QVERIFY2(meldungen.join(u'\n').contains("symbolischer Link"),
+                 qPrintable(meldungen.join(u'\n')));
+    }
+
+    // A connection lost in the middle of a safe upload (here: the session ends as a killed
+    // process would) leaves its temporary file; the next connection to the same server and
+    // account deletes it and says so. A recorded file that is already gone is forgotten.
+    void resteWerdenBeimNaechstenMalGeloescht() {
+        FtpTestServer::Optionen o;
+        o.drossel = 256 * 1024;
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        QTemporaryDir lokal;
+        const QString datei = Schreiben(lokal, "gross.bin", QByteArray(4 * 1024 * 1024, 'g'));
+        const QString konto = ServerReste::Konto(server.host(), server.port(),
+                                                 QString::fromLatin1(FtpTestServer::kBenutzer));
+        QVERIFY(ServerReste::Merken(konto, "/.tarvik-0000000000000000.part")); // already gone
+        {
+            FtpSitzung ftp;
+            server.anmeldedatenSetzen(ftp);
+            ftp.Verbinden();
+            connect(&ftp, &FtpSitzung::Work, &ftp, [&](FtpWorkMode, qint64 n) {
+                if (n > 300 * 1024)
+                    ftp.Beenden();
+            });
+            try {
+                FtpHochladen::Fuer(ftp).Senden(datei, "gross.bin", true, {});
+                QFAIL("the upload must not end");
+            } catch (const FtpFehler&) {
+            }
+        }
+        const auto reste = [&] {
+            return QDir(server.wurzel()).entryList({".tarvik-*"}, QDir::Files | QDir::Hidden);
+        };
+        QTRY_COMPARE(reste().size(), 1);
+        QCOMPARE(ServerReste::Liste(konto).size(), 1);
+
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        QStringList status;
+        connect(&ftp, &FtpSitzung::Status, &ftp, [&](FtpStatus, const QString& t) { status << t; });
+        ftp.Verbinden();
+        QVERIFY(reste().isEmpty());
+        QVERIFY(ServerReste::Liste(konto).isEmpty());
+        QCOMPARE(status.filter("Übrig gebliebene temporäre Datei").size(), 1);
+        QVERIFY(!QFileInfo::exists(server.pfad("gross.bin")));
+    }
+
     // --- Faults from the scripted fake server -------------------------------------------------
 
-    // A server that refuses to rename over an existing file: the old one goes aside, the new
-    // one takes its name, the old one is deleted.
+    // A server that refuses to rename over an existing file: once SIZE shows the target is a
+    // file, the old one goes aside, the new one (with the old one's mode) takes its name, the
+    // old one is deleted.
     void umbenennenUeberVorhandeneVerweigert() {
         FtpFakeServer fake;
-        fake.anmeldung(" SIZE\r\n")
-            .keineXPruefsummen()
+        fake.anmeldung(" SIZE\r\n").keineXPruefsummen();
+        OrdnerGelistet(fake, "-rwxr-x--- 1 a b 3 Jan  1  2020 a.htm\r\n")
             .passiv()
             .antworte("STOR", "150 Los.")
             .datenLesen()
             .sende("226 Fertig.\r\n")
             .antworte("SIZE", "213 5")
+            .antworte("SITE", "200 Rechte gesetzt.")
             .antworte("RNFR", "350 Weiter.")
             .antworte("RNTO", "553 Ziel existiert.")
+            .antworte("SIZE", "213 3")
             .antworte("RNFR", "350 Weiter.")
             .antworte("RNTO", "250 Umbenannt.")
             .antworte("RNFR", "350 Weiter.")
@@ -278,19 +434,22 @@ private slots:
         FtpHochladen::Fuer(ftp).Senden(datei, "a.htm", true, {});
         QCOMPARE(fake.empfangeneDaten(), QByteArray("hallo"));
         const QStringList b = fake.befehle();
-        QCOMPARE(Befehle(fake).mid(9), (QStringList{"EPSV", "STOR", "SIZE", "RNFR", "RNTO", "RNFR",
-                                                    "RNTO", "RNFR", "RNTO", "DELE"}));
-        const QString temp = b[10].mid(5);
+        const qsizetype s = Befehle(fake).indexOf("STOR");
+        QCOMPARE(Befehle(fake).mid(s), (QStringList{"STOR", "SIZE", "SITE", "RNFR", "RNTO", "SIZE",
+                                                    "RNFR", "RNTO", "RNFR", "RNTO", "DELE"}));
+        const QString temp = b[s].mid(5);
         QVERIFY(temp.startsWith(".tarvik-") && temp.endsWith(".part"));
-        QCOMPARE(b[11], "SIZE " + temp);
-        QCOMPARE(b[12], "RNFR " + temp);
-        QCOMPARE(b[13], QStringLiteral("RNTO a.htm"));
-        QCOMPARE(b[14], QStringLiteral("RNFR a.htm"));
-        const QString beiseite = b[15].mid(5);
+        QCOMPARE(b[s + 1], "SIZE " + temp);
+        QCOMPARE(b[s + 2], "SITE CHMOD 750 " + temp);
+        QCOMPARE(b[s + 3], "RNFR " + temp);
+        QCOMPARE(b[s + 4], QStringLiteral("RNTO a.htm"));
+        QCOMPARE(b[s + 5], QStringLiteral("SIZE a.htm"));
+        QCOMPARE(b[s + 6], QStringLiteral("RNFR a.htm"));
+        const QString beiseite = b[s + 7].mid(5);
         QVERIFY(beiseite.startsWith(".tarvik-") && beiseite.endsWith(".alt"));
-        QCOMPARE(b[16], "RNFR " + temp);
-        QCOMPARE(b[17], QStringLiteral("RNTO a.htm"));
-        QCOMPARE(b[18], "DELE " + beiseite);
+        QCOMPARE(b[s + 8], "RNFR " + temp);
+        QCOMPARE(b[s + 9], QStringLiteral("RNTO a.htm"));
+        QCOMPARE(b[s + 10], "DELE " + beiseite);
     }
 
     // Failures of the transfer and after it: the upload fails with a German text (or the
@@ -321,18 +480,26 @@ private slots:
             << QByteArray();
         QTest::newRow("Umbenennen verweigert")
             << QByteArray(" SIZE\r\n")
-            << QList<QByteArray>{"SIZE",     "213 5", "RNFR",           "350 weiter", "RNTO",
-                                 "553 nein", "RNFR",  "550 Ziel fehlt", "DELE",       "250 ok"}
+            << QList<QByteArray>{"SIZE", "213 5", "RNFR", "350 weiter",     "RNTO", "553 nein",
+                                 "SIZE", "213 3", "RNFR", "550 Ziel fehlt", "DELE", "250 ok"}
             << "Umbenennen auf dem Server fehlgeschlagen: "
-            << QStringList{"SIZE", "RNFR", "RNTO", "RNFR", "DELE"} << QByteArray();
+            << QStringList{"SIZE", "RNFR", "RNTO", "SIZE", "RNFR", "DELE"} << QByteArray();
+        // Listed as missing, but a folder by now (SIZE refuses): it never goes aside.
+        QTest::newRow("Ziel inzwischen ein Ordner")
+            << QByteArray(" SIZE\r\n")
+            << QList<QByteArray>{"SIZE", "213 5",    "RNFR", "350 weiter",
+                                 "RNTO", "553 nein", "SIZE", "550 Keine Datei.",
+                                 "DELE", "250 ok"}
+            << "Umbenennen auf dem Server fehlgeschlagen: "
+            << QStringList{"SIZE", "RNFR", "RNTO", "SIZE", "DELE"} << QByteArray();
         QTest::newRow("zweites Umbenennen verweigert")
             << QByteArray(" SIZE\r\n")
-            << QList<QByteArray>{"SIZE",       "213 5",      "RNFR",       "350 weiter", "RNTO",
-                                 "553 nein",   "RNFR",       "350 weiter", "RNTO",       "250 ok",
-                                 "RNFR",       "350 weiter", "RNTO",       "553 nein",   "RNFR",
-                                 "350 weiter", "RNTO",       "250 ok",     "DELE",       "250 ok"}
+            << QList<QByteArray>{"SIZE", "213 5",      "RNFR", "350 weiter", "RNTO", "553 nein",
+                                 "SIZE", "213 3",      "RNFR", "350 weiter", "RNTO", "250 ok",
+                                 "RNFR", "350 weiter", "RNTO", "553 nein",   "RNFR", "350 weiter",
+                                 "RNTO", "250 ok",     "DELE", "250 ok"}
             << "Umbenennen auf dem Server fehlgeschlagen: "
-            << QStringList{"SIZE", "RNFR", "RNTO", "RNFR", "RNTO",
+            << QStringList{"SIZE", "RNFR", "RNTO", "SIZE", "RNFR", "RNTO",
                            "RNFR", "RNTO", "RNFR", "RNTO", "DELE"}
             << QByteArray();
     }
@@ -348,6 +515,7 @@ private slots:
         fake.anmeldung(feat);
         if (!feat.contains("HASH"))
             fake.keineXPruefsummen();
+        OrdnerGelistet(fake);
         fake.passiv().antworte("STOR", "150 Los.").datenLesen().sende(storSchluss + "\r\n");
         for (qsizetype i = 0; i + 1 < nachStor.size(); i += 2)
             fake.antworte(nachStor[i], nachStor[i + 1]);
@@ -373,12 +541,41 @@ private slots:
         QCOMPARE(meldungen.size(), 1); // only the line about the check in use
     }
 
+    // A server that does not take SITE CHMOD: the file is replaced all the same, the status
+    // list hears it once per connection, and the folder is listed only once.
+    void rechteOhneSiteChmod() {
+        FtpFakeServer fake;
+        fake.anmeldung(" SIZE\r\n").keineXPruefsummen();
+        OrdnerGelistet(fake, "-rwx------ 1 a b 3 Jan  1  2020 a.htm\r\n"
+                             "-rwx------ 1 a b 3 Jan  1  2020 b.htm\r\n");
+        for (const char* ziel : {"a.htm", "b.htm"}) {
+            fake.passiv().antworte("STOR", "150 Los.").datenLesen().sende("226 Fertig.\r\n");
+            fake.antworte("SIZE", "213 5");
+            if (QByteArray(ziel) == "a.htm")
+                fake.antworte("SITE", "502 SITE CHMOD nicht erlaubt.");
+            fake.antworte("RNFR", "350 Weiter.").antworte("RNTO", "250 Umbenannt.");
+        }
+        QTemporaryDir lokal;
+        const QString datei = Schreiben(lokal, "a.htm", "hallo");
+        FtpSitzung ftp;
+        fake.anmeldedatenSetzen(ftp);
+        ftp.Verbinden();
+        QStringList meldungen;
+        const auto melder = [&](const QString& t) { meldungen << t; };
+        FtpHochladen::Fuer(ftp).Senden(datei, "a.htm", true, melder);
+        FtpHochladen::Fuer(ftp).Senden(datei, "b.htm", true, melder);
+        QCOMPARE(meldungen.filter("SITE CHMOD").size(), 1);
+        QCOMPARE(Befehle(fake).count("LIST"), 1);
+        QCOMPARE(Befehle(fake).count("SITE"), 1);
+        QCOMPARE(Befehle(fake).constLast(), QStringLiteral("RNTO"));
+    }
+
     // A STOR the server refuses outright made no file: the upload fails with the server's
     // reply, and no DELE goes after a temporary file that is not there.
     void verweigertesStorLoeschtNichts() {
         FtpFakeServer fake;
-        fake.anmeldung(" SIZE\r\n")
-            .keineXPruefsummen()
+        fake.anmeldung(" SIZE\r\n").keineXPruefsummen();
+        OrdnerGelistet(fake)
             .passiv()
             .antworte("STOR", "553 Nicht erlaubt.")
             .antworte("NOOP", "200 Ja.");

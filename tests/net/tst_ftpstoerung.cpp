@@ -292,6 +292,77 @@ private slots:
         QCOMPARE(ftp.Verbunden(), !schluss.isEmpty());
     }
 
+    // A download is whole only when its bytes match the size announced, in the reply to RETR or
+    // by SIZE before it: a short one fails with the reason, the local file stays untouched and
+    // the session goes on.
+    void kurzerDownload_data() {
+        QTest::addColumn<QByteArray>("features");
+        QTest::addColumn<QByteArray>("size"); // reply to SIZE; empty: not asked
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<bool>("ganz");
+        QTest::newRow("150 nennt 10 Bytes")
+            << QByteArray(" EPSV\r\n") << QByteArray()
+            << QByteArray("150 Opening BINARY mode data connection for a.bin (10 bytes).") << false;
+        QTest::newRow("SIZE nennt 10 Bytes")
+            << QByteArray(" EPSV\r\n SIZE\r\n") << QByteArray("213 10") << QByteArray("150 Los.")
+            << false;
+        QTest::newRow("SIZE stimmt") << QByteArray(" EPSV\r\n SIZE\r\n") << QByteArray("213 3")
+                                     << QByteArray("150 Los.") << true;
+        QTest::newRow("150 stimmt")
+            << QByteArray(" EPSV\r\n") << QByteArray()
+            << QByteArray("150 Opening BINARY mode data connection for a.bin (3 bytes).") << true;
+    }
+    void kurzerDownload() {
+        QFETCH(QByteArray, features);
+        QFETCH(QByteArray, size);
+        QFETCH(QByteArray, start);
+        QFETCH(bool, ganz);
+        FtpFakeServer fake;
+        fake.anmeldung(features);
+        if (!size.isEmpty())
+            fake.antworte("SIZE", size);
+        fake.passiv()
+            .antworte("RETR", start)
+            .daten("abc")
+            .sende("226 Fertig.\r\n")
+            .antworte("NOOP", "200 Ja.");
+        const QString ziel = lokal + QStringLiteral("a.bin");
+        Schreiben(ziel, "alt und wertvoll");
+        FtpSitzung ftp;
+        einstellen(ftp, fake);
+        ftp.Verbinden();
+        const QString text = Fehler([&] { ftp.Retr(QStringLiteral("a.bin"), ziel, true); });
+        if (ganz) {
+            QCOMPARE(text, QStringLiteral("<kein Fehler>"));
+            QCOMPARE(Lesen(ziel), QByteArray("abc"));
+        } else {
+            QVERIFY2(text.contains(QStringLiteral("unvollständig: 3 von 10 Bytes")),
+                     qPrintable(text));
+            QCOMPARE(Lesen(ziel), QByteArray("alt und wertvoll"));
+        }
+        QCOMPARE(QDir(lokal).entryList(QDir::Files | QDir::Hidden), QStringList{"a.bin"});
+        QCOMPARE(ftp.Befehl(QStringLiteral("NOOP")).code, 200); // nothing came between
+    }
+
+    // Bytes after "234" in the same packet came in the clear before the handshake: they are
+    // never read as if they had come through TLS (here a forged login); nothing about the
+    // account is sent.
+    void klartextNach234() {
+        FtpFakeServer fake;
+        fake.sende("220 Fake bereit.\r\n")
+            .antworte("AUTH TLS", "234 Los.\r\n230 Angemeldet ohne Passwort.\r\n");
+        FtpSitzung ftp;
+        einstellen(ftp, fake);
+        ftp.setTLS(tarvik::FtpTls::Explizit);
+        const QString text = Fehler([&] { ftp.Verbinden(); });
+        QVERIFY2(text.contains(QStringLiteral("unverschlüsselte Daten")), qPrintable(text));
+        QVERIFY(!ftp.Verbunden());
+        QTest::qWait(100);
+        for (const QString& b : fake.befehle())
+            QVERIFY2(!b.startsWith(QLatin1String("USER")) && !b.startsWith(QLatin1String("PASS")),
+                     qPrintable(b));
+    }
+
     // A server that resets the data connection in the middle of an upload: the refusal reaches
     // the caller and the session goes on; neither a binary upload (written straight into the
     // socket) nor an ASCII one (through Qt's write buffer) may end the program with SIGPIPE.

@@ -12,6 +12,8 @@
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
+#include <QSslCipher>
+#include <QSslConfiguration>
 #include <QTimer>
 
 #include <memory>
@@ -216,6 +218,14 @@ private slots:
         QTest::newRow("selbst signiert, falscher Fingerabdruck")
             << 2 << QStringLiteral("AB").repeated(32) << false
             << QStringLiteral("Zertifikat des Servers hat sich geändert");
+        // A fingerprint belongs to the host and port it was accepted for.
+        QTest::newRow("selbst signiert, gespeichert für einen anderen Port")
+            << 2 << QStringLiteral("=@Port") << false << QStringLiteral("selbst signiert");
+        QTest::newRow("selbst signiert, gespeichert für einen anderen Host")
+            << 2 << QStringLiteral("=@Host") << false << QStringLiteral("selbst signiert");
+        QTest::newRow("fremder Name, gespeichert für einen anderen Host")
+            << 1 << QStringLiteral("=@Host") << false
+            << QStringLiteral("nicht für diesen Servernamen");
     }
     void zertifikat() {
         QFETCH(int, welches);
@@ -226,6 +236,8 @@ private slots:
                                             : welches == 1 ? fremderName
                                                            : selbst;
         const QString fp = TestZertifikate::fingerabdruck(paar.zertifikat);
+        const QString anderswo = gespeichert.section(u'@', 1);
+        gespeichert = gespeichert.section(u'@', 0, 0);
         if (gespeichert == QLatin1String("="))
             gespeichert = fp;
         else if (gespeichert == QLatin1String("=:"))
@@ -237,6 +249,11 @@ private slots:
         ftp.setTimeout(20000);
         ftp.setTLS(FtpTls::Explizit);
         ftp.setZertifikatSHA256(gespeichert);
+        ftp.setZertifikatFuer(
+            anderswo == QLatin1String("Port")
+                ? tarvik::ZertifikatZiel(server.host(), server.port() + 1)
+                : tarvik::ZertifikatZiel(anderswo.isEmpty() ? server.host() : "localhost",
+                                         server.port()));
         try {
             ftp.Verbinden();
             QVERIFY(gelingt);
@@ -247,7 +264,8 @@ private slots:
             QVERIFY(e.text().contains(QStringLiteral("127.0.0.1")));
             QVERIFY(e.text().contains(tarvik::FingerabdruckAnzeige(fp)));
             QCOMPARE(e.zertifikat().fingerabdruck, fp);
-            QCOMPARE(e.zertifikat().geaendert, !gespeichert.isEmpty());
+            QCOMPARE(e.zertifikat().geaendert, !gespeichert.isEmpty() && anderswo.isEmpty());
+            QCOMPARE(e.zertifikat().port, server.port());
             QVERIFY(e.zertifikat().inhaber.contains(QFileInfo(paar.zertifikat).baseName()));
             QVERIFY(e.zertifikat().gueltigBis > QDateTime::currentDateTime());
         }
@@ -295,6 +313,9 @@ private slots:
         QCOMPARE(ftp.ZertifikatSHA256(), antwort == ZertifikatEntscheidung::Dauerhaft
                                              ? gefragt.first().fingerabdruck
                                              : QString());
+        QCOMPARE(ftp.ZertifikatFuer(), antwort == ZertifikatEntscheidung::Dauerhaft
+                                           ? tarvik::ZertifikatZiel(server.host(), server.port())
+                                           : QString());
         if (verbunden) {
             ftp.List();
             ftp.Trennen();
@@ -364,6 +385,99 @@ private slots:
         ftp.List();
         QVERIFY(ftp.Liste().size() >= 1);
         QVERIFY(ftp.Verbunden());
+    }
+
+    // A data connection that ends without the server's close_notify may have been cut on the
+    // way: the file or the listing is refused, however the server reports it, and the local
+    // file stays as it was.
+    void ohneCloseNotify_data() {
+        QTest::addColumn<bool>("nurTls12");
+        QTest::addColumn<bool>("liste");
+        QTest::newRow("TLS 1.2 RETR") << true << false;
+        QTest::newRow("TLS 1.3 RETR") << false << false;
+        QTest::newRow("TLS 1.2 LIST") << true << true;
+        QTest::newRow("TLS 1.3 LIST") << false << true;
+    }
+    void ohneCloseNotify() {
+        QFETCH(bool, nurTls12);
+        QFETCH(bool, liste);
+        FtpTestServer::TlsOptionen o = tlsOptionen(vertraut, QStringLiteral("explicit"), nurTls12);
+        o.kappen = 2000;
+        FtpTestServer server({}, o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        for (int i = 0; i < 200; ++i)
+            QVERIFY(Schreiben(
+                server.pfad(QStringLiteral("eintrag%1.txt").arg(i, 3, 10, QChar(u'0'))), "x"));
+        QVERIFY(Schreiben(server.pfad(QStringLiteral("gross.bin")), Zufall(100000, 3)));
+        const QString ziel = lokal + QStringLiteral("gross.bin");
+        QVERIFY(Schreiben(ziel, "alt und gut"));
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        ftp.setTimeout(20000);
+        ftp.setTLS(FtpTls::Explizit);
+        ftp.Verbinden();
+        try {
+            if (liste)
+                ftp.List();
+            else
+                ftp.Retr(QStringLiteral("gross.bin"), ziel, true);
+            QFAIL(qPrintable(QStringLiteral("accepted, %1 entries").arg(ftp.Liste().size())));
+        } catch (const FtpFehler& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("close_notify")), qPrintable(e.text()));
+        }
+        QVERIFY(ftp.Liste().isEmpty());
+        QCOMPARE(Pruefsumme(ziel),
+                 QCryptographicHash::hash("alt und gut", QCryptographicHash::Sha256).toHex());
+        QCOMPARE(QDir(lokal).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"befehle.log", "gross.bin"}));
+    }
+
+    // TLS 1.2 is offered only with forward-secret AEAD suites (TLS 1.3 has no others).
+    void angeboteneSuiten() {
+        const QList<QSslCipher> angeboten = tarvik::FtpTlsKonfiguration().ciphers();
+        QVERIFY(!angeboten.isEmpty());
+        for (const QSslCipher& c : angeboten) {
+            QVERIFY2(c.protocol() == QSsl::TlsV1_3 ||
+                         ((c.keyExchangeMethod().startsWith(QLatin1String("ECDH")) ||
+                           c.keyExchangeMethod().startsWith(QLatin1String("DH"))) &&
+                          (c.encryptionMethod().contains(QLatin1String("GCM")) ||
+                           c.encryptionMethod().contains(QLatin1String("CHACHA20"))) &&
+                          !c.name().contains(QLatin1String("PSK"))),
+                     qPrintable(c.name()));
+            // OpenSSL names static-RSA suites by their cipher alone ("AES256-GCM-SHA384").
+            QVERIFY2(!c.name().startsWith(QLatin1String("AES")), qPrintable(c.name()));
+        }
+    }
+
+    // TLS 1.2 is spoken only with forward-secret AEAD suites; a server that offers nothing
+    // else (CBC here) is refused, one with ECDHE and GCM or ChaCha20 is taken.
+    void nurVorwaertssichereSuiten_data() {
+        QTest::addColumn<QString>("suiten");
+        QTest::addColumn<bool>("gelingt");
+        QTest::newRow("ECDHE mit CBC")
+            << "ECDHE-ECDSA-AES128-SHA:ECDHE-ECDSA-AES256-SHA384" << false;
+        QTest::newRow("ECDHE mit GCM") << "ECDHE-ECDSA-AES256-GCM-SHA384" << true;
+        QTest::newRow("ECDHE mit ChaCha20") << "ECDHE-ECDSA-CHACHA20-POLY1305" << true;
+    }
+    void nurVorwaertssichereSuiten() {
+        QFETCH(QString, suiten);
+        QFETCH(bool, gelingt);
+        FtpTestServer::TlsOptionen o = tlsOptionen(vertraut, QStringLiteral("explicit"), true);
+        o.ciphers = suiten;
+        FtpTestServer server({}, o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        ftp.setTimeout(20000);
+        ftp.setTLS(FtpTls::Explizit);
+        try {
+            ftp.Verbinden();
+            QVERIFY(gelingt);
+            ftp.List();
+        } catch (const FtpFehler& e) {
+            QVERIFY2(!gelingt, qPrintable(e.text()));
+        }
+        QCOMPARE(ftp.Verbunden(), gelingt);
     }
 };
 

@@ -39,6 +39,10 @@ FtpTestServer::FtpTestServer(const Optionen& optionen, const TlsOptionen& tls) {
         argumente << QStringLiteral("--log=") + tls.protokoll;
     if (!optionen.mlst)
         argumente << QStringLiteral("--ohne-mlst");
+    if (tls.kappen >= 0)
+        argumente << QStringLiteral("--kappen=") + QString::number(tls.kappen);
+    if (!tls.ciphers.isEmpty())
+        argumente << QStringLiteral("--ciphers=") + tls.ciphers;
     m_prozess.start(QStringLiteral("/usr/bin/python3"), argumente);
     QByteArray ausgabe;
     const QDeadlineTimer frist(20000);

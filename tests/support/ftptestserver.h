@@ -48,6 +48,10 @@ public:
         bool nurTls12 = false;       // TLS 1.2 at most
         bool wiederaufnahme = false; // data connections must resume the control session
         QString protokoll;           // file that receives every command ("PASS ****")
+        // >= 0: a data connection with more bytes to send sends this many and ends without
+        // close_notify, and the server still reports success (a connection cut on the way).
+        qint64 kappen = -1;
+        QString ciphers; // TLS 1.2 suites the server accepts (OpenSSL names); empty: its own
 
         // "explicit" or "implicit" TLS with this certificate and key whose data connections
         // must resume the control session, every command logged to `protokoll`.

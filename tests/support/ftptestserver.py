@@ -15,6 +15,9 @@ Options for FTP over TLS (python3-openssl):
   --reuse          refuse data connections that do not resume the control connection's session
   --log=FILE       append every command the server receives (the password as "PASS ****")
   --ohne-mlst      no MLST/MLSD in any style (a server that lists by LIST only)
+  --kappen=N       a data connection with more than N bytes to send sends N and ends without
+                   close_notify, and the server still answers 226 (a connection cut on the way)
+  --ciphers=LIST   the TLS 1.2 cipher suites the server accepts (OpenSSL names)
 """
 import os
 import sys
@@ -102,6 +105,8 @@ if tls:
     context.set_min_proto_version(SSL.TLS1_2_VERSION)
     if "tls12" in options:
         context.set_max_proto_version(SSL.TLS1_2_VERSION)
+    if "ciphers" in options:
+        context.set_cipher_list(options["ciphers"].encode())
     context.set_session_id(b"tarvik-test")
     Handler.ssl_context = context
 
@@ -123,7 +128,30 @@ Handler.banner = "Tarvik test server ready."
 if tls:
     Daten = (TLS_DTPHandler, ThrottledDTPHandler) if limit > 0 else (TLS_DTPHandler,)
 
+    class Gekappt:
+        """Hands out at most `rest` bytes of a producer; `gekappt` tells whether more were there."""
+        def __init__(self, producer, rest):
+            self.producer, self.rest, self.gekappt = producer, rest, False
+
+        def more(self):
+            daten = self.producer.more()
+            if len(daten) > self.rest:
+                self.gekappt = True
+            daten = daten[:max(self.rest, 0)]
+            self.rest -= len(daten)
+            return daten
+
     class Checked(*Daten):
+        if "kappen" in options:
+            def push_with_producer(self, producer):
+                self.gekappt = Gekappt(producer, int(options["kappen"]))
+                super().push_with_producer(self.gekappt)
+
+            def close(self):
+                if getattr(self, "gekappt", None) and self.gekappt.gekappt:
+                    self._error = True  # the socket closes without the TLS shutdown
+                super().close()
+
         def handle_ssl_established(self):
             if "reuse" in options and not ssllib.SSL_session_reused(self.socket._ssl):
                 self.cmd_channel.respond(
