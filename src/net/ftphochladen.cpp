@@ -85,17 +85,18 @@ FtpHochladen::Ziel FtpHochladen::ZielErmitteln(const QString& ziel) {
         z.art = Ziel::Fehlt;
         return z;
     }
+    // The kind the listing names (an MLSD "type" or the rights column's letter).
     const QChar typ = e->rechte.isEmpty() ? QChar(u'-') : e->rechte[0];
-    if (e->ordner)
+    if (e->ordner || e->art == FtpEintragArt::Ordner)
         z.art = Ziel::Ordner;
-    else if (!e->linkZiel.isEmpty() || typ == u'l')
+    else if (e->art == FtpEintragArt::Link || !e->linkZiel.isEmpty() || typ == u'l')
         z.art = Ziel::Link;
-    else if (typ == u'-')
+    else if (e->art == FtpEintragArt::Datei && typ == u'-')
         z.art = Ziel::Datei;
     else
         z.art = Ziel::Anderes;
     if (z.art == Ziel::Datei)
-        z.modus = ModusAusRechten(e->rechte);
+        z.modus = e->modus >= 0 ? std::optional<int>(e->modus) : ModusAusRechten(e->rechte);
     return z;
 }
 
