@@ -334,6 +334,8 @@ private slots:
             QFile f(gross);
             QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64(4) << 30));
         }
+        const QString quelle = server->wurzel() + QStringLiteral("/abbruch.bin");
+        QVERIFY(Schreiben(quelle, Zufall(5 * 1024 * 1024, 3)));
         auto m = angemeldet();
         QElapsedTimer uhr;
         qint64 erledigt = 0;
@@ -347,8 +349,8 @@ private slots:
                 m->hochladen(gross, QStringLiteral("/dev/null"),
                              [&](qint64 e, qint64) { erledigt = e; });
             else
-                m->herunterladen(server->wurzel() + QStringLiteral("/uebertragung/datei.bin"),
-                                 lokal.filePath(QStringLiteral("her")), [&](qint64 e, qint64) {
+                m->herunterladen(quelle, lokal.filePath(QStringLiteral("her")),
+                                 [&](qint64 e, qint64) {
                                      erledigt = e;
                                      std::this_thread::sleep_for(std::chrono::milliseconds(10));
                                  });
@@ -364,7 +366,7 @@ private slots:
         // The connection goes on.
         m->abbruchZuruecksetzen();
         QVERIFY(m->verbunden());
-        QCOMPARE(m->list(server->wurzel() + QStringLiteral("/uebertragung")).size() > 0, true);
+        QCOMPARE(m->groesse(quelle), 5 * 1024 * 1024);
     }
 
     void cleanupTestCase() {

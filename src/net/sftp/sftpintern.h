@@ -23,9 +23,13 @@ struct SshFrei {
 };
 template <typename T> using SshZeiger = std::unique_ptr<std::remove_pointer_t<T>, SshFrei>;
 
+class SftpKanal;
+
 struct SftpMaschine::Sitzung {
+    ~Sitzung();
     SshZeiger<ssh_session> ssh;
-    SshZeiger<sftp_session> sftp; // declared last: freed before the SSH session
+    std::unique_ptr<SftpKanal> kanal; // for uploads and renames, opened when first needed
+    SshZeiger<sftp_session> sftp;     // declared last: freed before the SSH session
 };
 
 // libssh's last error text of the session, for messages.

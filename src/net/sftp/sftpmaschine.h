@@ -88,9 +88,8 @@ public:
     void hochladen(const QString& lokal, const QString& entfernt, const Fortschritt& f = {});
     void herunterladen(const QString& entfernt, const QString& lokal, const Fortschritt& f = {});
 
-    static constexpr qint64 kSchreibStueck = 128 * 1024; // bytes per write request
-    static constexpr qint64 kLeseStueck = 64 * 1024;     // bytes per read request
-    static constexpr int kLeseFenster = 32;              // read requests in flight
+    static constexpr qint64 kLeseStueck = 64 * 1024; // bytes per read request
+    static constexpr int kLeseFenster = 32;          // read requests in flight
 
     // For tests and the trust question: the fingerprints of a key blob.
     static SftpHostSchluesselFehler::Schluessel Fingerabdruck(const QString& typ,
@@ -105,6 +104,7 @@ private:
     QByteArray pfad(const QString& name) const { return absolut(name).toUtf8(); }
     [[noreturn]] void sftpFehler(const QString& was) const;
     void verbindungNoetig() const;
+    class SftpKanal& kanal();
     void pruefeAbbruch() const;
 
     std::unique_ptr<Sitzung> m_s;

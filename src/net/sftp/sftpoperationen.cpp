@@ -1,5 +1,5 @@
 // SftpMaschine: folders, listing and file management.
-#include "net/sftp/sftpintern.h"
+#include "net/sftp/sftpkanal.h"
 
 #include <sys/stat.h>
 
@@ -138,10 +138,15 @@ void SftpMaschine::umbenennen(const QString& alt, const QString& neu) {
     sftp_session sftp = m_s->sftp.get();
     const QByteArray von = pfad(alt);
     const QByteArray nach = pfad(neu);
+    // posix-rename replaces an existing target atomically.
+    if (kanal().kannPosixRename()) {
+        kanal().posixRename(von, nach);
+        return;
+    }
     if (sftp_rename(sftp, von.constData(), nach.constData()) == SSH_OK)
         return;
-    // libssh 0.10 sends the plain version 3 rename, which OpenSSH refuses over an existing
-    // file: the target is moved aside, and moved back when the rename still fails.
+    // The plain version 3 rename is refused over an existing file: the target is moved
+    // aside, and moved back when the rename still fails.
     const SshZeiger<sftp_attributes> ziel(sftp_lstat(sftp, nach.constData()));
     if (!ziel || ziel->type == SSH_FILEXFER_TYPE_DIRECTORY)
         sftpFehler(QStringLiteral("%1 kann nicht in %2 umbenannt werden").arg(alt, neu));

@@ -1,5 +1,5 @@
 // SftpMaschine: upload and download of whole files, binary.
-#include "net/sftp/sftpintern.h"
+#include "net/sftp/sftpkanal.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -10,38 +10,33 @@
 
 namespace tarvik {
 
+SftpKanal& SftpMaschine::kanal() {
+    if (!m_s->kanal || !m_s->kanal->brauchbar())
+        m_s->kanal = std::make_unique<SftpKanal>(m_s->ssh.get(), m_timeout);
+    return *m_s->kanal;
+}
+
 void SftpMaschine::hochladen(const QString& lokal, const QString& entfernt, const Fortschritt& f) {
     verbindungNoetig();
     QFile quelle(lokal);
     if (!quelle.open(QIODevice::ReadOnly))
         throw FtpFehler(
             QStringLiteral("%1 kann nicht gelesen werden: %2").arg(lokal, quelle.errorString()));
-    const SshZeiger<sftp_file> datei(
-        sftp_open(m_s->sftp.get(), pfad(entfernt).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
-    if (!datei)
-        sftpFehler(QStringLiteral("%1 kann nicht angelegt werden").arg(entfernt));
     const qint64 gesamt = quelle.size();
-    QByteArray puffer(kSchreibStueck, Qt::Uninitialized);
-    qint64 erledigt = 0;
     if (f)
         f(0, gesamt);
-    for (;;) {
-        pruefeAbbruch();
-        const qint64 n = quelle.read(puffer.data(), puffer.size());
-        if (n < 0)
-            throw FtpFehler(QStringLiteral("%1 kann nicht gelesen werden: %2")
-                                .arg(lokal, quelle.errorString()));
-        if (n == 0)
-            break;
-        for (qint64 ab = 0; ab < n;) {
-            const ssize_t w = sftp_write(datei.get(), puffer.constData() + ab, size_t(n - ab));
-            if (w <= 0)
-                sftpFehler(QStringLiteral("%1 kann nicht geschrieben werden").arg(entfernt));
-            ab += w;
-        }
-        erledigt += n;
-        if (f)
-            f(erledigt, gesamt);
+    try {
+        kanal().hochladen(
+            pfad(entfernt), quelle, 0644,
+            [&](qint64 erledigt) {
+                if (f)
+                    f(erledigt, gesamt);
+            },
+            m_abbruch);
+    } catch (const FtpFehler&) {
+        if (!ssh_is_connected(m_s->ssh.get()))
+            m_verbunden = false;
+        throw;
     }
 }
 

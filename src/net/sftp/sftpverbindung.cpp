@@ -1,5 +1,5 @@
 // SftpMaschine: connection, host key check and disconnect.
-#include "net/sftp/sftpintern.h"
+#include "net/sftp/sftpkanal.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -109,6 +109,9 @@ void SftpMaschine::verbinden(const QString& host, quint16 port) {
     const QByteArray bekannt = QFile::encodeName(m_bekannteDateien[0]);
     const QByteArray global = QFile::encodeName(m_bekannteDateien[1]);
     ssh_options_set(ssh, SSH_OPTIONS_PROCESS_CONFIG, &konfig);
+    // Small requests (a write's reply, a stat) must not wait for the Nagle timer.
+    const int sofort = 1;
+    ssh_options_set(ssh, SSH_OPTIONS_NODELAY, &sofort);
     ssh_options_set(ssh, SSH_OPTIONS_HOST, h.constData());
     ssh_options_set(ssh, SSH_OPTIONS_PORT, &p);
     ssh_options_set(ssh, SSH_OPTIONS_TIMEOUT, &sekunden);
