@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <sys/stat.h>
 
@@ -175,40 +177,77 @@ private slots:
     }
 
     void anmeldung_data() {
-        QTest::addColumn<int>("schluessel"); // 0 none, 1 the fixture's, 2 one sshd does not know
+        // Key file: 0 none, 1 the fixture's, 2 one sshd does not know, 3 an allowed one with
+        // the passphrase "geheim".
+        QTest::addColumn<int>("schluessel");
+        QTest::addColumn<QString>("passphrase");
         QTest::addColumn<QString>("passwort");
-        QTest::addColumn<bool>("gelingt");
-        QTest::newRow("Schlüsseldatei") << 1 << QString() << true;
-        QTest::newRow("falsches Passwort") << 0 << QStringLiteral("falsch") << false;
-        QTest::newRow("fremder Schlüssel") << 2 << QString() << false;
-        QTest::newRow("nichts") << 0 << QString() << false;
+        QTest::addColumn<bool>("agent"); // the fixture's key in a running ssh-agent
+        QTest::addColumn<QString>("weg");
+        QTest::newRow("Schlüsseldatei")
+            << 1 << QString() << QString() << false << QStringLiteral("Schlüsseldatei");
+        QTest::newRow("Passphrase") << 3 << QStringLiteral("geheim") << QString() << false
+                                    << QStringLiteral("Schlüsseldatei");
+        QTest::newRow("Agent vor Schlüsseldatei")
+            << 2 << QString() << QString() << true << QStringLiteral("Agent");
+        QTest::newRow("falsche Passphrase")
+            << 3 << QStringLiteral("falsch") << QString() << false << QString();
+        QTest::newRow("falsches Passwort")
+            << 0 << QString() << QStringLiteral("falsch") << false << QString();
+        QTest::newRow("fremder Schlüssel") << 2 << QString() << QString() << false << QString();
+        QTest::newRow("nichts") << 0 << QString() << QString() << false << QString();
     }
     void anmeldung() {
         QFETCH(int, schluessel);
+        QFETCH(QString, passphrase);
         QFETCH(QString, passwort);
-        QFETCH(bool, gelingt);
+        QFETCH(bool, agent);
+        QFETCH(QString, weg);
         QTemporaryDir tmp;
-        const QString fremd = tmp.filePath(QStringLiteral("fremd"));
-        if (schluessel == 2) {
-            QString fehler;
-            QVERIFY2(SshdTestServer::SchluesselErzeugen(fremd, {}, &fehler), qPrintable(fehler));
+        const QString eigen = tmp.filePath(QStringLiteral("eigen"));
+        QString fehler;
+        if (schluessel >= 2) {
+            QVERIFY2(SshdTestServer::SchluesselErzeugen(
+                         eigen, schluessel == 3 ? QStringLiteral("geheim") : QString(), &fehler),
+                     qPrintable(fehler));
+            if (schluessel == 3)
+                QVERIFY(server->schluesselZulassen(eigen + QStringLiteral(".pub")));
+        }
+        QProcess agentProzess;
+        const QString sock = tmp.filePath(QStringLiteral("agent.sock"));
+        auto agentEnde = qScopeGuard([&] {
+            qunsetenv("SSH_AUTH_SOCK");
+            agentProzess.kill();
+            agentProzess.waitForFinished(3000);
+        });
+        if (agent) {
+            agentProzess.start(QStringLiteral("ssh-agent"),
+                               {QStringLiteral("-D"), QStringLiteral("-a"), sock});
+            QVERIFY(agentProzess.waitForStarted(5000));
+            QTRY_VERIFY(QFileInfo::exists(sock));
+            qputenv("SSH_AUTH_SOCK", QFile::encodeName(sock));
+            QProcess hinzu;
+            hinzu.start(QStringLiteral("ssh-add"), {server->schluesseldatei()});
+            QVERIFY(hinzu.waitForFinished(10000) && hinzu.exitCode() == 0);
         }
         SftpMaschine m;
         m.setTimeout(10000);
         m.setHostSchluesselPin(hex());
         m.setSchluesseldatei(schluessel == 1   ? server->schluesseldatei()
-                             : schluessel == 2 ? fremd
-                                               : QString());
+                             : schluessel >= 2 ? eigen
+                                               : QString(),
+                             passphrase);
         m.verbinden(QStringLiteral("127.0.0.1"), server->port());
         try {
             m.anmelden(server->benutzer(), passwort);
-            QVERIFY(gelingt);
-            QCOMPARE(m.anmeldeweg(), QStringLiteral("Schlüsseldatei"));
+            QVERIFY(!weg.isEmpty());
+            QCOMPARE(m.anmeldeweg(), weg);
             QVERIFY(m.verbunden());
             QVERIFY(m.pwd().startsWith(u'/'));
         } catch (const FtpFehler& e) {
-            QVERIFY2(!gelingt, qPrintable(e.text()));
-            QVERIFY2(e.text().contains(QLatin1String("abgelehnt")), qPrintable(e.text()));
+            QVERIFY2(weg.isEmpty(), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(QLatin1String(schluessel == 3 ? "Passphrase" : "abgelehnt")),
+                     qPrintable(e.text()));
             QVERIFY(!m.verbunden());
         }
     }

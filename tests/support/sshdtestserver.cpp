@@ -129,6 +129,13 @@ SshdTestServer::~SshdTestServer() {
     }
 }
 
+bool SshdTestServer::schluesselZulassen(const QString& pfad) {
+    QFile ziel(m_temp.path() + QStringLiteral("/authorized_keys"));
+    QFile quelle(pfad);
+    return quelle.open(QIODevice::ReadOnly) && ziel.open(QIODevice::Append) &&
+           ziel.write(quelle.readAll()) > 0;
+}
+
 QString SshdTestServer::benutzer() const {
     const passwd* pw = getpwuid(geteuid());
     return pw ? QString::fromLocal8Bit(pw->pw_name) : QString();

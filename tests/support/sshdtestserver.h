@@ -26,6 +26,8 @@ public:
     QString hostSchluessel() const;
     // Temporary folder for the test files, absolute, also as the server sees it.
     QString wurzel() const { return m_temp.path() + QStringLiteral("/wurzel"); }
+    // Lets the public key in pfad (a .pub file) log in too.
+    bool schluesselZulassen(const QString& pfad);
     // sshd's log.
     QString protokoll() const;
 
