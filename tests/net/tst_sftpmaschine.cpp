@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QTcpServer>
 
 #include <sys/stat.h>
 
@@ -174,6 +175,20 @@ private slots:
             QCOMPARE(e.server().openssh, openssh);
             QVERIFY2(e.text().contains(openssh), qPrintable(e.text()));
         }
+    }
+
+    void zeitueberschreitung() {
+        // Accepts the connection but never sends the SSH version line.
+        QTcpServer stumm;
+        QVERIFY(stumm.listen(QHostAddress::LocalHost, 0));
+        SftpMaschine m;
+        m.setTimeout(700);
+        QElapsedTimer uhr;
+        uhr.start();
+        QVERIFY_THROWS_EXCEPTION(FtpFehler,
+                                 m.verbinden(QStringLiteral("127.0.0.1"), stumm.serverPort()));
+        QVERIFY2(uhr.elapsed() < 5000, QByteArray::number(uhr.elapsed()));
+        QVERIFY(!m.verbunden());
     }
 
     void anmeldung_data() {
