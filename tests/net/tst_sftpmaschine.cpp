@@ -102,6 +102,8 @@ private slots:
         QTest::newRow("Pin") << QStringLiteral("pin") << false;
         QTest::newRow("Pin mit Doppelpunkten, gross") << QStringLiteral("pin:") << false;
         QTest::newRow("known_hosts") << QString() << true;
+        // known_hosts comes first; the pin is only asked when they don't know the host.
+        QTest::newRow("known_hosts vor anderem Pin") << QStringLiteral("fremd") << true;
     }
     void vertrauen() {
         QFETCH(QString, pin);
@@ -113,6 +115,8 @@ private slots:
         else if (pin == QLatin1String("pin:"))
             m.setHostSchluesselPin(
                 QString::fromLatin1(Digest(server->hostSchluessel()).toHex(':')).toUpper());
+        else if (pin == QLatin1String("fremd"))
+            m.setHostSchluesselPin(QString::fromLatin1(Digest(fremderSchluessel).toHex()));
         if (knownHostsEigener)
             QVERIFY(Schreiben(KnownHosts(), QStringLiteral("[127.0.0.1]:%1 %2\n")
                                                 .arg(server->port())

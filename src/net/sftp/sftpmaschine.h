@@ -12,10 +12,9 @@
 #include <functional>
 #include <memory>
 
-struct ssh_session_struct;
-struct sftp_session_struct;
-
 namespace tarvik {
+
+class SftpKanal;
 
 // A host key that is neither known nor pinned (unbekannt) or that differs from the known or
 // pinned one. Carries what a trust question shows and what a project stores.
@@ -102,9 +101,9 @@ private:
     bool schluesseldateiVersuchen(const QString& benutzer);
     QString absolut(const QString& name) const;
     QByteArray pfad(const QString& name) const { return absolut(name).toUtf8(); }
-    [[noreturn]] void sftpFehler(const QString& was) const;
+    [[noreturn]] void sftpFehler(const QString& was);
     void verbindungNoetig() const;
-    class SftpKanal& kanal();
+    SftpKanal& kanal();
     void pruefeAbbruch() const;
 
     std::unique_ptr<Sitzung> m_s;

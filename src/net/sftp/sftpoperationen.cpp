@@ -40,11 +40,11 @@ QString RechteText(quint32 m) {
 
 } // namespace
 
-[[noreturn]] void SftpMaschine::sftpFehler(const QString& was) const {
+[[noreturn]] void SftpMaschine::sftpFehler(const QString& was) {
     const int code = m_s && m_s->sftp ? sftp_get_error(m_s->sftp.get()) : SSH_FX_FAILURE;
     if (code == SSH_FX_NO_CONNECTION || code == SSH_FX_CONNECTION_LOST ||
         (m_s && m_s->ssh && !ssh_is_connected(m_s->ssh.get())))
-        const_cast<SftpMaschine*>(this)->m_verbunden = false;
+        m_verbunden = false;
     QString grund = SftpGrund(code);
     if (code == SSH_FX_OK || code == SSH_FX_FAILURE)
         if (m_s && m_s->ssh && *ssh_get_error(m_s->ssh.get()))

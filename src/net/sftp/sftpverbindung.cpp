@@ -141,17 +141,6 @@ void SftpMaschine::hostSchluesselPruefen() {
                         SshFehlertext(ssh));
     const SshZeiger<ssh_key> key(roh);
     const auto server = Beschreiben(key.get());
-    if (!m_pin.isEmpty()) {
-        if (server.hex == m_pin)
-            return;
-        const QByteArray pin = QByteArray::fromHex(m_pin.toLatin1());
-        const QString erwartet = Fingerabdruck(server.typ, pin).openssh;
-        throw SftpHostSchluesselFehler(
-            QStringLiteral("Der Hostschlüssel des Servers hat sich geändert! Gespeichert: %1, "
-                           "jetzt: %2. Die Verbindung wird abgelehnt.")
-                .arg(erwartet, server.openssh),
-            false, server, erwartet);
-    }
     switch (ssh_session_is_known_server(ssh)) {
     case SSH_KNOWN_HOSTS_OK:
         return;
@@ -167,6 +156,18 @@ void SftpMaschine::hostSchluesselPruefen() {
     }
     case SSH_KNOWN_HOSTS_UNKNOWN:
     case SSH_KNOWN_HOSTS_NOT_FOUND:
+        // Not in the known_hosts files: the pinned key decides.
+        if (!m_pin.isEmpty()) {
+            if (server.hex == m_pin)
+                return;
+            const QByteArray pin = QByteArray::fromHex(m_pin.toLatin1());
+            const QString erwartet = Fingerabdruck(server.typ, pin).openssh;
+            throw SftpHostSchluesselFehler(
+                QStringLiteral("Der Hostschlüssel des Servers hat sich geändert! Gespeichert: %1, "
+                               "jetzt: %2. Die Verbindung wird abgelehnt.")
+                    .arg(erwartet, server.openssh),
+                false, server, erwartet);
+        }
         throw SftpHostSchluesselFehler(
             QStringLiteral("Der Hostschlüssel des Servers ist unbekannt (%1 %2).")
                 .arg(server.typ, server.openssh),
