@@ -1,0 +1,38 @@
+#pragma once
+// Inside of SftpMaschine shared by its source files: the libssh handles with their owners.
+#include "net/sftp/sftpmaschine.h"
+
+#include <libssh/libssh.h>
+#include <libssh/sftp.h>
+
+#include <memory>
+
+namespace tarvik {
+
+struct SshFrei {
+    void operator()(ssh_session s) const {
+        ssh_disconnect(s);
+        ssh_free(s);
+    }
+    void operator()(sftp_session s) const { sftp_free(s); }
+    void operator()(sftp_attributes a) const { sftp_attributes_free(a); }
+    void operator()(sftp_file f) const { sftp_close(f); }
+    void operator()(sftp_dir d) const { sftp_closedir(d); }
+    void operator()(ssh_key k) const { ssh_key_free(k); }
+    void operator()(char* c) const { ssh_string_free_char(c); }
+};
+template <typename T> using SshZeiger = std::unique_ptr<std::remove_pointer_t<T>, SshFrei>;
+
+class SftpKanal;
+
+struct SftpMaschine::Sitzung {
+    ~Sitzung();
+    SshZeiger<ssh_session> ssh;
+    std::unique_ptr<SftpKanal> kanal; // for uploads and renames, opened when first needed
+    SshZeiger<sftp_session> sftp;     // declared last: freed before the SSH session
+};
+
+// libssh's last error text of the session, for messages.
+QString SshFehlertext(ssh_session s);
+
+} // namespace tarvik

@@ -1,0 +1,262 @@
+// SftpKanal: SFTP version 3 packets on an SSH channel of their own.
+#include "net/sftp/sftpkanal.h"
+
+#include <QIODevice>
+#include <QtEndian>
+
+#include <algorithm>
+#include <deque>
+
+namespace tarvik {
+
+namespace {
+
+enum : quint8 {
+    kInit = 1,
+    kVersion = 2,
+    kOpen = 3,
+    kClose = 4,
+    kWrite = 6,
+    kStatus = 101,
+    kHandle = 102,
+    kExtended = 200,
+};
+enum : quint32 { kWriteFlag = 0x02, kCreat = 0x08, kTrunc = 0x10, kAttrPermissions = 0x04 };
+
+void U32(QByteArray& b, quint32 v) {
+    char t[4];
+    qToBigEndian(v, t);
+    b.append(t, 4);
+}
+void U64(QByteArray& b, quint64 v) {
+    char t[8];
+    qToBigEndian(v, t);
+    b.append(t, 8);
+}
+void Text(QByteArray& b, const QByteArray& s) {
+    U32(b, quint32(s.size()));
+    b.append(s);
+}
+
+// Reads the fields of a reply in order; a reply too short for its fields is a protocol error.
+class Leser {
+public:
+    explicit Leser(const QByteArray& d) : m_d(d) {}
+    quint32 u32() {
+        if (m_pos + 4 > m_d.size())
+            throw FtpFehler(QStringLiteral("Unvollständige SFTP-Antwort des Servers."));
+        const quint32 v = qFromBigEndian<quint32>(m_d.constData() + m_pos);
+        m_pos += 4;
+        return v;
+    }
+    QByteArray text() {
+        const quint32 n = u32();
+        if (m_pos + qint64(n) > m_d.size())
+            throw FtpFehler(QStringLiteral("Unvollständige SFTP-Antwort des Servers."));
+        const QByteArray t = m_d.mid(m_pos, n);
+        m_pos += n;
+        return t;
+    }
+    bool ende() const { return m_pos >= m_d.size(); }
+
+private:
+    const QByteArray& m_d;
+    qsizetype m_pos = 0;
+};
+
+} // namespace
+
+SftpMaschine::Sitzung::~Sitzung() = default;
+
+SftpKanal::SftpKanal(ssh_session ssh, int timeoutMs) : m_timeout(timeoutMs) {
+    m_kanal = ssh_channel_new(ssh);
+    if (!m_kanal || ssh_channel_open_session(m_kanal) != SSH_OK ||
+        ssh_channel_request_subsystem(m_kanal, "sftp") != SSH_OK) {
+        const QString grund = SshFehlertext(ssh);
+        if (m_kanal)
+            ssh_channel_free(m_kanal);
+        throw FtpFehler(QStringLiteral("Zweiter SFTP-Kanal kann nicht geöffnet werden: ") + grund);
+    }
+    try {
+        // INIT carries the version where other packets carry their id.
+        senden(kInit, {}, 3);
+        const Antwort a = antwort();
+        if (a.typ != kVersion)
+            throw FtpFehler(QStringLiteral("Der Server beginnt SFTP nicht mit seiner Version."));
+        Leser l(a.daten);
+        while (!l.ende()) {
+            m_erweiterungen.insert(l.text());
+            l.text();
+        }
+    } catch (...) {
+        ssh_channel_free(m_kanal);
+        throw;
+    }
+}
+
+SftpKanal::~SftpKanal() {
+    ssh_channel_send_eof(m_kanal);
+    ssh_channel_close(m_kanal);
+    ssh_channel_free(m_kanal);
+}
+
+void SftpKanal::kaputt(const QString& text) {
+    m_kaputt = true;
+    throw FtpFehler(text);
+}
+
+void SftpKanal::senden(quint8 typ, const QByteArray& nutzlast, quint32 id) {
+    QByteArray p;
+    p.reserve(nutzlast.size() + 9);
+    U32(p, quint32(nutzlast.size() + 5));
+    p.append(char(typ));
+    U32(p, id);
+    p.append(nutzlast);
+    for (qsizetype ab = 0; ab < p.size();) {
+        const int n = ssh_channel_write(m_kanal, p.constData() + ab, quint32(p.size() - ab));
+        if (n <= 0)
+            kaputt(QStringLiteral("Die Verbindung zum Server ist unterbrochen."));
+        ab += n;
+    }
+}
+
+void SftpKanal::lesen(char* ziel, qint64 n) {
+    while (n > 0) {
+        const int r = ssh_channel_read_timeout(m_kanal, ziel, quint32(n), 0, m_timeout);
+        if (r < 0 || (r == 0 && ssh_channel_is_eof(m_kanal)))
+            kaputt(QStringLiteral("Die Verbindung zum Server ist unterbrochen."));
+        if (r == 0)
+            kaputt(QStringLiteral("Der Server antwortet nicht (Zeitüberschreitung)."));
+        ziel += r;
+        n -= r;
+    }
+}
+
+SftpKanal::Antwort SftpKanal::antwort() {
+    char kopf[5];
+    lesen(kopf, 5);
+    const quint32 laenge = qFromBigEndian<quint32>(kopf);
+    if (laenge < 1 || laenge > 1024 * 1024)
+        kaputt(QStringLiteral("Ungültige SFTP-Antwort des Servers."));
+    Antwort a;
+    a.typ = quint8(kopf[4]);
+    QByteArray rest(laenge - 1, Qt::Uninitialized);
+    lesen(rest.data(), rest.size());
+    if (rest.size() < 4)
+        kaputt(QStringLiteral("Ungültige SFTP-Antwort des Servers."));
+    a.id = qFromBigEndian<quint32>(rest.constData()); // VERSION: the version
+    a.daten = rest.mid(4);
+    return a;
+}
+
+void SftpKanal::statusPruefen(const Antwort& a, const QString& was) const {
+    if (a.typ != kStatus)
+        throw FtpFehler(was + QStringLiteral(": unerwartete Antwort des Servers"));
+    Leser l(a.daten);
+    const quint32 code = l.u32();
+    if (code == SSH_FX_OK)
+        return;
+    const QString meldung = QString::fromUtf8(l.text());
+    throw FtpFehler(was + QStringLiteral(": ") + meldung, int(code));
+}
+
+void SftpKanal::posixRename(const QByteArray& alt, const QByteArray& neu) {
+    QByteArray n;
+    Text(n, "posix-rename@openssh.com");
+    Text(n, alt);
+    Text(n, neu);
+    const quint32 id = m_naechsteId++;
+    senden(kExtended, n, id);
+    statusPruefen(antwort(), QStringLiteral("%1 kann nicht in %2 umbenannt werden")
+                                 .arg(QString::fromUtf8(alt), QString::fromUtf8(neu)));
+}
+
+void SftpKanal::hochladen(const QByteArray& pfad, QIODevice& quelle, quint32 modus,
+                          const std::function<void(qint64)>& fortschritt,
+                          const std::atomic<bool>& abbruch) {
+    const QString name = QString::fromUtf8(pfad);
+    QByteArray n;
+    Text(n, pfad);
+    U32(n, kWriteFlag | kCreat | kTrunc);
+    U32(n, kAttrPermissions);
+    U32(n, modus);
+    quint32 id = m_naechsteId++;
+    senden(kOpen, n, id);
+    Antwort a = antwort();
+    if (a.typ != kHandle)
+        statusPruefen(a, name + QStringLiteral(" kann nicht angelegt werden"));
+    const QByteArray handle = Leser(a.daten).text();
+
+    struct Offen {
+        quint32 id;
+        qint64 laenge;
+    };
+    std::deque<Offen> offen;
+    qint64 gelesen = 0;
+    qint64 bestaetigt = 0;
+    bool ende = false;
+    QString fehler;
+    int fehlerCode = 0;
+    QByteArray puffer(kStueck, Qt::Uninitialized);
+    while (!offen.empty() || (!ende && fehler.isEmpty())) {
+        // Keep the window full while there is data and nothing went wrong.
+        while (!ende && fehler.isEmpty() && offen.size() < size_t(kFenster)) {
+            if (abbruch) {
+                fehler = QStringLiteral("Übertragung abgebrochen.");
+                break;
+            }
+            const qint64 r = quelle.read(puffer.data(), puffer.size());
+            if (r < 0) {
+                fehler = QStringLiteral("Die lokale Datei kann nicht gelesen werden: ") +
+                         quelle.errorString();
+                break;
+            }
+            if (r == 0) {
+                ende = true;
+                break;
+            }
+            QByteArray w;
+            w.reserve(r + handle.size() + 16);
+            Text(w, handle);
+            U64(w, quint64(gelesen));
+            Text(w, QByteArray::fromRawData(puffer.constData(), r));
+            id = m_naechsteId++;
+            senden(kWrite, w, id);
+            offen.push_back({id, r});
+            gelesen += r;
+        }
+        if (offen.empty())
+            break;
+        // Replies arrive in any order; every outstanding one is collected before closing.
+        a = antwort();
+        auto it =
+            std::find_if(offen.begin(), offen.end(), [&](const Offen& o) { return o.id == a.id; });
+        if (it == offen.end())
+            kaputt(QStringLiteral("Unerwartete SFTP-Antwort des Servers."));
+        const qint64 laenge = it->laenge;
+        offen.erase(it);
+        try {
+            statusPruefen(a, name + QStringLiteral(" kann nicht geschrieben werden"));
+            bestaetigt += laenge;
+            if (fortschritt && fehler.isEmpty())
+                fortschritt(bestaetigt);
+        } catch (const FtpFehler& e) {
+            if (fehler.isEmpty()) {
+                fehler = e.text();
+                fehlerCode = e.code();
+            }
+        }
+        if (abbruch && fehler.isEmpty())
+            fehler = QStringLiteral("Übertragung abgebrochen.");
+    }
+    QByteArray c;
+    Text(c, handle);
+    id = m_naechsteId++;
+    senden(kClose, c, id);
+    const Antwort zu = antwort();
+    if (!fehler.isEmpty())
+        throw FtpFehler(fehler, fehlerCode);
+    statusPruefen(zu, name + QStringLiteral(" kann nicht geschlossen werden"));
+}
+
+} // namespace tarvik

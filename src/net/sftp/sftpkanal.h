@@ -1,0 +1,59 @@
+#pragma once
+// A second SFTP channel on the engine's SSH session, spoken here directly (protocol version
+// 3): libssh 0.10 waits for every write's reply before the next one and cannot send extended
+// requests, so uploads (many writes in flight) and posix-rename@openssh.com go this way.
+#include "net/sftp/sftpintern.h"
+
+#include <QByteArray>
+#include <QSet>
+
+#include <atomic>
+#include <functional>
+
+class QIODevice;
+
+namespace tarvik {
+
+class SftpKanal {
+public:
+    // Opens the channel and the SFTP subsystem; throws FtpFehler.
+    SftpKanal(ssh_session ssh, int timeoutMs);
+    ~SftpKanal();
+    SftpKanal(const SftpKanal&) = delete;
+    SftpKanal& operator=(const SftpKanal&) = delete;
+
+    // False after a failure of the channel itself (not a refusal by the server): replies may
+    // be missing, so the channel is not used again.
+    bool brauchbar() const { return !m_kaputt; }
+    bool kannPosixRename() const { return m_erweiterungen.contains("posix-rename@openssh.com"); }
+    void posixRename(const QByteArray& alt, const QByteArray& neu);
+    // Writes all of quelle to pfad (created or truncated, mode for a new file); fortschritt
+    // gets the bytes acknowledged so far; abbruch is checked between requests.
+    void hochladen(const QByteArray& pfad, QIODevice& quelle, quint32 modus,
+                   const std::function<void(qint64)>& fortschritt,
+                   const std::atomic<bool>& abbruch);
+
+    static constexpr qint64 kStueck = 32 * 1024 - 64; // bytes per write request
+    static constexpr int kFenster = 32;               // write requests in flight
+
+private:
+    struct Antwort {
+        quint8 typ = 0;
+        quint32 id = 0;
+        QByteArray daten; // after the id
+    };
+    void senden(quint8 typ, const QByteArray& nutzlast, quint32 id);
+    void lesen(char* ziel, qint64 n);
+    Antwort antwort();
+    // Waits for the status reply to id; throws with was and the server's message unless OK.
+    void statusPruefen(const Antwort& a, const QString& was) const;
+
+    ssh_channel m_kanal = nullptr;
+    [[noreturn]] void kaputt(const QString& text);
+    int m_timeout;
+    bool m_kaputt = false;
+    quint32 m_naechsteId = 1;
+    QSet<QByteArray> m_erweiterungen;
+};
+
+} // namespace tarvik

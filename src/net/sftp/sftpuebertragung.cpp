@@ -1,0 +1,114 @@
+// SftpMaschine: upload and download of whole files, binary.
+#include "net/sftp/sftpkanal.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <fcntl.h>
+
+#include <deque>
+
+namespace tarvik {
+
+SftpKanal& SftpMaschine::kanal() {
+    if (!m_s->kanal || !m_s->kanal->brauchbar())
+        m_s->kanal = std::make_unique<SftpKanal>(m_s->ssh.get(), m_timeout);
+    return *m_s->kanal;
+}
+
+void SftpMaschine::hochladen(const QString& lokal, const QString& entfernt, const Fortschritt& f) {
+    verbindungNoetig();
+    QFile quelle(lokal);
+    if (!quelle.open(QIODevice::ReadOnly))
+        throw FtpFehler(
+            QStringLiteral("%1 kann nicht gelesen werden: %2").arg(lokal, quelle.errorString()));
+    const qint64 gesamt = quelle.size();
+    if (f)
+        f(0, gesamt);
+    try {
+        kanal().hochladen(
+            pfad(entfernt), quelle, 0644,
+            [&](qint64 erledigt) {
+                if (f)
+                    f(erledigt, gesamt);
+            },
+            m_abbruch);
+    } catch (const FtpFehler&) {
+        if (!ssh_is_connected(m_s->ssh.get()))
+            m_verbunden = false;
+        throw;
+    }
+}
+
+void SftpMaschine::herunterladen(const QString& entfernt, const QString& lokal,
+                                 const Fortschritt& f) {
+    verbindungNoetig();
+    const SshZeiger<sftp_file> datei(
+        sftp_open(m_s->sftp.get(), pfad(entfernt).constData(), O_RDONLY, 0));
+    if (!datei)
+        sftpFehler(QStringLiteral("%1 kann nicht geöffnet werden").arg(entfernt));
+    const SshZeiger<sftp_attributes> a(sftp_fstat(datei.get()));
+    if (!a)
+        sftpFehler(QStringLiteral("Größe von %1 unbekannt").arg(entfernt));
+    const qint64 gesamt = qint64(a->size);
+    QSaveFile ziel(lokal);
+    if (!ziel.open(QIODevice::WriteOnly))
+        throw FtpFehler(
+            QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(lokal, ziel.errorString()));
+    // Several read requests in flight, answered in order; each brings its full length except
+    // at the end of the file.
+    struct Anfrage {
+        int id;
+        qint64 laenge;
+    };
+    std::deque<Anfrage> offen;
+    qint64 angefragt = 0;
+    qint64 erledigt = 0;
+    QByteArray puffer(kLeseStueck, Qt::Uninitialized);
+    auto abholen = [&](const Anfrage& r, bool verwerfen) {
+        const int n =
+            sftp_async_read(datei.get(), puffer.data(), uint32_t(r.laenge), uint32_t(r.id));
+        if (verwerfen)
+            return;
+        if (n < 0)
+            sftpFehler(QStringLiteral("%1 kann nicht gelesen werden").arg(entfernt));
+        if (n != r.laenge)
+            throw FtpFehler(
+                QStringLiteral("%1 wurde während des Herunterladens verändert.").arg(entfernt));
+        if (ziel.write(puffer.constData(), n) != n)
+            throw FtpFehler(QStringLiteral("%1 kann nicht geschrieben werden: %2")
+                                .arg(lokal, ziel.errorString()));
+        erledigt += n;
+        if (f)
+            f(erledigt, gesamt);
+    };
+    if (f)
+        f(0, gesamt);
+    try {
+        while (erledigt < gesamt) {
+            pruefeAbbruch();
+            while (angefragt < gesamt && offen.size() < size_t(kLeseFenster)) {
+                const qint64 laenge = qMin(kLeseStueck, gesamt - angefragt);
+                const int id = sftp_async_read_begin(datei.get(), uint32_t(laenge));
+                if (id < 0)
+                    sftpFehler(QStringLiteral("%1 kann nicht gelesen werden").arg(entfernt));
+                offen.push_back({id, laenge});
+                angefragt += laenge;
+            }
+            const Anfrage r = offen.front();
+            offen.pop_front();
+            abholen(r, false);
+        }
+    } catch (...) {
+        // Replies still on their way are taken off the channel before the file is closed.
+        for (const Anfrage& r : offen)
+            abholen(r, true);
+        ziel.cancelWriting();
+        throw;
+    }
+    if (!ziel.commit())
+        throw FtpFehler(
+            QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(lokal, ziel.errorString()));
+}
+
+} // namespace tarvik
