@@ -340,8 +340,11 @@ private slots:
     }
 
     // A symbolic link in the target's place stays a link: the file is written through it.
+    // Listed by LIST: pyftpdlib's MLSD describes a link as what it points to.
     void linkWirdDurchschrieben() {
-        FtpTestServer server;
+        FtpTestServer::Optionen optionen;
+        optionen.mlst = false;
+        FtpTestServer server(optionen);
         QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
         QVERIFY(QFile(server.pfad("echt.htm")).open(QIODevice::WriteOnly));
         QVERIFY(QFile::link("echt.htm", server.pfad("link.htm")));
