@@ -25,25 +25,14 @@ using tarvik::FtpWorkMode;
 using tarvik::FtpZertifikat;
 using tarvik::FtpZertifikatFehler;
 using tarvik::ZertifikatEntscheidung;
+using tarvik::test::BytesSchreiben;
 using tarvik::test::FtpTestServer;
 using tarvik::test::TestZertifikate;
 using tarvik::test::TextLesen;
 using tarvik::test::VsftpdTestServer;
+using tarvik::test::ZufallsBytes;
 
 namespace {
-
-QByteArray Zufall(qsizetype n, quint32 saat) {
-    QByteArray d(n, Qt::Uninitialized);
-    QRandomGenerator gen(saat);
-    for (qsizetype i = 0; i < n; ++i)
-        d[i] = char(gen.generate() & 0xff);
-    return d;
-}
-
-bool Schreiben(const QString& pfad, const QByteArray& inhalt) {
-    QFile f(pfad);
-    return f.open(QIODevice::WriteOnly) && f.write(inhalt) == inhalt.size();
-}
 
 QByteArray Pruefsumme(const QString& pfad) {
     QFile f(pfad);
@@ -76,8 +65,8 @@ private:
     // Sends a file up three times, fetches it back and lists the folder, comparing checksums.
     void hinUndZurueck(FtpSitzung& ftp, const QString& ordner, const QString& serverPfad,
                        qsizetype groesse) {
-        const QByteArray inhalt = Zufall(groesse, quint32(groesse));
-        QVERIFY(Schreiben(lokal + QStringLiteral("hin.bin"), inhalt));
+        const QByteArray inhalt = ZufallsBytes(groesse, quint32(groesse));
+        QVERIFY(BytesSchreiben(lokal + QStringLiteral("hin.bin"), inhalt));
         if (!ordner.isEmpty())
             ftp.Cwd(ordner);
         for (int i = 0; i < 3; ++i) // several data connections, each resuming the session
@@ -362,9 +351,9 @@ private slots:
         ftp.setTimeout(20000);
         ftp.setTLS(FtpTls::Explizit);
         ftp.Verbinden();
-        const QByteArray inhalt = Zufall(8 * 1024 * 1024, 7);
-        QVERIFY(Schreiben(lokal + QStringLiteral("gross.bin"), inhalt));
-        QVERIFY(Schreiben(server.pfad(QStringLiteral("gross.bin")), inhalt));
+        const QByteArray inhalt = ZufallsBytes(8 * 1024 * 1024, 7);
+        QVERIFY(BytesSchreiben(lokal + QStringLiteral("gross.bin"), inhalt));
+        QVERIFY(BytesSchreiben(server.pfad(QStringLiteral("gross.bin")), inhalt));
         qint64 bewegt = 0;
         connect(&ftp, &FtpSitzung::Work, &ftp, [&](FtpWorkMode, qint64 n) {
             bewegt = n;
@@ -406,11 +395,11 @@ private slots:
         FtpTestServer server({}, o);
         QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
         for (int i = 0; i < 200; ++i)
-            QVERIFY(Schreiben(
+            QVERIFY(BytesSchreiben(
                 server.pfad(QStringLiteral("eintrag%1.txt").arg(i, 3, 10, QChar(u'0'))), "x"));
-        QVERIFY(Schreiben(server.pfad(QStringLiteral("gross.bin")), Zufall(100000, 3)));
+        QVERIFY(BytesSchreiben(server.pfad(QStringLiteral("gross.bin")), ZufallsBytes(100000, 3)));
         const QString ziel = lokal + QStringLiteral("gross.bin");
-        QVERIFY(Schreiben(ziel, "alt und gut"));
+        QVERIFY(BytesSchreiben(ziel, "alt und gut"));
         FtpSitzung ftp;
         server.anmeldedatenSetzen(ftp);
         ftp.setTimeout(20000);

@@ -25,22 +25,11 @@ using tarvik::FtpFehler;
 using tarvik::SftpHostSchluesselFehler;
 using tarvik::SftpListenEintrag;
 using tarvik::SftpMaschine;
+using tarvik::test::BytesSchreiben;
 using tarvik::test::SshdTestServer;
+using tarvik::test::ZufallsBytes;
 
 namespace {
-
-QByteArray Zufall(qsizetype n, quint32 saat) {
-    QByteArray d(n, Qt::Uninitialized);
-    QRandomGenerator gen(saat);
-    for (qsizetype i = 0; i < n; ++i)
-        d[i] = char(gen.generate() & 0xff);
-    return d;
-}
-
-bool Schreiben(const QString& pfad, const QByteArray& inhalt) {
-    QFile f(pfad);
-    return f.open(QIODevice::WriteOnly) && f.write(inhalt) == inhalt.size();
-}
 
 QByteArray Lesen(const QString& pfad) {
     QFile f(pfad);
@@ -118,10 +107,10 @@ private slots:
         else if (pin == QLatin1String("fremd"))
             m.setHostSchluesselPin(QString::fromLatin1(Digest(fremderSchluessel).toHex()));
         if (knownHostsEigener)
-            QVERIFY(Schreiben(KnownHosts(), QStringLiteral("[127.0.0.1]:%1 %2\n")
-                                                .arg(server->port())
-                                                .arg(server->hostSchluessel())
-                                                .toUtf8()));
+            QVERIFY(BytesSchreiben(KnownHosts(), QStringLiteral("[127.0.0.1]:%1 %2\n")
+                                                     .arg(server->port())
+                                                     .arg(server->hostSchluessel())
+                                                     .toUtf8()));
         m.verbinden(QStringLiteral("127.0.0.1"), server->port());
         QVERIFY2(m.serverVersion().startsWith(QLatin1String("SSH-2.0-OpenSSH")),
                  qPrintable(m.serverVersion()));
@@ -140,10 +129,10 @@ private slots:
         if (perPin)
             m.setHostSchluesselPin(QString::fromLatin1(fremd.toHex()));
         else
-            QVERIFY(Schreiben(KnownHosts(), QStringLiteral("[127.0.0.1]:%1 %2\n")
-                                                .arg(server->port())
-                                                .arg(fremderSchluessel.section(u' ', 0, 1))
-                                                .toUtf8()));
+            QVERIFY(BytesSchreiben(KnownHosts(), QStringLiteral("[127.0.0.1]:%1 %2\n")
+                                                     .arg(server->port())
+                                                     .arg(fremderSchluessel.section(u' ', 0, 1))
+                                                     .toUtf8()));
         const QString erwartet =
             QStringLiteral("SHA256:") +
             QString::fromLatin1(fremd.toBase64(QByteArray::OmitTrailingEquals));
@@ -274,7 +263,7 @@ private slots:
     void liste() {
         const QString w = server->wurzel() + QStringLiteral("/liste");
         QVERIFY(QDir().mkpath(w + QStringLiteral("/ordner")));
-        QVERIFY(Schreiben(w + QStringLiteral("/datei.txt"), Zufall(1234, 1)));
+        QVERIFY(BytesSchreiben(w + QStringLiteral("/datei.txt"), ZufallsBytes(1234, 1)));
         QVERIFY(::chmod(QFile::encodeName(w + QStringLiteral("/datei.txt")), 0640) == 0);
         QVERIFY(::chmod(QFile::encodeName(w + QStringLiteral("/ordner")), 0750) == 0);
         QVERIFY(QFile::link(QStringLiteral("datei.txt"), w + QStringLiteral("/verweis")));
@@ -321,9 +310,9 @@ private slots:
     void dateiverwaltung() {
         const QString w = server->wurzel() + QStringLiteral("/verwaltung");
         QVERIFY(QDir().mkpath(w));
-        QVERIFY(Schreiben(w + QStringLiteral("/alt.txt"), "neu"));
-        QVERIFY(Schreiben(w + QStringLiteral("/ziel.txt"), "vorher"));
-        QVERIFY(Schreiben(w + QStringLiteral("/weg.txt"), "x"));
+        QVERIFY(BytesSchreiben(w + QStringLiteral("/alt.txt"), "neu"));
+        QVERIFY(BytesSchreiben(w + QStringLiteral("/ziel.txt"), "vorher"));
+        QVERIFY(BytesSchreiben(w + QStringLiteral("/weg.txt"), "x"));
         auto m = angemeldet();
         m->cwd(w);
         m->mkd(QStringLiteral("neu"));
@@ -354,8 +343,8 @@ private slots:
         QVERIFY(QDir().mkpath(w));
         QTemporaryDir lokal;
         // Not a multiple of either chunk size, so the last short request is covered too.
-        const QByteArray inhalt = Zufall(5 * 1024 * 1024 + 12345, 7);
-        QVERIFY(Schreiben(lokal.filePath(QStringLiteral("hin")), inhalt));
+        const QByteArray inhalt = ZufallsBytes(5 * 1024 * 1024 + 12345, 7);
+        QVERIFY(BytesSchreiben(lokal.filePath(QStringLiteral("hin")), inhalt));
         auto m = angemeldet();
         qint64 zuletzt = -1;
         m->hochladen(lokal.filePath(QStringLiteral("hin")), w + QStringLiteral("/datei.bin"),
@@ -371,7 +360,7 @@ private slots:
         QCOMPARE(zuletzt, inhalt.size());
         QVERIFY(Lesen(lokal.filePath(QStringLiteral("her"))) == inhalt);
         // An empty file both ways.
-        QVERIFY(Schreiben(lokal.filePath(QStringLiteral("leer")), {}));
+        QVERIFY(BytesSchreiben(lokal.filePath(QStringLiteral("leer")), {}));
         m->hochladen(lokal.filePath(QStringLiteral("leer")), w + QStringLiteral("/leer"));
         m->herunterladen(w + QStringLiteral("/leer"), lokal.filePath(QStringLiteral("leer2")));
         QCOMPARE(QFileInfo(lokal.filePath(QStringLiteral("leer2"))).size(), 0);
@@ -393,7 +382,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64(4) << 30));
         }
         const QString quelle = server->wurzel() + QStringLiteral("/abbruch.bin");
-        QVERIFY(Schreiben(quelle, Zufall(5 * 1024 * 1024, 3)));
+        QVERIFY(BytesSchreiben(quelle, ZufallsBytes(5 * 1024 * 1024, 3)));
         auto m = angemeldet();
         QElapsedTimer uhr;
         qint64 erledigt = 0;

@@ -5,7 +5,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <pwd.h>
@@ -66,15 +65,9 @@ SshdTestServer::SshdTestServer() {
 }
 
 bool SshdTestServer::starten() {
-    quint16 port = 0;
-    {
-        QTcpServer frei;
-        if (!frei.listen(QHostAddress::LocalHost, 0)) {
-            m_fehler = frei.errorString();
-            return false;
-        }
-        port = frei.serverPort();
-    }
+    const quint16 port = FreierPort(m_fehler);
+    if (!port)
+        return false;
     const QString w = m_temp.path();
     const QString konf = w + QStringLiteral("/sshd_config");
     QFile f(konf);

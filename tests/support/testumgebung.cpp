@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -37,6 +39,28 @@ QString TestWurzel() {
 QString TextLesen(const QString& pfad) {
     QFile f(pfad);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QByteArray ZufallsBytes(qsizetype n, quint32 saat) {
+    QByteArray d(n, Qt::Uninitialized);
+    QRandomGenerator gen(saat);
+    for (qsizetype i = 0; i < n; ++i)
+        d[i] = char(gen.generate() & 0xff);
+    return d;
+}
+
+bool BytesSchreiben(const QString& pfad, const QByteArray& inhalt) {
+    QFile f(pfad);
+    return f.open(QIODevice::WriteOnly) && f.write(inhalt) == inhalt.size();
+}
+
+quint16 FreierPort(QString& fehler) {
+    QTcpServer frei;
+    if (!frei.listen(QHostAddress::LocalHost, 0)) {
+        fehler = frei.errorString();
+        return 0;
+    }
+    return frei.serverPort();
 }
 
 MeldungsAttrappe::MeldungsAttrappe(tarvik::Antwort standard) : m_standard(standard) {

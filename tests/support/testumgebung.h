@@ -19,6 +19,12 @@ QString UmgebungEinrichten();
 QString TestWurzel();
 // A text file's content read as UTF-8; empty when the file is missing or cannot be read.
 QString TextLesen(const QString& pfad);
+// n bytes of a fixed pseudo-random sequence: the same seed gives the same bytes.
+QByteArray ZufallsBytes(qsizetype n, quint32 saat);
+// Writes the bytes into a new or emptied file; answers whether all of them were written.
+bool BytesSchreiben(const QString& pfad, const QByteArray& inhalt);
+// A TCP port of 127.0.0.1 that was free a moment ago (0 with the reason in fehler).
+quint16 FreierPort(QString& fehler);
 
 // Answers message and input boxes while it lives. Every question asked is recorded; answers
 // come from the queue in order, then from the default answer.
