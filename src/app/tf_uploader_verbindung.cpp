@@ -10,6 +10,7 @@
 #include "dialogs/zertifikatfrage.h"
 #include "net/ftpsitzung.h"
 #include "net/internet.h"
+#include "net/sitzungeinrichten.h"
 
 #include <QProgressBar>
 #include <QPushButton>
@@ -57,16 +58,7 @@ bool TF_Uploader::IstVerbunden() {
 bool TF_Uploader::ConnectToServer(QObject* /*Sender*/) {
     const TProjektDaten& p = ProjektDaten();
     if (!IstVerbunden()) {
-        IdFTP1->setUsername(p.Benutzer);
-        IdFTP1->setPassword(p.Kennwort);
-        IdFTP1->setHost(p.Server);
-        IdFTP1->setPassive(p.Passiv);
-        IdFTP1->setPort(quint16(qBound(0, p.Port, 65535)));
-        IdFTP1->setTLS(FtpTlsAusWert(p.TLS));
-        IdFTP1->setZertifikatSHA256(p.ZertifikatSHA256);
-        // Stored without its server (older files): it was accepted for the project's.
-        IdFTP1->setZertifikatFuer(p.ZertifikatHost.isEmpty() ? ZertifikatZiel(p.Server, p.Port)
-                                                             : p.ZertifikatHost);
+        SitzungEinrichten(*IdFTP1, p);
         if (IdFTP1->Host().isEmpty()) {
             StatusText(0,
                        QStringLiteral(

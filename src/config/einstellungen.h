@@ -50,6 +50,12 @@ struct TProjektDaten {
     QString ZertifikatSHA256;     // trusted certificate fingerprint as stored; empty: none
     QString ZertifikatHost;       // "host:port" it was accepted for; empty: Server and Port
     bool SicherHochladen = false; // temporary name on the server, then rename over the target
+    int Protokoll = 0;            // 0 FTP (TLS as above), 1 SFTP
+    QString Schluesseldatei;      // SFTP: OpenSSH private key tried after the agent
+    QString HostschluesselSHA256; // SFTP: pinned host key, 64 hex digits; empty: none
+    int Verbindungen = 4;         // sessions a run sends over at once, 1..8
+    bool Loeschen = false;        // delete on the server what Tarvik sent and is gone locally
+    QString NieLoeschen;          // masks (";"-separated) that are never deleted on the server
 };
 
 // The two shared instances.

@@ -32,6 +32,12 @@ inline const QString TLS = QStringLiteral("TLS");
 inline const QString ZertifikatSHA256 = QStringLiteral("Zertifikat-SHA256");
 inline const QString ZertifikatHost = QStringLiteral("Zertifikat-Host");
 inline const QString SicherHochladen = QStringLiteral("SicherHochladen");
+inline const QString Protokoll = QStringLiteral("Protokoll");
+inline const QString Schluesseldatei = QStringLiteral("Schluesseldatei");
+inline const QString HostschluesselSHA256 = QStringLiteral("Hostschluessel-SHA256");
+inline const QString Verbindungen = QStringLiteral("Verbindungen");
+inline const QString Loeschen = QStringLiteral("Loeschen");
+inline const QString NieLoeschen = QStringLiteral("NieLoeschen");
 
 // Keys of "Einstellungen", in the order the settings dialog writes them.
 inline const QString AbbruchZeit = QStringLiteral("Abbruch-Zeit");

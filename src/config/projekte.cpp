@@ -24,6 +24,13 @@ void SicherheitLesen(const IniInhalt& ini, const QString& name, TProjektDaten& p
     p.ZertifikatSHA256 = ini.readString(name, ini::ZertifikatSHA256, QString());
     p.ZertifikatHost = ini.readString(name, ini::ZertifikatHost, QString());
     p.SicherHochladen = ini.readBool(name, ini::SicherHochladen, false);
+    p.Protokoll = ProtokollWert(ini.readInteger(name, ini::Protokoll, 0));
+    p.Schluesseldatei = ini.readString(name, ini::Schluesseldatei, QString());
+    p.HostschluesselSHA256 = ini.readString(name, ini::HostschluesselSHA256, QString());
+    p.Verbindungen = VerbindungenWert(ini.readInteger(name, ini::Verbindungen, 4));
+    p.Loeschen = ini.readBool(name, ini::Loeschen, false);
+    p.NieLoeschen = ini.readString(name, ini::NieLoeschen, QString());
+    p.Port = ini.readInteger(name, ini::Port, StandardPort(p.Protokoll));
 }
 
 } // namespace
@@ -73,7 +80,6 @@ void ProjektDatenLesen(const QString& name) {
     p.SoundAbspielen = ini.readBool(name, ini::SoundAbspielen, true);
     p.AutoProjekt = ini.readBool(name, ini::Autoprojekt, false);
     p.Unterverzeichnisse = ini.readBool(name, ini::Unterverzeichnisse, true);
-    p.Port = ini.readInteger(name, ini::Port, 21);
     SicherheitLesen(ini, name, p);
 }
 
@@ -109,9 +115,20 @@ int ProjektLesenDatei(int nummer) {
     p.NichtSendenNurAuto = ini.readBool(name, ini::NichtSendenCheck, false);
     p.Unterverzeichnisse = ini.readBool(name, ini::Unterverzeichnisse, true);
     p.AttributSetzen = ini.readBool(name, ini::Attribut, true);
-    p.Port = ini.readInteger(name, ini::Port, 21);
     SicherheitLesen(ini, name, p);
     return nummer;
+}
+
+int ProtokollWert(int gelesen) {
+    return gelesen == 1 ? 1 : 0;
+}
+
+int VerbindungenWert(int gelesen) {
+    return gelesen >= 1 && gelesen <= 8 ? gelesen : 4;
+}
+
+int StandardPort(int protokoll) {
+    return protokoll == 1 ? 22 : 21;
 }
 
 int TlsWert(int gelesen) {
@@ -145,33 +162,49 @@ TProjektEditorWerte ProjektEditorLesen(const QString& name) {
     w.ZertifikatHost = ini.readString(name, ini::ZertifikatHost, QString());
     // Projects from before the key (and from Windows) upload as they always did.
     w.SicherHochladen = ini.readBool(name, ini::SicherHochladen, false);
+    w.Protokoll = ProtokollWert(ini.readInteger(name, ini::Protokoll, 0));
+    if (!ini.valueExists(name, ini::Port))
+        w.Port = QString::number(StandardPort(w.Protokoll));
+    w.Schluesseldatei = ini.readString(name, ini::Schluesseldatei, QString());
+    w.HostschluesselSHA256 = ini.readString(name, ini::HostschluesselSHA256, QString());
+    // Projects from before the key read 4 like new ones: more connections only make it faster.
+    w.Verbindungen = VerbindungenWert(ini.readInteger(name, ini::Verbindungen, 4));
+    w.Loeschen = ini.readBool(name, ini::Loeschen, false);
+    w.NieLoeschen = ini.readString(name, ini::NieLoeschen, QString());
     return w;
 }
 
 bool ProjektSpeichern(const QString& name, const TProjektEditorWerte& w, int port) {
     return IniDatei(IniDateiPfad())
-        .writeStrings(name, {
-                                {ini::Server, w.Server},
-                                {ini::Benutzer, w.Benutzer},
-                                {ini::Kennwort, KennwortVerschluesseln(w.Kennwort)},
-                                {ini::LokalesVerzeichnis, w.LokalesVerzeichnis},
-                                {ini::ServerVerzeichnis, w.ServerVerzeichnis},
-                                {ini::PassiveUebertragung, bool01(w.Passiv)},
-                                {ini::ConnectViaLan, bool01(w.LanVerbindung)},
-                                {ini::InternetVerbindung, w.InternetVerbindung},
-                                {ini::SoundAbspielen, bool01(w.SoundAbspielen)},
-                                {ini::Autoprojekt, bool01(w.AutoProjekt)},
-                                {ini::Dateimaske, w.Dateimaske},
-                                {ini::Unterverzeichnisse, bool01(w.Unterverzeichnisse)},
-                                {ini::NichtSenden, w.NichtSenden},
-                                {ini::NichtSendenCheck, bool01(w.NichtSendenCheck)},
-                                {ini::Attribut, bool01(w.AttributSetzen)},
-                                {ini::Port, QString::number(port)},
-                                {ini::TLS, QString::number(TlsWert(w.TLS))},
-                                {ini::ZertifikatSHA256, w.ZertifikatSHA256},
-                                {ini::ZertifikatHost, w.ZertifikatHost},
-                                {ini::SicherHochladen, bool01(w.SicherHochladen)},
-                            });
+        .writeStrings(name,
+                      {
+                          {ini::Server, w.Server},
+                          {ini::Benutzer, w.Benutzer},
+                          {ini::Kennwort, KennwortVerschluesseln(w.Kennwort)},
+                          {ini::LokalesVerzeichnis, w.LokalesVerzeichnis},
+                          {ini::ServerVerzeichnis, w.ServerVerzeichnis},
+                          {ini::PassiveUebertragung, bool01(w.Passiv)},
+                          {ini::ConnectViaLan, bool01(w.LanVerbindung)},
+                          {ini::InternetVerbindung, w.InternetVerbindung},
+                          {ini::SoundAbspielen, bool01(w.SoundAbspielen)},
+                          {ini::Autoprojekt, bool01(w.AutoProjekt)},
+                          {ini::Dateimaske, w.Dateimaske},
+                          {ini::Unterverzeichnisse, bool01(w.Unterverzeichnisse)},
+                          {ini::NichtSenden, w.NichtSenden},
+                          {ini::NichtSendenCheck, bool01(w.NichtSendenCheck)},
+                          {ini::Attribut, bool01(w.AttributSetzen)},
+                          {ini::Port, QString::number(port)},
+                          {ini::TLS, QString::number(TlsWert(w.TLS))},
+                          {ini::ZertifikatSHA256, w.ZertifikatSHA256},
+                          {ini::ZertifikatHost, w.ZertifikatHost},
+                          {ini::SicherHochladen, bool01(w.SicherHochladen)},
+                          {ini::Protokoll, QString::number(ProtokollWert(w.Protokoll))},
+                          {ini::Schluesseldatei, w.Schluesseldatei},
+                          {ini::HostschluesselSHA256, w.HostschluesselSHA256},
+                          {ini::Verbindungen, QString::number(VerbindungenWert(w.Verbindungen))},
+                          {ini::Loeschen, bool01(w.Loeschen)},
+                          {ini::NieLoeschen, w.NieLoeschen},
+                      });
 }
 
 bool ProjektListeSchreiben(const QStringList& liste) {

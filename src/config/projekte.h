@@ -49,10 +49,22 @@ struct TProjektEditorWerte {
     QString ZertifikatSHA256;
     QString ZertifikatHost;      // "host:port" the fingerprint was accepted for
     bool SicherHochladen = true; // a new project starts with it; a missing key reads as off
+    int Protokoll = 0;           // 0 FTP, 1 SFTP
+    QString Schluesseldatei;
+    QString HostschluesselSHA256;
+    int Verbindungen = 4;
+    bool Loeschen = false;
+    QString NieLoeschen;
 };
 
 // The value of the key "TLS": 1 or 2 as stored, anything else (missing key included) 0.
 int TlsWert(int gelesen);
+// The value of the key "Protokoll": 1 (SFTP) as stored, anything else 0 (FTP).
+int ProtokollWert(int gelesen);
+// The value of the key "Verbindungen": 1..8; missing or unreadable: 4.
+int VerbindungenWert(int gelesen);
+// The port a project uses when its key "Port" is missing: 22 for SFTP, else 21.
+int StandardPort(int protokoll);
 
 // The editor's values of a project (its defaults where a key is missing).
 TProjektEditorWerte ProjektEditorLesen(const QString& name);

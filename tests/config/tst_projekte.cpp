@@ -368,6 +368,39 @@ private slots:
         QCOMPARE(ProjektEditorLesen(QString()).TLS, 1);
     }
 
+    // Protocol, port default and connection count as all three readers see them.
+    void sftpUndVerbindungen_data() {
+        QTest::addColumn<QString>("zeilen");
+        QTest::addColumn<int>("protokoll");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<int>("verbindungen");
+        QTest::newRow("fehlt") << QString() << 0 << 21 << 4;
+        QTest::newRow("sftp") << "Protokoll=1\r\nVerbindungen=2\r\n" << 1 << 22 << 2;
+        QTest::newRow("sftp eigener Port") << "Protokoll=1\r\nPort=2222\r\n" << 1 << 2222 << 4;
+        QTest::newRow("unbekannt") << "Protokoll=7\r\nVerbindungen=9\r\n" << 0 << 21 << 4;
+        QTest::newRow("acht") << "Verbindungen=8\r\n" << 0 << 21 << 8;
+        QTest::newRow("null") << "Verbindungen=0\r\n" << 0 << 21 << 4;
+    }
+    void sftpUndVerbindungen() {
+        QFETCH(QString, zeilen);
+        QFETCH(int, protokoll);
+        QFETCH(int, port);
+        QFETCH(int, verbindungen);
+        iniSchreiben("[Projekte]\r\n1=P\r\n[P]\r\nServer=s\r\n" + zeilen);
+        QCOMPARE(ProjektLesenDatei(1), 1);
+        QCOMPARE(ProjektDaten().Protokoll, protokoll);
+        QCOMPARE(ProjektDaten().Port, port);
+        QCOMPARE(ProjektDaten().Verbindungen, verbindungen);
+        ProjektDaten() = {};
+        ProjektDatenLesen(QStringLiteral("P"));
+        QCOMPARE(ProjektDaten().Protokoll, protokoll);
+        QCOMPARE(ProjektDaten().Port, port);
+        const TProjektEditorWerte w = ProjektEditorLesen(QStringLiteral("P"));
+        QCOMPARE(w.Protokoll, protokoll);
+        QCOMPARE(w.Port, QString::number(port));
+        QCOMPARE(w.Verbindungen, verbindungen);
+    }
+
     void speichernUndLesen() {
         TProjektEditorWerte w;
         w.Server = "ftp.example.org";
@@ -389,26 +422,33 @@ private slots:
         QVERIFY(ProjektSpeichern("Seite", w, 2121));
         QVERIFY(ProjektListeSchreiben({"Seite", "", "Zweite"}));
         QVERIFY(AktuellesProjektSchreiben(1));
-        QCOMPARE(IniDatei(IniDateiPfad()).readSection("Seite"), QStringList({"Server",
-                                                                             "Benutzer",
-                                                                             "Kennwort",
-                                                                             "Lokales Verzeichnis",
-                                                                             "Server-Verzeichnis",
-                                                                             "Passive Übertragung",
-                                                                             "Connect via LAN",
-                                                                             "Internet-Verbindung",
-                                                                             "Sound abspielen",
-                                                                             "Autoprojekt",
-                                                                             "Dateimaske",
-                                                                             "Unterverzeichnisse",
-                                                                             "NichtSenden",
-                                                                             "NichtSendenCheck",
-                                                                             "Attribut",
-                                                                             "Port",
-                                                                             "TLS",
-                                                                             "Zertifikat-SHA256",
-                                                                             "Zertifikat-Host",
-                                                                             "SicherHochladen"}));
+        QCOMPARE(IniDatei(IniDateiPfad()).readSection("Seite"),
+                 QStringList({"Server",
+                              "Benutzer",
+                              "Kennwort",
+                              "Lokales Verzeichnis",
+                              "Server-Verzeichnis",
+                              "Passive Übertragung",
+                              "Connect via LAN",
+                              "Internet-Verbindung",
+                              "Sound abspielen",
+                              "Autoprojekt",
+                              "Dateimaske",
+                              "Unterverzeichnisse",
+                              "NichtSenden",
+                              "NichtSendenCheck",
+                              "Attribut",
+                              "Port",
+                              "TLS",
+                              "Zertifikat-SHA256",
+                              "Zertifikat-Host",
+                              "SicherHochladen",
+                              "Protokoll",
+                              "Schluesseldatei",
+                              "Hostschluessel-SHA256",
+                              "Verbindungen",
+                              "Loeschen",
+                              "NieLoeschen"}));
         const IniDatei ini(IniDateiPfad());
         QCOMPARE(ini.readString("Seite", "SicherHochladen", {}), QStringLiteral("1"));
         QCOMPARE(ini.readSection("Projekte"), QStringList({"1", "3"}));

@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(datei().readString("A", ini::Port, {}), QStringLiteral("990"));
         // The fingerprint was accepted on port 21: port 990 must prove itself anew.
         QCOMPARE(datei().readString("A", ini::ZertifikatSHA256, {}), QString());
-        QCOMPARE(datei().readSection("A").size(), 20);
+        QCOMPARE(datei().readSection("A").size(), 26);
 
         // B has no key: shown as unencrypted, and a port other than 21 stays as it is.
         dlg->ListBox->setCurrentIndex(dlg->ListBoxEintraege->index(1));
@@ -272,7 +272,13 @@ private slots:
                                         ini::TLS,
                                         ini::ZertifikatSHA256,
                                         ini::ZertifikatHost,
-                                        ini::SicherHochladen};
+                                        ini::SicherHochladen,
+                                        ini::Protokoll,
+                                        ini::Schluesseldatei,
+                                        ini::HostschluesselSHA256,
+                                        ini::Verbindungen,
+                                        ini::Loeschen,
+                                        ini::NieLoeschen};
         QCOMPARE(datei().readSection("D"), schluessel);
         QCOMPARE(datei().readString("D", ini::Server, {}), QStringLiteral("d.example"));
         QCOMPARE(datei().readString("D", ini::Port, {}), QStringLiteral("2121"));

@@ -1,0 +1,24 @@
+#include "net/sitzungeinrichten.h"
+
+#include "config/einstellungen.h"
+#include "net/ftpsitzung.h"
+#include "net/ftptls.h"
+
+#include <QtGlobal>
+
+namespace tarvik {
+
+void SitzungEinrichten(FtpSitzung& sitzung, const TProjektDaten& p) {
+    sitzung.setUsername(p.Benutzer);
+    sitzung.setPassword(p.Kennwort);
+    sitzung.setHost(p.Server);
+    sitzung.setPassive(p.Passiv);
+    sitzung.setPort(quint16(qBound(0, p.Port, 65535)));
+    sitzung.setTLS(FtpTlsAusWert(p.TLS));
+    sitzung.setZertifikatSHA256(p.ZertifikatSHA256);
+    // Stored without its server (older files): it was accepted for the project's.
+    sitzung.setZertifikatFuer(p.ZertifikatHost.isEmpty() ? ZertifikatZiel(p.Server, p.Port)
+                                                         : p.ZertifikatHost);
+}
+
+} // namespace tarvik
