@@ -37,8 +37,6 @@ void TF_Projekte::VerbindungAufbauen() {
         Aenderung();
     });
     connect(cbProtokoll, &QComboBox::activated, this, &TF_Projekte::cbProtokollChange);
-    connect(cbVerschluesselung, &QComboBox::currentIndexChanged, this,
-            &TF_Projekte::SteuerungenFreigeben);
     connect(CheckBoxLoeschen, &QCheckBox::toggled, this, &TF_Projekte::SteuerungenFreigeben);
 
     EditSchluesseldatei = new QLineEdit(this);
@@ -70,8 +68,7 @@ void TF_Projekte::SteuerungenFreigeben() {
     EditSchluesseldatei->setEnabled(sftp);
     BitBtnSchluesseldatei->setEnabled(sftp);
     EditPort->setToolTip(
-        QStringLiteral("Standard: %1")
-            .arg(sftp ? SftpStandardPort : ftpStandardPort(cbVerschluesselung->currentIndex())));
+        QStringLiteral("Standard: %1").arg(sftp ? SftpStandardPort : QStringLiteral("21")));
     EditNieLoeschen->setEnabled(CheckBoxLoeschen->isChecked());
 }
 

@@ -372,6 +372,7 @@ private slots:
                 dlg->EditSchluesseldatei->isEnabled(), dlg->BitBtnSchluesseldatei->isEnabled()};
         };
         QCOMPARE(freigegeben(), (QList<bool>{true, true, false, false}));
+        QCOMPARE(dlg->EditPort->toolTip(), QStringLiteral("Standard: 21"));
         QTest::keyClick(dlg->cbProtokoll, Qt::Key_Down);
         QCOMPARE(freigegeben(), (QList<bool>{false, false, true, true}));
         QVERIFY(dlg->CheckBoxPassive->isVisible() && dlg->cbVerschluesselung->isVisible());
