@@ -7,6 +7,8 @@
 #include "app/statusleiste.h"
 #include "app/tf_uploader_server.h"
 #include "config/einstellungen.h"
+#include "dialogs/hostschluesselfrage.h"
+#include "dialogs/passphrasefrage.h"
 #include "dialogs/zertifikatfrage.h"
 #include "net/ftpsitzung.h"
 #include "net/internet.h"
@@ -35,6 +37,19 @@ FtpSitzung* TF_Uploader::SitzungErstellen() {
         if (Aktion == QLatin1String("AutoProjekt"))
             return ZertifikatEntscheidung::Abbrechen;
         return ZertifikatFragen(z, ProjektDaten().Name, this);
+    });
+    // The same for an SFTP host key nobody trusts yet, and a key file's passphrase: asked at an
+    // interactive connect only.
+    sitzung->setHostSchluesselFrage(
+        [this](const QString& host, quint16 port, const SftpHostSchluesselFehler::Schluessel& k) {
+            if (Aktion == QLatin1String("AutoProjekt"))
+                return ZertifikatEntscheidung::Abbrechen;
+            return HostSchluesselFragen(host, port, k.typ, k.openssh, ProjektDaten().Name, this);
+        });
+    sitzung->setPassphraseFrage([this](const QString& datei) -> std::optional<QString> {
+        if (Aktion == QLatin1String("AutoProjekt"))
+            return std::nullopt;
+        return PassphraseFragen(datei, this);
     });
     ServerGitterAnschliessen(this);
     return sitzung;

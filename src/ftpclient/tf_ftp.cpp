@@ -4,11 +4,14 @@
 
 #include "components/fehlerziel.h"
 #include "config/einstellungen.h"
+#include "dialogs/hostschluesselfrage.h"
+#include "dialogs/passphrasefrage.h"
 #include "dialogs/zertifikatfrage.h"
 #include "ftpclient/serverdateienmodell.h"
 #include "ftpclient/statusliste.h"
 #include "net/ftphochladen.h"
 #include "net/ftpsitzung.h"
+#include "net/ftptls.h"
 
 #include <QAction>
 #include <QApplication>
@@ -99,6 +102,23 @@ TF_FTP::TF_FTP(QWidget* parent) : QDialog(parent) {
     IdFTP2->setZertifikatFrage([this](const FtpZertifikat& z) {
         return ZertifikatFragen(z, CBProjekte->currentText(), this);
     });
+    // An SFTP host key is pinned for the project's own server only: when the fields name
+    // another one, the key is trusted for this connection alone.
+    IdFTP2->setHostSchluesselFrage([this](const QString& host, quint16 port,
+                                          const SftpHostSchluesselFehler::Schluessel& k) {
+        const TProjektDaten& p = ProjektDaten();
+        const bool eigener = ZertifikatZiel(host, port) == ZertifikatZiel(p.Server, p.Port);
+        const QString vorher = p.HostschluesselSHA256;
+        const ZertifikatEntscheidung antwort = HostSchluesselFragen(
+            host, port, k.typ, k.openssh, eigener ? CBProjekte->currentText() : QString(), this);
+        if (!eigener && antwort == ZertifikatEntscheidung::Dauerhaft) {
+            ProjektDaten().HostschluesselSHA256 = vorher;
+            return ZertifikatEntscheidung::NurDiesesMal;
+        }
+        return antwort;
+    });
+    IdFTP2->setPassphraseFrage(
+        [this](const QString& datei) { return PassphraseFragen(datei, this); });
 
     SteuerelementeErstellen();
     MenuesErstellen();

@@ -5,6 +5,7 @@
 #include "platform/serverreste.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QSemaphore>
 
@@ -67,7 +68,10 @@ void FtpSitzung::MaschineWaehlen() {
         Qt::BlockingQueuedConnection);
 }
 
-void FtpSitzung::setSchluesseldatei(const QString& pfad) {
+void FtpSitzung::setSchluesseldatei(const QString& angabe) {
+    // "~/.ssh/id_ed25519" as typed in the project editor means the home folder.
+    const QString pfad =
+        angabe.startsWith(QLatin1String("~/")) ? QDir::homePath() + angabe.mid(1) : angabe;
     if (pfad != m_schluesseldatei)
         m_passphrase.clear();
     m_schluesseldatei = pfad;
