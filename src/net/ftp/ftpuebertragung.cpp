@@ -13,11 +13,45 @@
 #include <QSaveFile>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <algorithm>
 #include <optional>
 
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+
 namespace tarvik {
+
+namespace {
+
+// Bytes handed to a socket that have not left the machine: the kernel's send queue (sent but not
+// yet acknowledged included) and Qt's write buffer, over TLS plain and encrypted. 0 once the
+// connection is gone: the kernel still counts what it had queued, but that never leaves.
+qint64 Ungesendet(QTcpSocket& s) {
+    const int deskriptor = int(s.socketDescriptor());
+    tcp_info info{};
+    socklen_t laenge = sizeof info;
+    if (deskriptor < 0 || getsockopt(deskriptor, IPPROTO_TCP, TCP_INFO, &info, &laenge) != 0 ||
+        (info.tcpi_state != TCP_ESTABLISHED && info.tcpi_state != TCP_CLOSE_WAIT))
+        return 0;
+    qint64 n = s.bytesToWrite();
+    if (auto* tls = qobject_cast<QSslSocket*>(&s))
+        n += tls->encryptedBytesToWrite();
+    int schlange = 0;
+    if (ioctl(deskriptor, SIOCOUTQ, &schlange) == 0)
+        n += schlange;
+    return n;
+}
+
+// At the end of an upload the last bytes are followed on the wire until no more than this is
+// left: waiting for the very last acknowledgement would cost a round trip per small file.
+constexpr qint64 kRestUnterwegs = 64 * 1024;
+constexpr int kSchlangeSchritt = 10; // ms between looks at the send queue
+
+} // namespace
 
 // Progress of one transfer: begin, at most one event per kFortschrittAbstand, the final count,
 // end (also when the transfer fails).
@@ -42,11 +76,26 @@ public:
         if (m_uhr.elapsed() >= kFortschrittAbstand)
             melden();
     }
+    // An upload: `uebergeben` bytes were handed to `s`; those still queued there don't count yet.
+    void unterwegs(qint64 uebergeben, QTcpSocket& s) {
+        m_uebergeben = uebergeben;
+        m_offen = true;
+        if (m_uhr.elapsed() >= kFortschrittAbstand) {
+            m_anzahl = std::clamp(uebergeben - Ungesendet(s), m_anzahl, uebergeben);
+            melden();
+        }
+    }
+    // After the server confirmed the transfer: every byte handed over arrived.
     void schluss() {
+        if (m_uebergeben > m_anzahl) {
+            m_anzahl = m_uebergeben;
+            m_offen = true;
+        }
         if (m_offen)
             melden();
     }
     qint64 anzahl() const { return m_anzahl; }
+    qint64 uebergeben() const { return m_uebergeben; }
 
 private:
     void melden() {
@@ -58,6 +107,7 @@ private:
     const Rueckmeldungen& m_r;
     FtpWorkMode m_modus;
     qint64 m_anzahl = 0;
+    qint64 m_uebergeben = 0;
     bool m_offen = false;
     QElapsedTimer m_uhr;
 };
@@ -122,12 +172,13 @@ bool FtpMaschine::direktSenden(Datenkanal& kanal, QIODevice& quelle, Fortschritt
         switch (direkt::senden(sock, puffer.constData() + anfang, ende - anfang, gesendet)) {
         case direkt::Schritt::Gesendet:
             anfang += gesendet;
-            fortschritt.dazu(gesendet);
+            fortschritt.unterwegs(fortschritt.uebergeben() + gesendet, s);
             stille.restart();
             break;
         case direkt::Schritt::Voll:
             if (!direkt::warten(sock, kKurzeWarteZeit))
                 return true;
+            fortschritt.unterwegs(fortschritt.uebergeben(), s);
             if (stille.elapsed() > m_timeout)
                 abbruchAblauf(kanal,
                               QStringLiteral("Zeitüberschreitung: Die Datenübertragung steht."));
@@ -146,6 +197,7 @@ void FtpMaschine::datenSenden(Datenkanal& kanal, QIODevice& quelle, Fortschritt&
     stille.start();
     if (!direktSenden(kanal, quelle, fortschritt, stille))
         gepuffertSenden(kanal, quelle, fortschritt, stille);
+    schlangeAbwarten(kanal, fortschritt, stille);
     if (s.state() == QAbstractSocket::ConnectedState) {
         s.disconnectFromHost();
         while (s.state() != QAbstractSocket::UnconnectedState) {
@@ -188,17 +240,47 @@ void FtpMaschine::gepuffertSenden(Datenkanal& kanal, QIODevice& quelle, Fortschr
             } else {
                 s.write(puffer.constData(), n);
             }
-            fortschritt.dazu(n);
+            fortschritt.unterwegs(fortschritt.uebergeben() + n, s);
             continue;
         }
         if (dateiEnde && s.bytesToWrite() == 0)
             break;
         const qint64 vorher = s.bytesToWrite();
         s.waitForBytesWritten(kKurzeWarteZeit);
+        fortschritt.unterwegs(fortschritt.uebergeben(), s);
         if (s.bytesToWrite() != vorher)
             stille.restart();
         else if (stille.elapsed() > m_timeout)
             abbruchAblauf(kanal, QStringLiteral("Zeitüberschreitung: Die Datenübertragung steht."));
+    }
+}
+
+// The file is handed over and its last bytes still travel: progress follows them until little
+// is left, so a slow line shows no full gauge while it still carries the file.
+void FtpMaschine::schlangeAbwarten(Datenkanal& kanal, Fortschritt& fortschritt,
+                                   QElapsedTimer& stille) {
+    QTcpSocket& s = *kanal.socket;
+    auto* tls = qobject_cast<QSslSocket*>(&s);
+    qint64 vorher = -1;
+    for (;;) {
+        if (m_abbruch || m_beenden)
+            abbruchAblauf(kanal, QStringLiteral("Übertragung abgebrochen."));
+        if (s.state() != QAbstractSocket::ConnectedState)
+            return;
+        const qint64 offen = Ungesendet(s);
+        if (offen <= kRestUnterwegs)
+            return;
+        fortschritt.unterwegs(fortschritt.uebergeben(), s);
+        if (offen != vorher) {
+            vorher = offen;
+            stille.restart();
+        } else if (stille.elapsed() > m_timeout) {
+            abbruchAblauf(kanal, QStringLiteral("Zeitüberschreitung: Die Datenübertragung steht."));
+        }
+        if (tls && tls->encryptedBytesToWrite() > 0)
+            s.waitForBytesWritten(kSchlangeSchritt);
+        else
+            QThread::msleep(kSchlangeSchritt);
     }
 }
 
