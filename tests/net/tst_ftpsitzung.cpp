@@ -501,10 +501,8 @@ private slots:
         FtpTestServer langsam(FtpTestServer::Optionen{{}, 200 * 1024, {}}, tlsOptionen);
         QVERIFY2(langsam.laeuft(), qPrintable(langsam.fehler()));
         const qint64 groesse = 1024 * 1024;
-        const QByteArray inhalt = ascii ? QByteArray("Zeile ohne Umbruch am Ende\n")
-                                              .repeated(groesse / 27 + 1)
-                                              .left(groesse)
-                                        : Zufall(groesse);
+        const QByteArray inhalt =
+            ascii ? QByteArray("Eine Zeile Text\n").repeated(groesse / 16) : Zufall(groesse);
         Schreiben(lokal + QStringLiteral("datei.bin"), inhalt);
         FtpSitzung ftp;
         langsam.anmeldedatenSetzen(ftp);
@@ -523,6 +521,7 @@ private slots:
         ftp.Stor(lokal + QStringLiteral("datei.bin"), QStringLiteral("datei.bin"));
         const qint64 dauer = uhr.elapsed();
         QVERIFY2(dauer > 3000, qPrintable(QString::number(dauer))); // the line is slow
+        QCOMPARE(Lesen(langsam.pfad(QStringLiteral("datei.bin"))), inhalt);
         QVERIFY(!stand.isEmpty());
         QCOMPARE(stand.last().second, groesse);
         qint64 haelfte = 0; // what was reported at half the time
