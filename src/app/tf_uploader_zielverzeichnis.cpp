@@ -100,9 +100,14 @@ bool TF_Uploader::AufZielVerzeichnisWechseln(QObject* /*Sender*/, const QString&
                 IdFTP1->Mkd(teil);
                 DetailStatus(QStringLiteral("Verzeichnis ") + teil +
                              QStringLiteral(" neu erstellt"));
-                // Some servers need a moment before a new folder can be entered.
-                Pause(100);
-                IdFTP1->Cwd(teil);
+                // Entered at once; only a server that needs a moment before a new folder can
+                // be entered gets it, and one more try.
+                try {
+                    IdFTP1->Cwd(teil);
+                } catch (const FtpFehler&) {
+                    Pause(100);
+                    IdFTP1->Cwd(teil);
+                }
                 gewechselt(teil);
             } catch (...) {
                 DetailStatus(QStringLiteral("Fehler beim Wechsel auf Verzeichnis ") + teil);

@@ -178,6 +178,8 @@ private:
     bool m_ticketDa = false;       // a TLS 1.3 session ticket arrived
     bool m_ticketGewartet = false; // waited for it once
     int m_datenTickets = -1;       // the server sends tickets on data connections: 1, 0, -1 unknown
+
+    void schlangeAbwarten(Datenkanal& kanal, Fortschritt& fortschritt, QElapsedTimer& stille);
 };
 
 } // namespace tarvik

@@ -15,6 +15,7 @@
 #include "support/ftptestserver.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 using tarvik::test::FtpFakeServer;
@@ -157,6 +158,54 @@ private slots:
             (QStringList{"Auf Verzeichnis /wetter gewechselt", "Auf Verzeichnis wetter gewechselt",
                          "Fehler beim Wechseln auf Verzeichnis /wetter"}));
         QVERIFY(fake.befehle().filter(QStringLiteral("MKD")).isEmpty());
+    }
+
+    // A new folder is entered at once: 21 new levels wait no 21 pauses of 100 ms.
+    void neueOrdnerOhnePause() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        tarvik::TF_Uploader w;
+        Projekt(server.host(), server.port());
+        QVERIFY(w.ConnectToServer(&w));
+        QString ziel;
+        for (int i = 1; i <= 21; ++i)
+            ziel += QStringLiteral("/n%1").arg(i);
+        const int vorher = Details(w).size();
+        QElapsedTimer uhr;
+        uhr.start();
+        QVERIFY(w.AufZielVerzeichnisWechseln(&w, ziel));
+        const qint64 dauer = uhr.elapsed();
+        QCOMPARE(Details(w).mid(vorher).filter(QStringLiteral(" neu erstellt")).size(), 21);
+        QCOMPARE(w.IdFTP1->Pwd(), ziel);
+        QVERIFY2(dauer < 1050, qPrintable(QString::number(dauer))); // half of the old pauses
+    }
+
+    // A server that lets a new folder be entered only a moment after creating it gets the
+    // moment and one more try.
+    void neuerOrdnerErstNachEinemMoment() {
+        FtpFakeServer fake;
+        fake.anmeldung()
+            .antworte("CWD /neu", "550 Nicht vorhanden.")
+            .antworte("CWD /", "250 OK.")
+            .antworte("PWD", "257 \"/\" ist aktuell.")
+            .antworte("CWD neu", "550 Nicht vorhanden.")
+            .antworte("MKD neu", "257 \"/neu\" angelegt.")
+            .antworte("CWD neu", "550 Noch nicht bereit.")
+            .antworte("CWD neu", "250 OK.")
+            .antworte("PWD", "257 \"/neu\" ist aktuell.");
+        tarvik::TF_Uploader w;
+        Projekt(QStringLiteral("127.0.0.1"), fake.port());
+        QVERIFY(w.ConnectToServer(&w));
+        const int vorher = Details(w).size();
+        QElapsedTimer uhr;
+        uhr.start();
+
+        QVERIFY(w.AufZielVerzeichnisWechseln(&w, QStringLiteral("/neu")));
+        QVERIFY2(uhr.elapsed() >= 100, qPrintable(QString::number(uhr.elapsed())));
+        QCOMPARE(Details(w).mid(vorher),
+                 (QStringList{"Auf Verzeichnis / gewechselt", "Verzeichnis neu neu erstellt",
+                              "Auf Verzeichnis neu gewechselt", "Aktuelles Verzeichnis: /neu"}));
+        QCOMPARE(fake.befehle().filter(QStringLiteral("CWD neu")).size(), 3);
     }
 
     void endung_data() {

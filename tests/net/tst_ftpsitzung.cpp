@@ -1,6 +1,7 @@
 #include "support/testumgebung.h"
 
 #include "support/ftptestserver.h"
+#include "support/testzertifikate.h"
 
 #include "net/ftpsitzung.h"
 
@@ -470,6 +471,77 @@ private slots:
         ftp.List();
         QVERIFY(!ftp.Liste().isEmpty());
         QVERIFY(ftp.Verbunden());
+    }
+
+    // An upload's progress counts the bytes that have left the machine, not those handed to the
+    // socket: over a slow line (200 KB/s) the gauge moves with the wire instead of standing at
+    // the end while the last bytes still travel.
+    void fortschrittFolgtDerLeitung_data() {
+        // ASCII goes through the socket's own write buffer, TLS through Qt's encrypted one too.
+        QTest::addColumn<bool>("ascii");
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("binaer") << false << false;
+        QTest::newRow("ascii") << true << false;
+        QTest::newRow("tls") << false << true;
+    }
+    void fortschrittFolgtDerLeitung() {
+        QFETCH(bool, ascii);
+        QFETCH(bool, tls);
+        tarvik::test::TestZertifikate zertifikate;
+        FtpTestServer::TlsOptionen tlsOptionen;
+        if (tls) {
+            const auto paar =
+                zertifikate.signiert(QStringLiteral("srv"), {QStringLiteral("IP:127.0.0.1")});
+            QVERIFY2(zertifikate.ok(), qPrintable(zertifikate.fehler()));
+            zertifikate.caVertrauen();
+            tlsOptionen.tls = QStringLiteral("explicit");
+            tlsOptionen.zertifikat = paar.zertifikat;
+            tlsOptionen.schluessel = paar.schluessel;
+        }
+        FtpTestServer langsam(FtpTestServer::Optionen{{}, 200 * 1024, {}}, tlsOptionen);
+        QVERIFY2(langsam.laeuft(), qPrintable(langsam.fehler()));
+        const qint64 groesse = 1024 * 1024;
+        const QByteArray inhalt =
+            ascii ? QByteArray("Eine Zeile Text\n").repeated(groesse / 16) : Zufall(groesse);
+        Schreiben(lokal + QStringLiteral("datei.bin"), inhalt);
+        FtpSitzung ftp;
+        langsam.anmeldedatenSetzen(ftp);
+        ftp.setTimeout(10000);
+        if (tls)
+            ftp.setTLS(tarvik::FtpTls::Explizit);
+        ftp.Verbinden();
+        if (ascii)
+            ftp.setTransferType(FtpTransferType::Ascii);
+        QElapsedTimer uhr;
+        QList<std::pair<qint64, qint64>> stand; // elapsed ms, bytes reported
+        QObject::connect(&ftp, &FtpSitzung::Work, &ftp, [&](FtpWorkMode, qint64 n) {
+            stand.append({uhr.elapsed(), n});
+        });
+        uhr.start();
+        ftp.Stor(lokal + QStringLiteral("datei.bin"), QStringLiteral("datei.bin"));
+        const qint64 dauer = uhr.elapsed();
+        QVERIFY2(dauer > 3000, qPrintable(QString::number(dauer))); // the line is slow
+        QCOMPARE(Lesen(langsam.pfad(QStringLiteral("datei.bin"))), inhalt);
+        QVERIFY(!stand.isEmpty());
+        QCOMPARE(stand.last().second, groesse);
+        qint64 haelfte = 0; // what was reported at half the time
+        qint64 vorher = 0;
+        for (const auto& [zeit, anzahl] : std::as_const(stand)) {
+            QVERIFY(anzahl >= vorher); // never back
+            vorher = anzahl;
+            if (zeit <= dauer / 2)
+                haelfte = anzahl;
+        }
+        QVERIFY2(haelfte > 0 && haelfte < groesse * 3 / 4,
+                 qPrintable(QStringLiteral("%1 von %2 Bytes nach %3 von %4 ms")
+                                .arg(haelfte)
+                                .arg(groesse)
+                                .arg(dauer / 2)
+                                .arg(dauer)));
+        // The gauge still moves while the last bytes travel, not only when the server confirms.
+        QVERIFY(stand.size() >= 2);
+        QVERIFY2(stand[stand.size() - 2].first > dauer * 3 / 4,
+                 qPrintable(QString::number(stand[stand.size() - 2].first)));
     }
 
     // Files beyond 4 GiB: opt-in, it moves 8 GiB through pyftpdlib and needs about 13 GB of

@@ -20,6 +20,7 @@ Options for FTP over TLS (python3-openssl):
   --ciphers=LIST   the TLS 1.2 cipher suites the server accepts (OpenSSL names)
 """
 import os
+import socket
 import sys
 import time
 
@@ -125,8 +126,35 @@ if style != "unix" or "ohne-mlst" in options:
 Handler.authorizer = authorizer
 Handler.use_gmt_times = False  # listing times in the server's local time, like most servers
 Handler.banner = "Tarvik test server ready."
+
+
+class Leitung:
+    """A throttled data connection behaves like a slow line: an even rate in small steps (the
+    library's throttle takes a second's worth at once and then sleeps for up to two) and a small
+    receive buffer, so what the server has not taken yet waits in the sender's queue."""
+    def __init__(self, sock, cmd_channel):
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 16 * 1024)
+        super().__init__(sock, cmd_channel)
+        self.ac_in_buffer_size = self.ac_out_buffer_size = 16 * 1024
+        self._soll = 0.0
+
+    def _throttle_bandwidth(self, len_chunk, max_speed):
+        jetzt = time.monotonic()
+        self._soll = max(self._soll, jetzt) + len_chunk / max_speed
+        if self._soll - jetzt < 0.005:
+            return
+
+        def weiter():
+            self.add_channel(events=self.ioloop.READ if self.receive else self.ioloop.WRITE)
+
+        self.del_channel()
+        self._cancel_throttler()
+        self._throttler = self.ioloop.call_later(self._soll - jetzt, weiter,
+                                                 _errback=self.handle_error)
+
+
 if tls:
-    Daten = (TLS_DTPHandler, ThrottledDTPHandler) if limit > 0 else (TLS_DTPHandler,)
+    Daten = (Leitung, TLS_DTPHandler, ThrottledDTPHandler) if limit > 0 else (TLS_DTPHandler,)
 
     class Gekappt:
         """Hands out at most `rest` bytes of a producer; `gekappt` tells whether more were there."""
@@ -164,7 +192,7 @@ if tls:
         Checked.write_limit = limit
     Handler.dtp_handler = Checked
 elif limit > 0:
-    class Throttled(ThrottledDTPHandler):
+    class Throttled(Leitung, ThrottledDTPHandler):
         pass
     Throttled.read_limit = limit
     Throttled.write_limit = limit
