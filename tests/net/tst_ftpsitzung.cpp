@@ -422,16 +422,21 @@ private slots:
     void abbruchMittenInDerUebertragung_data() {
         QTest::addColumn<bool>("senden");
         QTest::addColumn<bool>("passiv");
-        QTest::newRow("RETR passiv") << false << true;
-        QTest::newRow("RETR aktiv") << false << false;
-        QTest::newRow("STOR passiv") << true << true;
+        QTest::addColumn<qint64>("groesse");
+        const qint64 mib = 1024 * 1024;
+        QTest::newRow("RETR passiv") << false << true << 8 * mib;
+        QTest::newRow("RETR aktiv") << false << false << 8 * mib;
+        QTest::newRow("STOR passiv") << true << true << 8 * mib;
+        // The whole file fits into the socket at once: the abort comes while its bytes travel.
+        QTest::newRow("STOR, Datei schon im Socket") << true << true << mib;
     }
     void abbruchMittenInDerUebertragung() {
         QFETCH(bool, senden);
         QFETCH(bool, passiv);
+        QFETCH(qint64, groesse);
         FtpTestServer langsam(FtpTestServer::Optionen{{}, 256 * 1024, {}});
         QVERIFY2(langsam.laeuft(), qPrintable(langsam.fehler()));
-        const QByteArray inhalt = Zufall(8 * 1024 * 1024);
+        const QByteArray inhalt = Zufall(groesse);
         Schreiben(langsam.pfad(QStringLiteral("gross.bin")), inhalt);
         Schreiben(lokal + QStringLiteral("gross.bin"), inhalt);
         Schreiben(lokal + QStringLiteral("ziel.bin"), "bleibt");
