@@ -30,9 +30,11 @@ struct TestProjekt {
     bool nichtSendenCheck = false;
     QString maske = QStringLiteral("*.*");
     bool sound = false;
-    int tls = 0;        // written as "TLS" only when not 0, as in files from Windows
-    QString zertifikat; // "Zertifikat-SHA256", written when not empty
-    bool sicher = false; // SicherHochladen; a missing key reads as off
+    int tls = 0;           // written as "TLS" only when not 0, as in files from Windows
+    QString zertifikat;    // "Zertifikat-SHA256", written when not empty
+    bool sicher = false;   // SicherHochladen; a missing key reads as off
+    bool loeschen = false; // "Loeschen", written only when on
+    QString nieLoeschen;   // "NieLoeschen", written when not empty
 };
 
 using Schluessel = QList<QPair<QString, QString>>;
@@ -71,6 +73,10 @@ inline QByteArray IniText(const QList<TestProjekt>& projekte, const Schluessel& 
             z << QStringLiteral("TLS=") + QString::number(p.tls);
         if (!p.zertifikat.isEmpty())
             z << QStringLiteral("Zertifikat-SHA256=") + p.zertifikat;
+        if (p.loeschen)
+            z << QStringLiteral("Loeschen=1");
+        if (!p.nieLoeschen.isEmpty())
+            z << QStringLiteral("NieLoeschen=") + p.nieLoeschen;
     }
     QStringEncoder cp1252("windows-1252");
     return cp1252(z.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
