@@ -30,11 +30,12 @@ struct TestProjekt {
     bool nichtSendenCheck = false;
     QString maske = QStringLiteral("*.*");
     bool sound = false;
-    int tls = 0;           // written as "TLS" only when not 0, as in files from Windows
-    QString zertifikat;    // "Zertifikat-SHA256", written when not empty
-    bool sicher = false;   // SicherHochladen; a missing key reads as off
-    bool loeschen = false; // "Loeschen", written only when on
-    QString nieLoeschen;   // "NieLoeschen", written when not empty
+    int tls = 0;        // written as "TLS" only when not 0, as in files from Windows
+    QString zertifikat; // "Zertifikat-SHA256", written when not empty
+    bool sicher = false; // SicherHochladen; a missing key reads as off
+    // "Loeschen", written only when on; "NieLoeschen", written when not empty.
+    bool loeschen = false;
+    QString nieLoeschen;
 };
 
 using Schluessel = QList<QPair<QString, QString>>;
