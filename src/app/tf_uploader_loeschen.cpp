@@ -179,6 +179,8 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
         }
     }
 
+    if (Abgebrochen)
+        LaufFehler = true;
     QString bilanz = QStringLiteral("%1 Dateien und %2 Verzeichnisse auf dem Server gelöscht")
                          .arg(geloescht)
                          .arg(entfernt);
