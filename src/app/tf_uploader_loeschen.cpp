@@ -40,6 +40,8 @@ void TF_Uploader::LoeschungVorschauLesen(const QStringList& nichtMarkiert) {
     if (dateien.isEmpty() && plan.ordner.isEmpty() && modell->AnzahlLoeschungen() == 0)
         return; // nothing planned, nothing shown: the grid stays as the read left it
     modell->LoeschungenSetzen(dateien, plan.ordner);
+    if (!plan.bremse.isEmpty())
+        StatusText(0, plan.bremse); // the run will ask or fail: say so before it starts
     const QSet<QString> behalten(nichtMarkiert.cbegin(), nichtMarkiert.cend());
     for (int zeile = int(modell->AnzahlDateien()); zeile < modell->rowCount(); ++zeile)
         if (behalten.contains(modell->Text(zeile, LokaleDateienModell::SpalteVerzeichnis)))

@@ -3,6 +3,7 @@
 #include "support/testumgebung.h"
 
 #include "app/serverloeschung.h"
+#include "app/vorschau.h"
 #include "tst_senden_aufbau.h"
 
 #include <QTemporaryDir>
@@ -168,6 +169,22 @@ private slots:
         QFETCH(QString, ordner);
         QFETCH(QString, pfad);
         QCOMPARE(ServerPfadBilden(ordner, QStringLiteral("a b.htm")), pfad);
+    }
+
+    void vorschauSchalter_data() {
+        QTest::addColumn<QStringList>("argumente");
+        QTest::addColumn<bool>("gesetzt");
+        QTest::newRow("keiner") << QStringList{QStringLiteral("-ohnefenster")} << false;
+        QTest::newRow("-vorschau") << QStringList{QStringLiteral("-vorschau")} << true;
+        QTest::newRow("/VORSCHAU nach anderen")
+            << QStringList{QStringLiteral("-nolimit"), QStringLiteral("/VORSCHAU")} << true;
+        QTest::newRow("ohne Einleitung") << QStringList{QStringLiteral("vorschau")} << false;
+        QTest::newRow("anderes Wort") << QStringList{QStringLiteral("-vorschauen")} << false;
+    }
+    void vorschauSchalter() {
+        QFETCH(QStringList, argumente);
+        QFETCH(bool, gesetzt);
+        QCOMPARE(VorschauSchalter(argumente), gesetzt);
     }
 };
 
