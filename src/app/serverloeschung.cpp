@@ -89,7 +89,7 @@ bool Geschuetzt(const QString& nieLoeschen, const QString& relativ) {
 
 LoeschPlan LoeschungPlanen(const QString& lokalesVerzeichnis, const QString& serverVerzeichnis,
                            const QString& nieLoeschen, const QList<ServerDatei>& aufgezeichnet,
-                           const QStringList& erstellteOrdner) {
+                           const QStringList& erstellteOrdner, const QSet<QByteArray>& vorhanden) {
     LoeschPlan plan;
     const QByteArray lokaleBasis = StartPfad(lokalesVerzeichnis);
     const QString serverBasis = ServerBasis(serverVerzeichnis);
@@ -102,7 +102,7 @@ LoeschPlan LoeschungPlanen(const QString& lokalesVerzeichnis, const QString& ser
             continue;
         }
         ++plan.aufgezeichnet;
-        if (!LokalWeg(d.lokal)) {
+        if (vorhanden.contains(d.lokal) || !LokalWeg(d.lokal)) {
             bleibt.insert(d.serverpfad);
             continue;
         }
@@ -158,13 +158,14 @@ LoeschPlan LoeschungPlanen(const QString& lokalesVerzeichnis, const QString& ser
     return plan;
 }
 
-LoeschPlan ProjektLoeschungPlanen(const TProjektDaten& projekt, UploadStatus& speicher) {
+LoeschPlan ProjektLoeschungPlanen(const TProjektDaten& projekt, UploadStatus& speicher,
+                                  const QSet<QByteArray>& vorhanden) {
     if (!projekt.Loeschen)
         return {};
     const ServerKonto konto = ProjektKonto(projekt);
     return LoeschungPlanen(projekt.LokalesVerzeichnis, projekt.ServerVerzeichnis,
                            projekt.NieLoeschen, speicher.ServerDateienLesen(konto),
-                           speicher.ErstellteOrdnerLesen(konto));
+                           speicher.ErstellteOrdnerLesen(konto), vorhanden);
 }
 
 bool NichtGefundenCode(int code, int protokoll) {

@@ -7,6 +7,7 @@
 #include "platform/uploadstatus.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -42,13 +43,16 @@ struct LoeschPlan {
 // at its local path. Folders are the created ones strictly below the server folder that no
 // record left after the plan lies in. The brake holds when something would be deleted and the
 // local folder is missing, unreadable or empty, or more than 20 % (and more than 10) of the
-// project's recorded files would go.
+// project's recorded files would go. Local paths in `vorhanden` (the files a selection just
+// found) count as there without looking at the disk again.
 LoeschPlan LoeschungPlanen(const QString& lokalesVerzeichnis, const QString& serverVerzeichnis,
                            const QString& nieLoeschen, const QList<ServerDatei>& aufgezeichnet,
-                           const QStringList& erstellteOrdner);
+                           const QStringList& erstellteOrdner,
+                           const QSet<QByteArray>& vorhanden = {});
 
 // The plan for the project from the program's store.
-LoeschPlan ProjektLoeschungPlanen(const TProjektDaten& projekt, UploadStatus& speicher);
+LoeschPlan ProjektLoeschungPlanen(const TProjektDaten& projekt, UploadStatus& speicher,
+                                  const QSet<QByteArray>& vorhanden = {});
 
 // Whether nothing exists at a local path any more (a file that cannot be looked at still does).
 bool LokalWeg(const QByteArray& pfad);

@@ -33,7 +33,13 @@ bool Unter(const QString& pfad, const QString& ordner) {
 
 void TF_Uploader::LoeschungVorschauLesen(const QStringList& nichtMarkiert) {
     LokaleDateienModell* modell = m_lokalesModell;
-    const LoeschPlan plan = ProjektLoeschungPlanen(ProjektDaten(), UploadStatus::Standard());
+    if (!ProjektDaten().Loeschen && modell->AnzahlLoeschungen() == 0)
+        return;
+    // The files the selection found are there; only the other recorded ones are looked up.
+    const QList<QByteArray> gefunden = modell->AllePfade();
+    const LoeschPlan plan =
+        ProjektLoeschungPlanen(ProjektDaten(), UploadStatus::Standard(),
+                               QSet<QByteArray>(gefunden.cbegin(), gefunden.cend()));
     QStringList dateien;
     for (const ServerDatei& d : plan.dateien)
         dateien.append(d.serverpfad);
