@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace tarvik {
 
 namespace {
@@ -26,7 +28,7 @@ LokaleDateienModell::LokaleDateienModell(QObject* parent) : QAbstractTableModel(
 }
 
 int LokaleDateienModell::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_zeilen.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_zeilen.size() + m_loeschen.size());
 }
 
 int LokaleDateienModell::columnCount(const QModelIndex& parent) const {
@@ -41,6 +43,8 @@ QString LokaleDateienModell::datumText(qint64 mtimeNs) const {
 QString LokaleDateienModell::Text(int zeile, int spalte) const {
     if (zeile < 0 || zeile >= rowCount())
         return {};
+    if (IstLoeschung(zeile))
+        return loeschText(m_loeschen[static_cast<size_t>(zeile) - m_zeilen.size()], spalte);
     const Zeile& z = m_zeilen[static_cast<size_t>(zeile)];
     switch (spalte) {
     case SpalteNeu:
@@ -99,6 +103,7 @@ QVariant LokaleDateienModell::headerData(int section, Qt::Orientation orientatio
 void LokaleDateienModell::leeren() {
     beginResetModel();
     m_zeilen.clear();
+    m_loeschen.clear();
     m_ordner.clear();
     m_ordnerText.clear();
     m_ordnerIndex.clear();
@@ -138,6 +143,7 @@ void LokaleDateienModell::Einlesen(const QString& lokalesVerzeichnis, const QStr
                                    bool inhaltsvergleich) {
     beginResetModel();
     m_zeilen.clear();
+    m_loeschen.clear();
     m_ordner.clear();
     m_ordnerText.clear();
     m_ordnerIndex.clear();
@@ -178,23 +184,28 @@ QString LokaleDateienModell::VollerPfad(int zeile) const {
 }
 
 QByteArray LokaleDateienModell::VollerPfadLokal(int zeile) const {
-    if (zeile < 0 || zeile >= rowCount())
+    if (zeile < 0 || zeile >= AnzahlDateien())
         return {};
     const Zeile& z = m_zeilen[static_cast<size_t>(zeile)];
     return m_ordner.at(z.ordner) + z.name;
 }
 
 qint64 LokaleDateienModell::Groesse(int zeile) const {
-    return zeile >= 0 && zeile < rowCount() ? m_zeilen[static_cast<size_t>(zeile)].groesse : 0;
+    return zeile >= 0 && zeile < AnzahlDateien() ? m_zeilen[static_cast<size_t>(zeile)].groesse : 0;
 }
 
 bool LokaleDateienModell::Markiert(int zeile) const {
-    return zeile >= 0 && zeile < rowCount() && m_zeilen[static_cast<size_t>(zeile)].markiert;
+    return zeile >= 0 && zeile < AnzahlDateien() && m_zeilen[static_cast<size_t>(zeile)].markiert;
 }
 
 void LokaleDateienModell::MarkierungSetzen(int zeile, bool markiert) {
     if (zeile < 0 || zeile >= rowCount())
         return;
+    if (IstLoeschung(zeile)) {
+        m_loeschen[static_cast<size_t>(zeile) - m_zeilen.size()].markiert = markiert;
+        emit dataChanged(index(zeile, SpalteNeu), index(zeile, SpalteNeu));
+        return;
+    }
     Zeile& z = m_zeilen[static_cast<size_t>(zeile)];
     if (z.markiert == markiert)
         return;
@@ -207,9 +218,11 @@ void LokaleDateienModell::MarkierungSetzen(int zeile, bool markiert) {
 void LokaleDateienModell::AlleMarkierungenSetzen(bool markiert) {
     for (Zeile& z : m_zeilen)
         z.markiert = markiert;
+    for (Loeschung& l : m_loeschen)
+        l.markiert = markiert;
     m_anzahlMarkiert = markiert ? AnzahlDateien() : 0;
     m_bytesMarkiert = markiert ? m_bytesGesamt : 0;
-    if (!m_zeilen.empty())
+    if (rowCount() > 0)
         emit dataChanged(index(0, SpalteNeu), index(rowCount() - 1, SpalteNeu));
 }
 
@@ -218,6 +231,55 @@ QList<QByteArray> LokaleDateienModell::AllePfade() const {
     pfade.reserve(rowCount());
     for (const Zeile& z : m_zeilen)
         pfade.append(m_ordner.at(z.ordner) + z.name);
+    return pfade;
+}
+
+QString LokaleDateienModell::loeschText(const Loeschung& l, int spalte) const {
+    switch (spalte) {
+    case SpalteNeu:
+        return l.markiert ? LoeschText : LeerText;
+    case SpalteName:
+        return l.serverpfad.mid(l.serverpfad.lastIndexOf(QLatin1Char('/')) + 1) +
+               (l.ordner ? QStringLiteral("/") : QString());
+    case SpalteVerzeichnis:
+        return l.serverpfad;
+    case SpalteDatum:
+        return l.ordner ? QStringLiteral("Server: Verzeichnis entfernen")
+                        : QStringLiteral("Server: löschen");
+    default:
+        return {};
+    }
+}
+
+void LokaleDateienModell::LoeschungenSetzen(const QStringList& dateien, const QStringList& ordner) {
+    beginResetModel();
+    m_loeschen.clear();
+    m_loeschen.reserve(size_t(dateien.size() + ordner.size()));
+    for (const QString& d : dateien)
+        m_loeschen.push_back({d, false, true});
+    for (const QString& o : ordner)
+        m_loeschen.push_back({o, true, true});
+    endResetModel();
+}
+
+bool LokaleDateienModell::IstLoeschung(int zeile) const {
+    return zeile >= AnzahlDateien() && zeile < rowCount();
+}
+
+bool LokaleDateienModell::LoeschungMarkiert(int zeile) const {
+    return IstLoeschung(zeile) && m_loeschen[static_cast<size_t>(zeile) - m_zeilen.size()].markiert;
+}
+
+qint64 LokaleDateienModell::AnzahlLoeschungenMarkiert() const {
+    return std::count_if(m_loeschen.cbegin(), m_loeschen.cend(),
+                         [](const Loeschung& l) { return l.markiert; });
+}
+
+QStringList LokaleDateienModell::NichtMarkierteLoeschungen() const {
+    QStringList pfade;
+    for (const Loeschung& l : m_loeschen)
+        if (!l.markiert)
+            pfade.append(l.serverpfad);
     return pfade;
 }
 

@@ -3,6 +3,9 @@
 // (ending in "/"), size in plain digits and the last-write time in the locale's short date and
 // long time format. Rows keep the order in which the search found them. Counters and sizes are
 // 64-bit. The upload-state store is the lasting flag; the marks are its on-screen copy.
+// After the files come the deletions planned on the server, marked " − " with their server
+// path; their marks live only here (an unmarked one is left alone by the next run) and they
+// count in none of the file counters.
 #include "app/lokaledateiensuche.h"
 
 #include <QAbstractTableModel>
@@ -20,6 +23,7 @@ public:
     enum Spalte { SpalteNeu, SpalteName, SpalteVerzeichnis, SpalteBytes, SpalteDatum };
     static inline const QString MarkText = QStringLiteral(" + ");
     static inline const QString LeerText = QStringLiteral("   ");
+    static inline const QString LoeschText = QStringLiteral(" \u2212 ");
 
     explicit LokaleDateienModell(QObject* parent = nullptr);
 
@@ -53,7 +57,17 @@ public:
     void MarkierungSetzen(int zeile, bool markiert);
     // Marks or unmarks every row (the counters follow).
     void AlleMarkierungenSetzen(bool markiert);
-    // Local paths of every row, in row order.
+    // The planned deletions after the file rows, all marked (server paths; folders apart).
+    void LoeschungenSetzen(const QStringList& dateien, const QStringList& ordner);
+    // Whether a row is a planned deletion rather than a file.
+    bool IstLoeschung(int zeile) const;
+    bool LoeschungMarkiert(int zeile) const;
+    qint64 AnzahlLoeschungen() const { return static_cast<qint64>(m_loeschen.size()); }
+    qint64 AnzahlLoeschungenMarkiert() const;
+    // Server paths of the deletions the user unmarked.
+    QStringList NichtMarkierteLoeschungen() const;
+
+    // Local paths of every file row, in row order.
     QList<QByteArray> AllePfade() const;
 
     qint64 AnzahlDateien() const { return static_cast<qint64>(m_zeilen.size()); }
@@ -70,6 +84,13 @@ private:
         bool markiert = false;
     };
     QString datumText(qint64 mtimeNs) const;
+    struct Loeschung {
+        QString serverpfad;
+        bool ordner = false;
+        bool markiert = true;
+    };
+    QString loeschText(const Loeschung& l, int spalte) const;
+    std::vector<Loeschung> m_loeschen;
 
     std::vector<Zeile> m_zeilen;
     QList<QByteArray> m_ordner; // folder paths, each stored once

@@ -3,6 +3,7 @@
 #include "app/ohnefenster.h"
 #include "app/tarvikanwendung.h"
 #include "app/tf_uploader.h"
+#include "app/vorschau.h"
 #include "platform/einzelinstanz.h"
 
 #include <QLibraryInfo>
@@ -20,6 +21,7 @@ int ProgrammStarten(int argc, char** argv) {
     // and never waits for a click.
     if (OhneFensterSchalter(argumente) || KeinBildschirm())
         OhneFensterSetzen(true);
+    VorschauSetzen(VorschauSchalter(argumente));
     // A second instance ends before any window exists, unless "nolimit" is given; its exit
     // status 2 tells a scheduler that it did nothing, and the line on standard error tells a
     // cron mail why.

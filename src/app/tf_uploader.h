@@ -167,6 +167,19 @@ public:
     // time it opens; one line is enough until the folder is back).
     QString GemeldetesFehlverzeichnis;
 
+    // --- Deleting on the server what was sent and is gone locally (tf_uploader_loeschen.cpp) ---
+    // Puts the project's planned deletions into the local grid; the paths in nichtMarkiert
+    // stay unmarked.
+    void LoeschungVorschauLesen(const QStringList& nichtMarkiert = {});
+    // The grid holds marked deletions, so a run has work even without a file to send.
+    bool LoeschungAnstehend() const;
+    // After the uploads of a project: deletes the marked deletions, or stops at the safety
+    // brake (asking in an interactive run, failing an unattended one).
+    void ServerLoeschungAusfuehren(QObject* Sender);
+    // The switch "vorschau": writes the project's plan to standard output and changes
+    // nothing; false when the plan would fail the project.
+    bool VorschauAusgeben();
+
     // --- Server connection -------------------------------------------------------------------
     // The window's FTP session (passive by default, no proxy), a child of the window.
     FtpSitzung* IdFTP1 = SitzungErstellen();

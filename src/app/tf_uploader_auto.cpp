@@ -6,6 +6,7 @@
 
 #include "app/ohnefenster.h"
 #include "app/statusleiste.h"
+#include "app/vorschau.h"
 #include "config/einstellungen.h"
 #include "config/verzeichnisse.h"
 #include "net/ftpsitzung.h"
@@ -56,7 +57,11 @@ void TF_Uploader::AutoProjekte_Ausfuehren(QObject* Sender) {
                 Zuordnen(Sender);
                 if (LokalesVerzeichnisFehlt)
                     AutoLaufFehlgeschlagen = true;
-                if (AnzahlDateien > 0 && !Abgebrochen && !ProgrammBeendet) {
+                if (Vorschau()) {
+                    if (!VorschauAusgeben())
+                        AutoLaufFehlgeschlagen = true;
+                } else if ((AnzahlDateien > 0 || LoeschungAnstehend()) && !Abgebrochen &&
+                           !ProgrammBeendet) {
                     if (IstVerbunden())
                         ServerTrennen(Sender, QStringLiteral("AUTOPROJEKT"));
                     NeueSenden(Sender);
@@ -77,7 +82,8 @@ void TF_Uploader::AutoProjekte_Ausfuehren(QObject* Sender) {
 
     // Also after an abort: an unattended start must end and leave its log. Without a desktop
     // nobody could end the program, so it ends as well.
-    if ((ProgrammEinstellungen().AutomatischBeenden || OhneFenster()) && !ProgrammBeendet)
+    if ((ProgrammEinstellungen().AutomatischBeenden || OhneFenster() || Vorschau()) &&
+        !ProgrammBeendet)
         close();
 }
 

@@ -111,6 +111,7 @@ void TF_Uploader::Zuordnen(QObject* Sender) {
                     QLocale().toString(BytesGesamt) + QStringLiteral(" Byte)"));
     Label4->setText(MarkierungZusammenfassen(AnzahlMarkiert, BytesMarkiert));
     Label8->setText(p.LokalesVerzeichnis);
+    LoeschungVorschauLesen();
 
     if (Sender && Sender == BitBtn_NeuLesen) {
         StringGridLokal->repaint();
@@ -138,6 +139,11 @@ void TF_Uploader::StringGridLokalDblClick() {
     const int zeile = StringGridLokal->currentIndex().row();
     if (zeile < 0 || zeile >= m_lokalesModell->rowCount())
         return;
+    if (m_lokalesModell->IstLoeschung(zeile)) {
+        // A planned deletion on the server: its mark only decides this run.
+        m_lokalesModell->MarkierungSetzen(zeile, !m_lokalesModell->LoeschungMarkiert(zeile));
+        return;
+    }
     const QByteArray pfad = m_lokalesModell->VollerPfadLokal(zeile);
     const qint64 groesse = m_lokalesModell->Groesse(zeile);
     // A file that vanished or cannot be changed is not reported; the grid shows the new mark.
@@ -167,8 +173,8 @@ void TF_Uploader::StringGridLokalMouseDown(QMouseEvent* event) {
 
 void TF_Uploader::Lokallschen1Click() {
     const int zeile = StringGridLokal->currentIndex().row();
-    if (zeile < 0 || zeile >= m_lokalesModell->rowCount())
-        return;
+    if (zeile < 0 || zeile >= m_lokalesModell->AnzahlDateien())
+        return; // a planned deletion on the server has no local file
     if (!Frage(m_lokalesModell->Name(zeile) + QStringLiteral(" wirklich löschen?"), this))
         return;
     // The full path is used, so the process's current directory stays where it is (the

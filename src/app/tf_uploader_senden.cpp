@@ -6,6 +6,7 @@
 
 #include "app/lokaledateienmodell.h"
 #include "app/sendeziel.h"
+#include "app/serverloeschung.h"
 #include "app/statusleiste.h"
 #include "config/einstellungen.h"
 #include "config/verzeichnisse.h"
@@ -171,7 +172,7 @@ void TF_Uploader::NeueSenden(QObject* Sender) {
     FortschrittErledigt = 0;
     FortschrittPosition = 0;
     LokaleDateienModell* modell = LokalModell();
-    if (AnzahlMarkiert <= 0 || !modell || ProgrammBeendet)
+    if ((AnzahlMarkiert <= 0 && !LoeschungAnstehend()) || !modell || ProgrammBeendet)
         return; // nothing is shown and nothing connects
 
     const TProjektDaten& p = ProjektDaten();
@@ -245,6 +246,7 @@ void TF_Uploader::NeueSenden(QObject* Sender) {
         LaufFehler = true;
 
     takt.reset();
+    ServerLoeschungAusfuehren(Sender); // after the uploads, unless the run stopped
     AnzahlMarkiert = decltype(AnzahlMarkiert)(rest);
     BytesMarkiert = decltype(BytesMarkiert)(restBytes);
     BalkenZuruecksetzen(ProgressBar, false);
@@ -350,8 +352,14 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
         DetailStatus(pfad + QStringLiteral(" erfolgreich gesendet"));
         AnzahlGesendet += 1;
         // An auto project may be set to leave its files new; every other project clears them.
+        // Where the file went is recorded with its mark: once it is gone locally, exactly
+        // that path is deleted on the server.
+        const QString serverPfad = ServerPfadBilden(ServerZiel, name);
         if (!(p.AutoProjekt && !p.AttributSetzen) && werte)
-            UploadStatus::Standard().AlsGesendetMarkieren(pfadLokal, *werte, hochladen.Inhalt());
+            UploadStatus::Standard().AlsGesendetMarkieren(pfadLokal, *werte, hochladen.Inhalt(),
+                                                          ProjektKonto(p), serverPfad);
+        else
+            UploadStatus::Standard().ServerPfadMerken(pfadLokal, ProjektKonto(p), serverPfad);
         modell->MarkierungSetzen(zeile, false);
         StringGridLokal->viewport()->repaint();
     }

@@ -3,9 +3,11 @@
 // list and never throw.
 #include "app/tf_uploader.h"
 
+#include "app/serverloeschung.h"
 #include "app/zielverzeichnis.h"
 #include "config/einstellungen.h"
 #include "net/ftpsitzung.h"
+#include "platform/uploadstatus.h"
 
 namespace tarvik {
 
@@ -79,6 +81,7 @@ bool TF_Uploader::AufZielVerzeichnisWechseln(QObject* /*Sender*/, const QString&
                 break;
         }
 
+        QString weg = AktuellesServerVerzeichnis; // the full path of the level being entered
         QString rest = LiegtAufWeg(AktuellesServerVerzeichnis, ziel)
                            ? ziel.mid(AktuellesServerVerzeichnis.size())
                            : QString();
@@ -90,6 +93,7 @@ bool TF_Uploader::AufZielVerzeichnisWechseln(QObject* /*Sender*/, const QString&
             rest = schnitt < 0 ? QString() : rest.mid(schnitt + 1);
             if (teil.isEmpty())
                 continue;
+            weg = ServerPfadBilden(weg, teil);
             try {
                 IdFTP1->Cwd(teil);
                 gewechselt(teil);
@@ -98,6 +102,8 @@ bool TF_Uploader::AufZielVerzeichnisWechseln(QObject* /*Sender*/, const QString&
             }
             try {
                 IdFTP1->Mkd(teil);
+                // A folder the run created may be removed again once nothing sent is in it.
+                UploadStatus::Standard().OrdnerErstelltMerken(ProjektKonto(ProjektDaten()), weg);
                 DetailStatus(QStringLiteral("Verzeichnis ") + teil +
                              QStringLiteral(" neu erstellt"));
                 // Entered at once; only a server that needs a moment before a new folder can

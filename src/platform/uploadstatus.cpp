@@ -33,6 +33,10 @@ public:
         sqlite3_bind_blob(m_stmt, i, b.constData(), static_cast<int>(b.size()), SQLITE_STATIC);
     }
     void zahl(int i, qint64 z) { sqlite3_bind_int64(m_stmt, i, z); }
+    void text(int i, const QString& t) {
+        const QByteArray b = t.toUtf8();
+        sqlite3_bind_text(m_stmt, i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+    }
     void hash(int i, const InhaltsHash& h) {
         if (!h.gueltig) {
             sqlite3_bind_null(m_stmt, i);
@@ -70,6 +74,16 @@ const char* const Schema = "CREATE TABLE IF NOT EXISTS gesendet ("
 
 // Stores written before the content hash get its column; "duplicate column" is no failure.
 const char* const InhaltSpalte = "ALTER TABLE gesendet ADD COLUMN inhalt BLOB";
+
+// Where each file went on the server and which server folders the run created, per server and
+// account; stores from before these tables simply have no server paths yet.
+const char* const ServerSchema =
+    "CREATE TABLE IF NOT EXISTS serverdateien ("
+    " server TEXT NOT NULL, konto TEXT NOT NULL, serverpfad TEXT NOT NULL, lokal BLOB NOT NULL,"
+    " PRIMARY KEY (server, konto, serverpfad)) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS serverordner ("
+    " server TEXT NOT NULL, konto TEXT NOT NULL, serverpfad TEXT NOT NULL,"
+    " PRIMARY KEY (server, konto, serverpfad)) WITHOUT ROWID";
 
 // A row from the columns geraet, inode, groesse, mtime, ctime, inhalt starting at `erste`.
 GesendetZeile zeileAus(sqlite3_stmt* s, int erste) {
@@ -140,6 +154,10 @@ static const char* const SqlVonHandGesendet =
     " geraet = excluded.geraet, inode = excluded.inode, groesse = excluded.groesse,"
     " mtime = excluded.mtime, ctime = excluded.ctime";
 static const char* const SqlLoeschen = "DELETE FROM gesendet WHERE pfad = ?1";
+// A server path belongs to the file sent there last.
+static const char* const SqlServerPfad =
+    "INSERT OR REPLACE INTO serverdateien (server, konto, serverpfad, lokal)"
+    " VALUES (?1, ?2, ?3, ?4)";
 
 struct UploadStatus::Daten {
     QString datei;
@@ -147,6 +165,7 @@ struct UploadStatus::Daten {
     sqlite3* db = nullptr;
     // The statement of single marks, prepared once per open database.
     std::unique_ptr<Anweisung> speichernEinzeln;
+    std::unique_ptr<Anweisung> serverPfadEinzeln;
     // Gathering (SammelnBeginnen): how many runs gather, and the open transaction's age.
     int sammeln = 0;
     bool offen = false;
@@ -159,6 +178,7 @@ struct UploadStatus::Daten {
     void schliessen() {
         festschreiben();
         speichernEinzeln.reset();
+        serverPfadEinzeln.reset();
         if (db)
             sqlite3_close_v2(db);
         db = nullptr;
@@ -175,30 +195,76 @@ struct UploadStatus::Daten {
         return rc;
     }
 
-    // A single mark: inside the gathering transaction when a run gathers.
-    int einzelnSpeichern(const QByteArray& pfad, const DateiWerte& w, const InhaltsHash& inhalt) {
-        if (!speichernEinzeln) {
-            speichernEinzeln = std::make_unique<Anweisung>(db, SqlSpeichern);
-            if (speichernEinzeln->rc() != SQLITE_OK) {
-                const int rc = speichernEinzeln->rc();
-                speichernEinzeln.reset();
-                return rc;
-            }
-        }
-        if (sammeln > 0 && !offen) {
+    // A statement prepared once per open database; answers the SQLite result.
+    int vorbereiten(std::unique_ptr<Anweisung>& a, const char* sql) {
+        if (a)
+            return SQLITE_OK;
+        a = std::make_unique<Anweisung>(db, sql);
+        const int rc = a->rc();
+        if (rc != SQLITE_OK)
+            a.reset();
+        return rc;
+    }
+
+    // A write of the upload run: inside the gathering transaction when a run gathers, else in
+    // a transaction of its own, so a mark and its server path are always written together.
+    template <class F> int einzelnSchreiben(F&& schreiben) {
+        bool eigene = false;
+        if (!offen) {
             const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK) {
                 offen = true;
+                eigene = sammeln == 0;
                 offenSeit.start();
             } // else written on its own, as without gathering
         }
-        const int rc = speichern(*speichernEinzeln, pfad, w, inhalt);
-        if (offen && (rc != SQLITE_DONE || offenSeit.elapsed() >= kSammelZeit)) {
+        const int rc = schreiben();
+        if (offen && (eigene || rc != SQLITE_DONE || offenSeit.elapsed() >= kSammelZeit)) {
             const int c = festschreiben();
             if (rc == SQLITE_DONE && c != SQLITE_OK)
                 return c;
         }
         return rc;
+    }
+
+    int serverPfadSpeichern(const QByteArray& pfad, const ServerKonto& ziel,
+                            const QString& serverpfad) {
+        if (const int rc = vorbereiten(serverPfadEinzeln, SqlServerPfad); rc != SQLITE_OK)
+            return rc;
+        Anweisung& a = *serverPfadEinzeln;
+        a.text(1, ziel.server);
+        a.text(2, ziel.konto);
+        a.text(3, serverpfad);
+        a.blob(4, pfad);
+        const int rc = a.schritt();
+        a.zuruecksetzen();
+        return rc;
+    }
+
+    // A single mark, with the server path the file went to when one is given.
+    int einzelnSpeichern(const QByteArray& pfad, const DateiWerte& w, const InhaltsHash& inhalt,
+                         const ServerKonto* ziel = nullptr, const QString& serverpfad = {}) {
+        if (const int rc = vorbereiten(speichernEinzeln, SqlSpeichern); rc != SQLITE_OK)
+            return rc;
+        return einzelnSchreiben([&] {
+            int rc = speichern(*speichernEinzeln, pfad, w, inhalt);
+            if (rc == SQLITE_DONE && ziel)
+                rc = serverPfadSpeichern(pfad, *ziel, serverpfad);
+            return rc;
+        });
+    }
+
+    // One statement about a server path of the account, within the run's writes.
+    int serverBefehl(const char* sql, const ServerKonto& ziel, const QString& serverpfad) {
+        return einzelnSchreiben([&] {
+            Anweisung a(db, sql);
+            if (a.rc() != SQLITE_OK)
+                return a.rc();
+            a.text(1, ziel.server);
+            a.text(2, ziel.konto);
+            a.text(3, serverpfad);
+            return a.schritt();
+        });
     }
 
     void melden(const QString& text) const {
@@ -228,8 +294,10 @@ struct UploadStatus::Daten {
         sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr,
                      nullptr);
         rc = sqlite3_exec(db, Schema, nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK)
+        if (rc == SQLITE_OK) {
             sqlite3_exec(db, InhaltSpalte, nullptr, nullptr, nullptr);
+            rc = sqlite3_exec(db, ServerSchema, nullptr, nullptr, nullptr);
+        }
         if (rc == SQLITE_READONLY)
             rc = SQLITE_OK; // an existing store in a read-only place can still be read
         if (rc == SQLITE_OK)
@@ -405,6 +473,88 @@ bool UploadStatus::AlsGesendetMarkieren(const QString& pfad, const DateiWerte& w
 bool UploadStatus::AlsGesendetMarkieren(const QByteArray& pfad, const DateiWerte& werte,
                                         const InhaltsHash& inhalt) {
     return d->mitWiederherstellung([&] { return d->einzelnSpeichern(pfad, werte, inhalt); });
+}
+
+bool UploadStatus::AlsGesendetMarkieren(const QByteArray& pfad, const DateiWerte& werte,
+                                        const InhaltsHash& inhalt, const ServerKonto& ziel,
+                                        const QString& serverpfad) {
+    return d->mitWiederherstellung(
+        [&] { return d->einzelnSpeichern(pfad, werte, inhalt, &ziel, serverpfad); });
+}
+
+bool UploadStatus::ServerPfadMerken(const QByteArray& pfad, const ServerKonto& ziel,
+                                    const QString& serverpfad) {
+    return d->mitWiederherstellung([&] {
+        return d->einzelnSchreiben([&] { return d->serverPfadSpeichern(pfad, ziel, serverpfad); });
+    });
+}
+
+QList<ServerDatei> UploadStatus::ServerDateienLesen(const ServerKonto& ziel) {
+    QList<ServerDatei> dateien;
+    d->mitWiederherstellung([&] {
+        dateien.clear();
+        Anweisung a(d->db, "SELECT serverpfad, lokal FROM serverdateien"
+                           " WHERE server = ?1 AND konto = ?2 ORDER BY serverpfad");
+        if (a.rc() != SQLITE_OK)
+            return a.rc();
+        a.text(1, ziel.server);
+        a.text(2, ziel.konto);
+        int rc;
+        while ((rc = a.schritt()) == SQLITE_ROW) {
+            sqlite3_stmt* s = a.get();
+            dateien.append(
+                {QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                                   sqlite3_column_bytes(s, 0)),
+                 QByteArray(static_cast<const char*>(sqlite3_column_blob(s, 1)),
+                            sqlite3_column_bytes(s, 1))});
+        }
+        return rc;
+    });
+    return dateien;
+}
+
+bool UploadStatus::ServerDateiVergessen(const ServerKonto& ziel, const QString& serverpfad) {
+    return d->mitWiederherstellung([&] {
+        return d->serverBefehl("DELETE FROM serverdateien WHERE server = ?1 AND konto = ?2"
+                               " AND serverpfad = ?3",
+                               ziel, serverpfad);
+    });
+}
+
+bool UploadStatus::OrdnerErstelltMerken(const ServerKonto& ziel, const QString& serverpfad) {
+    return d->mitWiederherstellung([&] {
+        return d->serverBefehl("INSERT OR IGNORE INTO serverordner (server, konto, serverpfad)"
+                               " VALUES (?1, ?2, ?3)",
+                               ziel, serverpfad);
+    });
+}
+
+QStringList UploadStatus::ErstellteOrdnerLesen(const ServerKonto& ziel) {
+    QStringList ordner;
+    d->mitWiederherstellung([&] {
+        ordner.clear();
+        Anweisung a(d->db, "SELECT serverpfad FROM serverordner WHERE server = ?1 AND konto = ?2"
+                           " ORDER BY serverpfad");
+        if (a.rc() != SQLITE_OK)
+            return a.rc();
+        a.text(1, ziel.server);
+        a.text(2, ziel.konto);
+        int rc;
+        while ((rc = a.schritt()) == SQLITE_ROW)
+            ordner.append(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(a.get(), 0)),
+                                  sqlite3_column_bytes(a.get(), 0)));
+        return rc;
+    });
+    return ordner;
+}
+
+bool UploadStatus::OrdnerVergessen(const ServerKonto& ziel, const QString& serverpfad) {
+    return d->mitWiederherstellung([&] {
+        return d->serverBefehl("DELETE FROM serverordner WHERE server = ?1 AND konto = ?2"
+                               " AND serverpfad = ?3",
+                               ziel, serverpfad);
+    });
 }
 
 bool UploadStatus::AlsGesendetMarkieren(const QByteArray& pfad) {

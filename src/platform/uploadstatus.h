@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -67,6 +68,19 @@ struct GesendetZeile {
     bool offen() const { return werte.ctimeNs == OffeneCtime; }
 };
 
+// A server and the account on it ("host:port" and user name): what Tarvik sent there and the
+// folders it created there are recorded per account.
+struct ServerKonto {
+    QString server;
+    QString konto;
+};
+
+// A file Tarvik sent: where it went on the server and the local file it came from.
+struct ServerDatei {
+    QString serverpfad; // full path on the server
+    QByteArray lokal;   // local 8-bit path
+};
+
 // A row to be refreshed: a file found unchanged in content under new values.
 struct Auffrischung {
     QByteArray pfad;
@@ -109,6 +123,13 @@ public:
                               const InhaltsHash& inhalt = {});
     bool AlsGesendetMarkieren(const QByteArray& pfad, const DateiWerte& werte,
                               const InhaltsHash& inhalt = {});
+    // The same, recording in the same write where the file went on the server.
+    bool AlsGesendetMarkieren(const QByteArray& pfad, const DateiWerte& werte,
+                              const InhaltsHash& inhalt, const ServerKonto& ziel,
+                              const QString& serverpfad);
+    // Records only where a file went (a run that leaves its files new).
+    bool ServerPfadMerken(const QByteArray& pfad, const ServerKonto& ziel,
+                          const QString& serverpfad);
     // Clears the flag with the file's present values; false when the file cannot be read.
     bool AlsGesendetMarkieren(const QByteArray& pfad);
     // Sets the flag (the file counts as new).
@@ -134,6 +155,14 @@ public:
     bool AlleAlsNeuMarkieren(const QList<QByteArray>& pfade);
     // Stores new values with the hash they were found to have, in one transaction.
     bool AlleAuffrischen(const QList<Auffrischung>& zeilen);
+
+    // The files sent to the account, and forgetting one that is gone on the server.
+    QList<ServerDatei> ServerDateienLesen(const ServerKonto& ziel);
+    bool ServerDateiVergessen(const ServerKonto& ziel, const QString& serverpfad);
+    // Server folders the upload run created on the account (full paths), and forgetting one.
+    bool OrdnerErstelltMerken(const ServerKonto& ziel, const QString& serverpfad);
+    QStringList ErstellteOrdnerLesen(const ServerKonto& ziel);
+    bool OrdnerVergessen(const ServerKonto& ziel, const QString& serverpfad);
 
     // The stored rows of every file below the folder (path ending in "/"), read with one query.
     QHash<QByteArray, GesendetZeile> BaumLesen(const QByteArray& ordner);

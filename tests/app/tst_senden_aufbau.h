@@ -33,6 +33,9 @@ struct TestProjekt {
     int tls = 0;         // written as "TLS" only when not 0, as in files from Windows
     QString zertifikat;  // "Zertifikat-SHA256", written when not empty
     bool sicher = false; // SicherHochladen; a missing key reads as off
+    // "Loeschen", written only when on; "NieLoeschen", written when not empty.
+    bool loeschen = false;
+    QString nieLoeschen;
     QList<QPair<QString, QString>> zusatz; // further keys, written last
 };
 
@@ -72,6 +75,10 @@ inline QByteArray IniText(const QList<TestProjekt>& projekte, const Schluessel& 
             z << QStringLiteral("TLS=") + QString::number(p.tls);
         if (!p.zertifikat.isEmpty())
             z << QStringLiteral("Zertifikat-SHA256=") + p.zertifikat;
+        if (p.loeschen)
+            z << QStringLiteral("Loeschen=1");
+        if (!p.nieLoeschen.isEmpty())
+            z << QStringLiteral("NieLoeschen=") + p.nieLoeschen;
         for (const auto& [k, w] : p.zusatz)
             z << k + QLatin1Char('=') + w;
     }

@@ -336,9 +336,57 @@ private slots:
         QVERIFY(!speicher.ZeileLesen(datei)->inhalt.gueltig);
         tarvik::InhaltsRechner rechner;
         rechner.dazu("j", 1);
-        QVERIFY(speicher.AlsGesendetMarkieren(datei, *werte, rechner.ergebnis()));
+        // The old store has no server paths yet; it records them from now on.
+        const tarvik::ServerKonto ziel{QStringLiteral("ftp.example.org:21"), QStringLiteral("u")};
+        QVERIFY(speicher.ServerDateienLesen(ziel).isEmpty());
+        QVERIFY(speicher.AlsGesendetMarkieren(datei, *werte, rechner.ergebnis(), ziel,
+                                              QStringLiteral("/web/j")));
         QCOMPARE(speicher.BaumLesen(QFile::encodeName(dir.path() + "/")).value(datei).inhalt,
                  rechner.ergebnis());
+        QCOMPARE(speicher.ServerDateienLesen(ziel).size(), 1);
+    }
+
+    // Where a file went is written with its mark, in the run's gathered write; each server
+    // path belongs to the file sent there last, per server and account.
+    void serverPfadeMitDerMarkierung() {
+        QTemporaryDir dir;
+        const QString db = dir.filePath("tarvik.db");
+        const QByteArray a = schreiben(dir.filePath("a.txt"), "a");
+        const QByteArray b = schreiben(dir.filePath("b.txt"), "b");
+        const tarvik::ServerKonto ziel{QStringLiteral("127.0.0.1:2121"), QStringLiteral("u")};
+        const tarvik::ServerKonto andererZiel{QStringLiteral("127.0.0.1:2121"),
+                                              QStringLiteral("v")};
+        UploadStatus speicher(db);
+        UploadStatus anderer(db);
+        speicher.SammelnBeginnen();
+        QVERIFY(speicher.AlsGesendetMarkieren(a, *speicher.ZustandLesen(a), {}, ziel,
+                                              QStringLiteral("/web/ä b.txt")));
+        QVERIFY(anderer.ServerDateienLesen(ziel).isEmpty());
+        QVERIFY(anderer.ArchivBitGesetzt(a));
+        QVERIFY(speicher.Festschreiben());
+        QVERIFY(!anderer.ArchivBitGesetzt(a));
+        auto dateien = anderer.ServerDateienLesen(ziel);
+        QCOMPARE(dateien.size(), 1);
+        QCOMPARE(dateien.at(0).serverpfad, QStringLiteral("/web/ä b.txt"));
+        QCOMPARE(dateien.at(0).lokal, a);
+
+        // Another file sent to the same path takes it over; a run that leaves files new
+        // records the path alone.
+        QVERIFY(speicher.ServerPfadMerken(b, ziel, QStringLiteral("/web/ä b.txt")));
+        dateien = anderer.ServerDateienLesen(ziel);
+        QCOMPARE(dateien.size(), 1);
+        QCOMPARE(dateien.at(0).lokal, b);
+        QVERIFY(anderer.ArchivBitGesetzt(b));
+        QVERIFY(anderer.ServerDateienLesen(andererZiel).isEmpty());
+        QVERIFY(speicher.ServerDateiVergessen(ziel, QStringLiteral("/web/ä b.txt")));
+        QVERIFY(anderer.ServerDateienLesen(ziel).isEmpty());
+
+        QVERIFY(speicher.OrdnerErstelltMerken(ziel, QStringLiteral("/web/neu")));
+        QVERIFY(speicher.OrdnerErstelltMerken(ziel, QStringLiteral("/web/neu")));
+        QCOMPARE(anderer.ErstellteOrdnerLesen(ziel), QStringList{QStringLiteral("/web/neu")});
+        QVERIFY(anderer.ErstellteOrdnerLesen(andererZiel).isEmpty());
+        QVERIFY(speicher.OrdnerVergessen(ziel, QStringLiteral("/web/neu")));
+        QVERIFY(anderer.ErstellteOrdnerLesen(ziel).isEmpty());
     }
 
     void beschaedigteDatenbankWirdErsetzt() {

@@ -1,0 +1,64 @@
+#pragma once
+// Planning the deletions on the server for a project, without a window or a connection: the
+// files Tarvik sent whose local file is gone are deleted at exactly the path they were sent
+// to, and the server folders Tarvik created are removed once nothing it sent lies below them.
+// Nothing else on the server is ever touched. Masks of "NieLoeschen" protect files, and a
+// safety brake stops the whole plan when the local side looks lost rather than changed.
+#include "platform/uploadstatus.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace tarvik {
+
+struct TProjektDaten;
+
+// The server and account a project's records belong to: "host:port" and the user name.
+ServerKonto ProjektKonto(const TProjektDaten& projekt);
+
+// The full server path of a file named `name` in the server folder `ordner`.
+QString ServerPfadBilden(const QString& ordner, const QString& name);
+
+// Whether a file (path relative to the local folder, "/"-separated) matches one of the masks
+// (split at ";", trimmed; "*" and "?", letter case ignored). A mask with a "/" is matched
+// against the relative path ("downloads/*" covers the whole folder), one without against the
+// file name in any folder ("*.pdf"). An empty mask protects nothing.
+bool Geschuetzt(const QString& nieLoeschen, const QString& relativ);
+
+struct LoeschPlan {
+    QList<ServerDatei> dateien; // to delete, by server path
+    QStringList ordner;         // created folders to remove when empty, deepest first
+    int aufgezeichnet = 0;      // files of the project in the record
+    int geschuetzt = 0;         // gone locally but protected
+    // Not empty: why nothing at all may be deleted (the safety brake); dateien and ordner
+    // still show what would have been deleted.
+    QString bremse;
+    bool leer() const { return dateien.isEmpty() && ordner.isEmpty(); }
+};
+
+// The files are the account's records whose local file lies in the project's local folder and
+// whose server path lies below its server folder; a file counts as gone when nothing exists
+// at its local path. Folders are the created ones strictly below the server folder that no
+// record left after the plan lies in. The brake holds when something would be deleted and the
+// local folder is missing, unreadable or empty, or more than 20 % (and more than 10) of the
+// project's recorded files would go. Local paths in `vorhanden` (the files a selection just
+// found) count as there without looking at the disk again.
+LoeschPlan LoeschungPlanen(const QString& lokalesVerzeichnis, const QString& serverVerzeichnis,
+                           const QString& nieLoeschen, const QList<ServerDatei>& aufgezeichnet,
+                           const QStringList& erstellteOrdner,
+                           const QSet<QByteArray>& vorhanden = {});
+
+// The plan for the project from the program's store.
+LoeschPlan ProjektLoeschungPlanen(const TProjektDaten& projekt, UploadStatus& speicher,
+                                  const QSet<QByteArray>& vorhanden = {});
+
+// Whether nothing exists at a local path any more (a file that cannot be looked at still does).
+bool LokalWeg(const QByteArray& pfad);
+
+// Whether a "not found" answer to a deletion means the file is gone (FTP 550, SFTP "no such
+// file"); a 550 may also be a refusal, which the caller tells apart by a listing.
+bool NichtGefundenCode(int code, int protokoll);
+
+} // namespace tarvik

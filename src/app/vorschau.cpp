@@ -1,0 +1,36 @@
+#include "app/vorschau.h"
+
+#include <QStringView>
+#include <cstdio>
+
+namespace tarvik {
+
+namespace {
+bool s_vorschau = false;
+}
+
+bool VorschauSchalter(const QStringList& argumente) {
+    for (const QString& arg : argumente) {
+        if (arg.size() > 1 &&
+            (arg.front() == QLatin1Char('-') || arg.front() == QLatin1Char('/')) &&
+            QStringView(arg).mid(1).compare(QLatin1String("vorschau"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool Vorschau() {
+    return s_vorschau;
+}
+
+void VorschauSetzen(bool an) {
+    s_vorschau = an;
+}
+
+void VorschauZeile(const QString& zeile) {
+    const QByteArray text = zeile.toLocal8Bit() + '\n';
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fflush(stdout); // a pipe sees the plan even when the run stops later
+}
+
+} // namespace tarvik

@@ -1,0 +1,225 @@
+// Deleting on the server what was sent and is gone locally, end to end: the real program runs
+// its auto project twice against pyftpdlib, whose log shows every command it received. The
+// first run sends and records; the second runs after the local changes of each case.
+#include "support/testumgebung.h"
+
+#include "support/ftptestserver.h"
+#include "tst_senden_aufbau.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace tarvik;
+using namespace tarvik::test;
+
+namespace {
+
+// The program in a private home, configuration and runtime folder.
+struct Programm {
+    QTemporaryDir wurzel{QDir::tempPath() + QStringLiteral("/tarvik-loeschen-XXXXXX")};
+    QString ausgabe; // standard output of the last run
+
+    QString lokal(const QString& relativ = {}) const {
+        return wurzel.path() + QStringLiteral("/lokal/") + relativ;
+    }
+    void konfigurieren(const TestProjekt& projekt) {
+        DateiSchreiben(wurzel.path() + QStringLiteral("/config/Tarvik/tarvik.ini"),
+                       IniText({projekt}, {{QStringLiteral("Abbruch-Zeit"), "0"},
+                                           {QStringLiteral("Automatisch beenden"), "1"},
+                                           {QStringLiteral("Kopie in Temp"), "0"}}));
+    }
+    // The exit status, or -1 when the program did not end by itself.
+    int laufen(const QStringList& argumente = {}) {
+        QDir().mkpath(wurzel.path() + QStringLiteral("/home"));
+        QDir().mkpath(wurzel.path() + QStringLiteral("/run"));
+        QFile::setPermissions(wurzel.path() + QStringLiteral("/run"), QFileDevice::ReadOwner |
+                                                                          QFileDevice::WriteOwner |
+                                                                          QFileDevice::ExeOwner);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), wurzel.path() + QStringLiteral("/home"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), wurzel.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), wurzel.path() + QStringLiteral("/run"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TARVIK_EXECUTABLE),
+                QStringList{QStringLiteral("-ohnefenster"), QStringLiteral("-nolimit")} +
+                    argumente);
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished(5000);
+            return -1;
+        }
+        ausgabe = QString::fromLocal8Bit(p.readAllStandardOutput());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+};
+
+// The commands of the server's log that start with one of the verbs, in order.
+QStringList Befehle(const QString& log, const QStringList& verben) {
+    QStringList b;
+    for (const QString& zeile : TextLesen(log).split(u'\n'))
+        for (const QString& v : verben)
+            if (zeile.startsWith(v + u' '))
+                b << zeile.trimmed();
+    return b;
+}
+
+// A run that had nothing to do never connected, so it left no log.
+void LogLeeren(const QString& log) {
+    QFile::remove(log);
+    QVERIFY(!QFileInfo::exists(log));
+}
+
+const QStringList Aendernd{QStringLiteral("STOR"), QStringLiteral("DELE"), QStringLiteral("RMD"),
+                           QStringLiteral("RNFR"), QStringLiteral("MKD")};
+const QStringList Loeschend{QStringLiteral("DELE"), QStringLiteral("RMD")};
+
+} // namespace
+
+class TestLoeschLauf : public QObject {
+    Q_OBJECT
+private slots:
+    void loeschen_data() {
+        QTest::addColumn<bool>("loeschen");
+        QTest::addColumn<QString>("nieLoeschen");
+        // Local paths removed before the second run; "*" empties the local folder, "!"
+        // removes it.
+        QTest::addColumn<QStringList>("entfernen");
+        QTest::addColumn<bool>("vorschau");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("befehle"); // DELE and RMD of the second run
+        QTest::addColumn<QStringList>("bleibt");  // still on the server afterwards
+        QTest::addColumn<QStringList>("weg");     // gone from the server afterwards
+        const QStringList keine;
+        auto l = [](std::initializer_list<const char*> t) {
+            QStringList r;
+            for (const char* s : t)
+                r << QString::fromUtf8(s);
+            return r;
+        };
+        QStringList viele;
+        for (int i = 1; i <= 11; ++i)
+            viele << QStringLiteral("viel/f%1.htm").arg(i, 2, 10, QLatin1Char('0'));
+
+        QTest::newRow("gesendet, lokal gelöscht")
+            << true << QString() << l({"a.htm"}) << false << 0 << l({"DELE /web/a.htm"})
+            << l({"web/c.pdf"}) << l({"web/a.htm"});
+        QTest::newRow("geschützt") << true << QStringLiteral("downloads/*;*.pdf") << l({"c.pdf"})
+                                   << false << 0 << keine << l({"web/c.pdf"}) << keine;
+        QTest::newRow("ohne Loeschen") << false << QString() << l({"a.htm", "sub/b.htm"}) << false
+                                       << 0 << keine << l({"web/a.htm", "web/sub/b.htm"}) << keine;
+        QTest::newRow("erstellter Ordner geleert")
+            << true << QString() << l({"sub/b.htm"}) << false << 0
+            << l({"DELE /web/sub/b.htm", "RMD /web/sub"}) << keine << l({"web/sub"});
+        QTest::newRow("vorgefundener Ordner bleibt")
+            << true << QString() << l({"alt/d.htm"}) << false << 0 << l({"DELE /web/alt/d.htm"})
+            << l({"web/alt"}) << l({"web/alt/d.htm"});
+        QTest::newRow("Vorschau") << true << QString() << l({"a.htm", "sub/b.htm"}) << true << 0
+                                  << keine << l({"web/a.htm", "web/sub/b.htm"}) << keine;
+        QTest::newRow("lokaler Ordner leer") << true << QString() << l({"*"}) << false << 1 << keine
+                                             << l({"web/a.htm", "web/sub/b.htm"}) << keine;
+        QTest::newRow("lokaler Ordner fehlt")
+            << true << QString() << l({"!"}) << false << 1 << keine
+            << l({"web/a.htm", "web/sub/b.htm"}) << keine;
+        QTest::newRow("mehr als 20 %") << true << QString() << viele << false << 1 << keine
+                                       << l({"web/viel/f01.htm", "web/viel/f11.htm"}) << keine;
+    }
+
+    void loeschen() {
+        QFETCH(bool, loeschen);
+        QFETCH(QString, nieLoeschen);
+        QFETCH(QStringList, entfernen);
+        QFETCH(bool, vorschau);
+        QFETCH(int, status);
+        QFETCH(QStringList, befehle);
+        QFETCH(QStringList, bleibt);
+        QFETCH(QStringList, weg);
+
+        QTemporaryDir logOrdner;
+        const QString log = logOrdner.filePath(QStringLiteral("befehle.log"));
+        FtpTestServer::TlsOptionen protokoll;
+        protokoll.protokoll = log;
+        FtpTestServer server({}, protokoll);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        // /web and /web/alt were there before Tarvik: it never removes them.
+        QVERIFY(QDir().mkpath(server.pfad(QStringLiteral("web/alt"))));
+
+        Programm prog;
+        QStringList dateien{QStringLiteral("a.htm"), QStringLiteral("c.pdf"),
+                            QStringLiteral("sub/b.htm"), QStringLiteral("alt/d.htm")};
+        for (int i = 1; i <= 12; ++i)
+            dateien << QStringLiteral("viel/f%1.htm").arg(i, 2, 10, QLatin1Char('0'));
+        for (const QString& d : dateien)
+            QVERIFY(DateiSchreiben(prog.lokal(d), d.toUtf8()));
+        TestProjekt p;
+        p.port = server.port();
+        p.lokal = prog.lokal();
+        p.serverVerzeichnis = QStringLiteral("/web");
+        p.autoProjekt = true;
+        p.loeschen = loeschen;
+        p.nieLoeschen = nieLoeschen;
+        prog.konfigurieren(p);
+        QCOMPARE(prog.laufen(), 0);
+        QCOMPARE(Befehle(log, {QStringLiteral("STOR")}).size(), dateien.size());
+        QVERIFY(Befehle(log, {QStringLiteral("MKD")}).contains(QStringLiteral("MKD sub")));
+        // A file Tarvik never sent, named like one it deletes.
+        QVERIFY(DateiSchreiben(server.pfad(QStringLiteral("web/fremd.htm")), "fremd"));
+        QVERIFY(DateiSchreiben(server.pfad(QStringLiteral("web/viel/a.htm")), "fremd"));
+
+        LogLeeren(log);
+        for (const QString& e : entfernen) {
+            if (e == QLatin1String("!"))
+                QVERIFY(QDir(prog.lokal()).removeRecursively());
+            else if (e == QLatin1String("*"))
+                for (const QString& d : dateien)
+                    QVERIFY(QFile::remove(prog.lokal(d)));
+            else
+                QVERIFY(QFile::remove(prog.lokal(e)));
+        }
+        if (entfernen == QStringList{QStringLiteral("*")})
+            for (const char* o : {"sub", "alt", "viel"})
+                QVERIFY(QDir(prog.lokal()).rmdir(o));
+        if (vorschau) // a new file shows in the plan as well
+            QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("neu.htm")), "neu"));
+
+        QCOMPARE(prog.laufen(vorschau ? QStringList{QStringLiteral("-vorschau")} : QStringList{}),
+                 status);
+        QCOMPARE(Befehle(log, Loeschend), befehle);
+        for (const QString& b : bleibt + QStringList{QStringLiteral("web/fremd.htm"),
+                                                     QStringLiteral("web/viel/a.htm")})
+            QVERIFY2(QFileInfo::exists(server.pfad(b)), qPrintable(b));
+        for (const QString& w : weg)
+            QVERIFY2(!QFileInfo::exists(server.pfad(w)), qPrintable(w));
+        if (status == 1)
+            QVERIFY2(prog.ausgabe.contains(QStringLiteral("Sicherheitsbremse: ")) ||
+                         prog.ausgabe.contains(QStringLiteral("Lokales Verzeichnis fehlt")),
+                     qPrintable(prog.ausgabe));
+
+        if (vorschau) {
+            // Nothing changed on the server; the plan is on standard output.
+            QCOMPARE(Befehle(log, Aendernd), QStringList());
+            for (const QString& zeile : QStringList{
+                     QStringLiteral("löschen: /web/a.htm"),
+                     QStringLiteral("löschen: /web/sub/b.htm"),
+                     QStringLiteral("Verzeichnis entfernen: /web/sub"),
+                     QString(QStringLiteral("senden: ") + prog.lokal(QStringLiteral("neu.htm")) +
+                             QStringLiteral(" -> /web/neu.htm"))})
+                QVERIFY2(prog.ausgabe.contains(zeile + u'\n'), qPrintable(prog.ausgabe));
+            // Nor in the record: the real run afterwards deletes what the preview showed.
+            LogLeeren(log);
+            QCOMPARE(prog.laufen(), 0);
+            QCOMPARE(Befehle(log, Loeschend), QStringList({QStringLiteral("DELE /web/a.htm"),
+                                                           QStringLiteral("DELE /web/sub/b.htm"),
+                                                           QStringLiteral("RMD /web/sub")}));
+        } else if (status == 0) {
+            // The record follows the server: a third run has nothing left to delete.
+            LogLeeren(log);
+            QCOMPARE(prog.laufen(), 0);
+            QCOMPARE(Befehle(log, Aendernd), QStringList());
+        }
+    }
+};
+
+TARVIK_TEST_MAIN(TestLoeschLauf)
+#include "tst_loeschlauf.moc"
