@@ -11,10 +11,11 @@ arbeit_anlegen() {
 }
 aufraeumen() {
     # A killed server makes `wait` fail; under `set -e` that must not skip the removal below.
-    if [ -n "$server_pid" ]; then
-        kill "$server_pid" 2>/dev/null || true
-        wait "$server_pid" 2>/dev/null || true
-    fi
+    # weitere_pids: further background processes of a benchmark, such as the relay.
+    for pid in $server_pid ${weitere_pids:-}; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
     if [ -n "${BEHALTEN:-}" ]; then echo "kept: $arbeit" >&2; else rm -rf "$arbeit"; fi
 }
 
