@@ -44,9 +44,9 @@ tls_zertifikat() {
     fingerabdruck=$(openssl x509 -in "$arbeit/zertifikat.pem" -noout -fingerprint -sha256 | cut -d= -f2)
 }
 
-# vsftpd_starten ROOT PORT TLS: starts the server in the background (server_pid) and sets
-# benutzer and passwort. TLS=1: explicit TLS only, with require_ssl_reuse=YES and the
-# certificate of tls_zertifikat.
+# vsftpd_starten ROOT PORT TLS [LINE...]: starts the server in the background (server_pid) and
+# sets benutzer and passwort. TLS=1: explicit TLS only, with require_ssl_reuse=YES and the
+# certificate of tls_zertifikat. Further configuration lines may follow.
 vsftpd_starten() {
     cat >"$arbeit/vsftpd.conf" <<KONF
 listen=YES
@@ -76,6 +76,7 @@ KONF
             "rsa_cert_file=$arbeit/zertifikat.pem" "rsa_private_key_file=$arbeit/schluessel.pem" \
             >>"$arbeit/vsftpd.conf"
     fi
+    if [ $# -gt 3 ]; then printf '%s\n' "${@:4}" >>"$arbeit/vsftpd.conf"; fi
     /usr/sbin/vsftpd "$arbeit/vsftpd.conf" &
     server_pid=$!
     benutzer=anonymous
