@@ -78,7 +78,7 @@ vorbereiten() {
 tarvik_laufen() {
     env QT_QPA_PLATFORM=offscreen HOME="$home" XDG_CONFIG_HOME="$konfig" \
         XDG_RUNTIME_DIR="$arbeit/run" "$tarvik" >"$arbeit/tarvik.out" 2>"$arbeit/tarvik.err" ||
-        { echo "tarvik run $1 ended with $?:" >&2; tail -5 "$arbeit/tarvik.err" "$arbeit/tarvik.out" >&2; exit 1; }
+        { echo "tarvik run $1 ended with $?:" >&2; tail -n 5 "$arbeit/tarvik.err" "$arbeit/tarvik.out" >&2; exit 1; }
 }
 
 # pruefen WHO RUN FOLDER: the server's tree must equal the local one.
