@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStringListModel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -54,6 +55,20 @@ QVBoxLayout* beschriftet(QWidget* parent, const QString& text, QWidget* feld,
         spalte->addWidget(feld);
     }
     return spalte;
+}
+
+// A caption to the left of its field, for the short one-line settings.
+QHBoxLayout* labelLinks(QWidget* parent, const QString& text, QWidget* feld,
+                        QWidget* daneben = nullptr) {
+    auto* zeile = new QHBoxLayout;
+    zeile->setSpacing(6);
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(feld);
+    zeile->addWidget(label);
+    zeile->addWidget(feld, 1);
+    if (daneben)
+        zeile->addWidget(daneben);
+    return zeile;
 }
 
 void knopfFarbe(QToolButton* knopf, const QColor& farbe) {
@@ -168,6 +183,17 @@ void TF_Projekte::Aufbauen() {
         QStringLiteral("Jede Datei wird unter einem versteckten Namen im Zielordner gespeichert, "
                        "geprüft und erst dann über die alte Datei umbenannt: Besucher sehen nie "
                        "eine halbe Datei"));
+    CheckBoxLoeschen =
+        neueCheckBox(this, "CheckBoxLoeschen",
+                     QStringLiteral("Auf dem Server löschen, was lokal gelöscht wurde"));
+    CheckBoxLoeschen->setToolTip(
+        QStringLiteral("Gelöscht wird nur, was Tarvik selbst hochgeladen hat, und nur an der "
+                       "Stelle, an die es gesendet wurde"));
+    EditNieLoeschen =
+        neuesEdit(this, "EditNieLoeschen",
+                  QStringLiteral("Masken relativ zum lokalen Verzeichnis, die nie gelöscht werden "
+                                 "( trennen mit ; z.B.: downloads/*;*.pdf )"));
+    VerbindungAufbauen();
 
     Label6 = new QLabel(this);
     Label6->setObjectName(QStringLiteral("Label6"));
@@ -189,12 +215,13 @@ void TF_Projekte::Aufbauen() {
 
     // A click into any field and every state change of a check box counts as a change; the
     // check box "Gilt nur für AutoProjekte" does not.
-    for (QLineEdit* edit : {EditProjektName, EditInternetVerbindung, EditServer, EditServerVerz,
-                            EditLokalVerz, EditMaske, EditNichtSenden, EditBenutzer, EditKennwort,
-                            static_cast<QLineEdit*>(EditPort)})
+    for (QLineEdit* edit :
+         {EditProjektName, EditInternetVerbindung, EditServer, EditServerVerz, EditLokalVerz,
+          EditMaske, EditNichtSenden, EditBenutzer, EditKennwort, static_cast<QLineEdit*>(EditPort),
+          EditSchluesseldatei, EditNieLoeschen})
         edit->installEventFilter(this);
     for (QCheckBox* box : {CheckBoxUV, CheckBoxLANConnect, CheckBoxPassive, CheckBoxSound,
-                           CheckBoxAutoProjekt, CheckBoxAttribut, CheckBoxSicher})
+                           CheckBoxAutoProjekt, CheckBoxAttribut, CheckBoxSicher, CheckBoxLoeschen})
         connect(box, &QCheckBox::toggled, this, &TF_Projekte::Aenderung);
 
     // Layout: the list on the left, the project's fields on the right.
@@ -224,20 +251,34 @@ void TF_Projekte::Aufbauen() {
         beschriftet(this, QStringLiteral("FTP-Benutzername"), EditBenutzer, SpeedButton1), 5, 0);
     felder->addLayout(beschriftet(this, QStringLiteral("FTP-Kennwort"), EditKennwort, SpeedButton2),
                       5, 1);
+    felder->addLayout(beschriftet(this, QStringLiteral("Protokoll:"), cbProtokoll), 6, 0);
+    felder->addLayout(beschriftet(this, QStringLiteral("Verschlüsselung:"), cbVerschluesselung), 6,
+                      1);
     auto* portZeile = new QHBoxLayout;
     portZeile->setSpacing(6);
     portZeile->addWidget(EditPort->EditLabel());
     portZeile->addWidget(EditPort);
     portZeile->addStretch();
-    felder->addLayout(portZeile, 6, 0);
-    felder->addLayout(beschriftet(this, QStringLiteral("Verschlüsselung:"), cbVerschluesselung), 6,
-                      1);
-    felder->addWidget(CheckBoxLANConnect, 7, 0);
-    felder->addWidget(CheckBoxPassive, 7, 1);
-    felder->addWidget(CheckBoxSound, 8, 0);
-    felder->addWidget(CheckBoxAutoProjekt, 8, 1);
-    felder->addWidget(CheckBoxAttribut, 9, 0, 1, 2);
-    felder->addWidget(CheckBoxSicher, 10, 0, 1, 2);
+    felder->addLayout(portZeile, 7, 0);
+    auto* verbindungenZeile =
+        labelLinks(this, QStringLiteral("Gleichzeitige Verbindungen"), SpinEditVerbindungen);
+    verbindungenZeile->setStretch(1, 0);
+    verbindungenZeile->addStretch();
+    felder->addLayout(verbindungenZeile, 7, 1);
+    felder->addLayout(labelLinks(this, QStringLiteral("Schlüsseldatei:"), EditSchluesseldatei,
+                                 BitBtnSchluesseldatei),
+                      8, 0, 1, 2);
+    felder->addWidget(CheckBoxLANConnect, 9, 0);
+    felder->addWidget(CheckBoxPassive, 9, 1);
+    felder->addWidget(CheckBoxSound, 10, 0);
+    felder->addWidget(CheckBoxAutoProjekt, 10, 1);
+    felder->addWidget(CheckBoxAttribut, 11, 0, 1, 2);
+    felder->addWidget(CheckBoxSicher, 12, 0, 1, 2);
+    felder->addWidget(CheckBoxLoeschen, 13, 0, 1, 2);
+    auto* nieLoeschenZeile = labelLinks(this, QStringLiteral("Nie löschen:"), EditNieLoeschen);
+    // Indented under its check box, which it belongs to.
+    nieLoeschenZeile->insertSpacing(0, 20);
+    felder->addLayout(nieLoeschenZeile, 14, 0, 1, 2);
     felder->setColumnStretch(0, 1);
     felder->setColumnStretch(1, 1);
 
@@ -263,8 +304,16 @@ void TF_Projekte::Aufbauen() {
     layout->addLayout(knoepfe);
 
     setTabOrder(EditProjektName, EditInternetVerbindung);
+    // The connection settings in reading order, then the check boxes row by row.
+    const QList<QWidget*> reihe = {
+        SpeedButton2,         cbProtokoll,         cbVerschluesselung,    EditPort,
+        SpinEditVerbindungen, EditSchluesseldatei, BitBtnSchluesseldatei, CheckBoxLANConnect,
+        CheckBoxPassive,      CheckBoxSound,       CheckBoxAutoProjekt,   CheckBoxAttribut,
+        CheckBoxSicher,       CheckBoxLoeschen,    EditNieLoeschen,       BitBtnSpeichern};
+    for (qsizetype i = 1; i < reihe.size(); ++i)
+        setTabOrder(reihe.at(i - 1), reihe.at(i));
     EditPort->Loaded();
-    resize(760, 520);
+    resize(760, 660);
 }
 
 void TF_Projekte::WerteZeigen(const TProjektEditorWerte& w) {
@@ -290,6 +339,13 @@ void TF_Projekte::WerteZeigen(const TProjektEditorWerte& w) {
     m_zertifikatServer = w.Server.trimmed();
     m_zertifikatPort = w.Port.trimmed();
     CheckBoxSicher->setChecked(w.SicherHochladen);
+    cbProtokoll->setCurrentIndex(w.Protokoll); // 0 or 1 (ProtokollWert)
+    EditSchluesseldatei->setText(w.Schluesseldatei);
+    m_hostschluesselSHA256 = w.HostschluesselSHA256;
+    SpinEditVerbindungen->setValue(w.Verbindungen);
+    CheckBoxLoeschen->setChecked(w.Loeschen);
+    EditNieLoeschen->setText(w.NieLoeschen);
+    SteuerungenFreigeben();
 }
 
 TProjektEditorWerte TF_Projekte::WerteAusFeldern() const {
@@ -317,8 +373,14 @@ TProjektEditorWerte TF_Projekte::WerteAusFeldern() const {
         w.Port.trimmed() == m_zertifikatPort) {
         w.ZertifikatSHA256 = m_zertifikatSHA256;
         w.ZertifikatHost = m_zertifikatHost;
+        w.HostschluesselSHA256 = m_hostschluesselSHA256;
     }
     w.SicherHochladen = CheckBoxSicher->isChecked();
+    w.Protokoll = cbProtokoll->currentIndex();
+    w.Schluesseldatei = EditSchluesseldatei->text();
+    w.Verbindungen = SpinEditVerbindungen->value();
+    w.Loeschen = CheckBoxLoeschen->isChecked();
+    w.NieLoeschen = EditNieLoeschen->text();
     return w;
 }
 

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
+class QSpinBox;
 class QStringListModel;
 class QToolButton;
 
@@ -54,6 +55,13 @@ public:
     QCheckBox* CheckBoxAutoProjekt = nullptr;
     QCheckBox* CheckBoxAttribut = nullptr;
     QCheckBox* CheckBoxSicher = nullptr;
+    // "Protokoll:" in the order of the key "Protokoll": FTP, SFTP.
+    QComboBox* cbProtokoll = nullptr;
+    QLineEdit* EditSchluesseldatei = nullptr;
+    QPushButton* BitBtnSchluesseldatei = nullptr;
+    QSpinBox* SpinEditVerbindungen = nullptr;
+    QCheckBox* CheckBoxLoeschen = nullptr;
+    QLineEdit* EditNieLoeschen = nullptr;
     QLabel* Label6 = nullptr;
     QPushButton* BitBtnSpeichern = nullptr;
     QPushButton* BitBtnLoeschen = nullptr;
@@ -79,6 +87,9 @@ public slots:
     void Aenderung();
     // The user's choice of encryption: implicit TLS with port 21 suggests 990, and back.
     void cbVerschluesselungChange(int index);
+    // The user's choice of protocol: the port follows when it holds the other one's default.
+    void cbProtokollChange(int index);
+    void BitBtnSchluesseldateiClick();
     void FormClose();
 
     void reject() override;
@@ -89,6 +100,9 @@ protected:
 
 private:
     void Aufbauen();
+    void VerbindungAufbauen();
+    // Enables what the chosen protocol and the deletion check box make meaningful.
+    void SteuerungenFreigeben();
     void WerteZeigen(const TProjektEditorWerte& werte);
     TProjektEditorWerte WerteAusFeldern() const;
     void ZeileWaehlen(int zeile);
@@ -98,9 +112,10 @@ private:
     QString m_zertifikatHost;   // the server it was accepted for, written back with it
     QString m_zertifikatServer; // Server and Port as shown: a change of either drops them
     QString m_zertifikatPort;
-    QString m_zertifikatSHA256;   // of the project shown, written back unchanged
-    int m_aktuellGelesen = 0;     // current project number found by the last ProjekteLesen
-    bool m_auswahlIntern = false; // selection set by the dialog itself, not by the user
+    QString m_zertifikatSHA256;     // of the project shown, written back unchanged
+    QString m_hostschluesselSHA256; // the same for the pinned SSH host key
+    int m_aktuellGelesen = 0;       // current project number found by the last ProjekteLesen
+    bool m_auswahlIntern = false;   // selection set by the dialog itself, not by the user
     QPoint m_ziehStart;
     bool m_gedrueckt = false;
     bool m_zieht = false;

@@ -100,6 +100,8 @@ void TF_FTP::FelderFuellen() {
     edPasswort->setText(p.Kennwort);
     edPort->setText(QString::number(p.Port));
     cbPassive->setChecked(p.Passiv);
+    // Passive mode means nothing over SSH: shown, but not to be changed.
+    cbPassive->setEnabled(p.Protokoll != 1);
 }
 
 void TF_FTP::CBProjekteChange() {
@@ -176,6 +178,12 @@ bool TF_FTP::ConnectToServer() {
     IdFTP2->setZertifikatFuer(projekt.ZertifikatHost.isEmpty()
                                   ? ZertifikatZiel(projekt.Server, projekt.Port)
                                   : projekt.ZertifikatHost);
+    // The project's protocol, key file and pinned host key hold here too; the pin only for the
+    // project's own server.
+    IdFTP2->setProtokoll(projekt.Protokoll == 1 ? SitzungsProtokoll::Sftp : SitzungsProtokoll::Ftp);
+    IdFTP2->setSchluesseldatei(projekt.Schluesseldatei);
+    IdFTP2->setHostSchluesselSHA256(projekt.HostschluesselSHA256);
+    IdFTP2->setHostSchluesselFuer(ZertifikatZiel(projekt.Server, projekt.Port));
     bool ok = port > 0 && port <= 65535;
     if (ok) {
         IdFTP2->setPort(quint16(port));

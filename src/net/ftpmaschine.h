@@ -3,9 +3,7 @@
 // created it). Every socket wait is short and looped up to the timeout, so an abort request
 // from another thread (abbrechen) takes effect within one short wait. Knows nothing of windows;
 // events leave through the callbacks in Rueckmeldungen, called on the engine's thread.
-#include "net/ftpantwort.h"
-#include "net/ftptls.h"
-#include "net/ftptypen.h"
+#include "net/maschine.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -25,16 +23,9 @@ class QIODevice;
 
 namespace tarvik {
 
-class FtpMaschine {
+class FtpMaschine : public Maschine {
 public:
-    struct Rueckmeldungen {
-        std::function<void(FtpStatus, const QString&)> status;
-        std::function<void(FtpWorkMode, qint64)> workBegin;
-        std::function<void(FtpWorkMode, qint64)> work;
-        std::function<void(FtpWorkMode)> workEnd;
-        std::function<void()> getrennt;
-        std::function<void()> listeErstellt;
-    };
+    using Rueckmeldungen = MaschinenRueckmeldungen;
 
     // Turns a host name into addresses; blocks for as long as the lookup takes.
     using Namensaufloesung = std::function<QList<QHostAddress>(const QString& host)>;
@@ -43,23 +34,24 @@ public:
     static void setNamensaufloesung(Namensaufloesung aufloesung);
 
     explicit FtpMaschine(Rueckmeldungen rueckmeldungen = {});
-    ~FtpMaschine();
+    ~FtpMaschine() override;
     FtpMaschine(const FtpMaschine&) = delete;
     FtpMaschine& operator=(const FtpMaschine&) = delete;
 
     // Safe from any thread.
-    void setTimeout(int ms) { m_timeout = ms > 0 ? ms : 1; }
-    int timeout() const { return m_timeout; }
-    void setPassiv(bool passiv) { m_passiv = passiv; }
-    bool passiv() const { return m_passiv; }
-    void abbrechen() { m_abbruch = true; }
-    void abbruchZuruecksetzen() { m_abbruch = false; }
+    void setTimeout(int ms) override { m_timeout = ms > 0 ? ms : 1; }
+    int timeout() const override { return m_timeout; }
+    void setPassiv(bool passiv) override { m_passiv = passiv; }
+    bool passiv() const override { return m_passiv; }
+    void abbrechen() override { m_abbruch = true; }
+    void abbruchZuruecksetzen() override { m_abbruch = false; }
     // Ends every wait at once, also control replies; for shutting down.
-    void beenden() {
+    void beenden() override {
         m_beenden = true;
         m_abbruch = true;
     }
-    bool verbunden() const { return m_verbunden; }
+    bool verbunden() const override { return m_verbunden; }
+    SitzungsProtokoll protokoll() const override { return SitzungsProtokoll::Ftp; }
 
     // Encryption of the next verbinden, and the fingerprint (64 hex digits, as stored in the
     // project) that makes a certificate trusted which fails the system's check.
@@ -69,37 +61,40 @@ public:
         m_fingerabdruck = FingerabdruckNormalisieren(fingerabdruck);
     }
     // "TLS 1.2", "TLS 1.3" while the connection is encrypted, else empty.
-    QString verschluesselung() const;
+    QString verschluesselung() const override;
+    void setSchutz(const MaschinenSchutz& schutz) override {
+        setTls(schutz.tls);
+        setFingerabdruck(schutz.fingerabdruck);
+    }
 
     // Blocking calls; each throws FtpFehler on refusal or failure. With encryption, verbinden
     // throws FtpZertifikatFehler for a certificate that cannot be trusted.
-    void verbinden(const QString& host, quint16 port);
-    void anmelden(const QString& benutzer, const QString& passwort);
-    bool verbindungPruefen(); // never throws
-    void trennen();           // QUIT; without a connection nothing happens
-    FtpAntwort befehl(const QString& zeile);
+    void verbinden(const QString& host, quint16 port) override;
+    void anmelden(const QString& benutzer, const QString& passwort) override;
+    bool verbindungPruefen() override; // never throws
+    void trennen() override;           // QUIT; without a connection nothing happens
+    FtpAntwort befehl(const QString& zeile) override;
 
-    QString pwd();
-    void cwd(const QString& ordner);
-    void cdup();
-    void mkd(const QString& name);
-    void rmd(const QString& name);
-    void dele(const QString& name);
-    void umbenennen(const QString& alt, const QString& neu);
-    void site(const QString& parameter);
-    FtpTransferType transferType() const { return m_typ; }
-    void setTransferType(FtpTransferType typ);
+    QString pwd() override;
+    void cwd(const QString& ordner) override;
+    void cdup() override;
+    void mkd(const QString& name) override;
+    void rmd(const QString& name) override;
+    void dele(const QString& name) override;
+    void umbenennen(const QString& alt, const QString& neu) override;
+    void site(const QString& parameter) override;
+    FtpTransferType transferType() const override { return m_typ; }
+    void setTransferType(FtpTransferType typ) override;
     // melden false: no listeErstellt event (a listing for the program's own use).
-    QList<FtpListenEintrag> list(const QString& angabe, bool melden = true);
+    QList<FtpListenEintrag> list(const QString& angabe, bool melden = true) override;
     // `gelesen` sees every piece of the file as it is read for sending (before any line-end
     // conversion), e.g. to hash the bytes that went out.
-    using Mitleser = std::function<void(const char*, qint64)>;
-    void stor(const QString& lokal, const QString& entfernt, const Mitleser& gelesen = {});
-    void retr(const QString& entfernt, const QString& lokal, bool ueberschreiben);
+    void stor(const QString& lokal, const QString& entfernt, const Mitleser& gelesen = {}) override;
+    void retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) override;
 
-    QString begruessung() const { return m_begruessung; }
-    QString systemBeschreibung() const { return m_system; }
-    QStringList features() const { return m_features; }
+    QString begruessung() const override { return m_begruessung; }
+    QString systemBeschreibung() const override { return m_system; }
+    QStringList features() const override { return m_features; }
 
     static constexpr int kKurzeWarteZeit = 100;        // ms per socket wait
     static constexpr qint64 kPuffer = 256 * 1024;      // transfer buffer

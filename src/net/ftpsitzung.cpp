@@ -1,6 +1,7 @@
 #include "net/ftpsitzung.h"
 
 #include "net/ftpmaschine.h"
+#include "net/sftp/sftpprotokoll.h"
 #include "platform/serverreste.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,7 @@ FtpSitzung::FtpSitzung(QObject* parent) : QObject(parent), m_kontext(std::make_u
 
     // The engine reports on its own thread; every event is posted to this object, so the
     // signals fire on the UI thread in the order they happened.
-    FtpMaschine::Rueckmeldungen r;
+    MaschinenRueckmeldungen& r = m_rueck;
     r.status = [this](FtpStatus s, const QString& t) {
         Melden([this, s, t] { emit Status(s, t); });
     };
@@ -41,8 +42,46 @@ FtpSitzung::FtpSitzung(QObject* parent) : QObject(parent), m_kontext(std::make_u
     r.getrennt = [this] { Melden([this] { emit Disconnected(); }); };
     r.listeErstellt = [this] { Melden([this] { emit CreateFTPList(); }); };
     QMetaObject::invokeMethod(
-        m_kontext.get(), [this, &r] { m_maschine = std::make_unique<FtpMaschine>(std::move(r)); },
+        m_kontext.get(), [this] { m_maschine = std::make_unique<FtpMaschine>(m_rueck); },
         Qt::BlockingQueuedConnection);
+}
+
+void FtpSitzung::MaschineWaehlen() {
+    if (m_maschine->protokoll() == m_protokoll)
+        return;
+    // Made and dropped on the engine's thread: its sockets belong there.
+    QMetaObject::invokeMethod(
+        m_kontext.get(),
+        [this] {
+            std::unique_ptr<Maschine> neu;
+            if (m_protokoll == SitzungsProtokoll::Sftp)
+                neu = std::make_unique<SftpProtokoll>(m_rueck);
+            else
+                neu = std::make_unique<FtpMaschine>(m_rueck);
+            neu->setTimeout(m_maschine->timeout());
+            neu->setPassiv(m_maschine->passiv());
+            if (m_maschine->verbunden())
+                m_maschine->trennen();
+            m_maschine = std::move(neu);
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+void FtpSitzung::setSchluesseldatei(const QString& pfad) {
+    if (pfad != m_schluesseldatei)
+        m_passphrase.clear();
+    m_schluesseldatei = pfad;
+}
+
+MaschinenSchutz FtpSitzung::Schutz(const QString& fingerabdruck,
+                                   const QString& hostSchluessel) const {
+    MaschinenSchutz schutz;
+    schutz.tls = m_tls;
+    schutz.fingerabdruck = fingerabdruck;
+    schutz.hostSchluessel = hostSchluessel;
+    schutz.schluesseldatei = m_schluesseldatei;
+    schutz.passphrase = m_passphrase;
+    return schutz;
 }
 
 FtpSitzung::~FtpSitzung() {
@@ -103,7 +142,7 @@ void FtpSitzung::MeldungenZustellen() {
     }
 }
 
-void FtpSitzung::Ausfuehren(const std::function<void(FtpMaschine&)>& auftrag) {
+void FtpSitzung::Ausfuehren(const std::function<void(Maschine&)>& auftrag) {
     if (m_beschaeftigt)
         throw FtpFehler(QStringLiteral("Die FTP-Verbindung ist noch mit einem anderen Befehl "
                                        "beschäftigt. Bitte warten Sie, bis er beendet ist."));
@@ -116,7 +155,7 @@ void FtpSitzung::Ausfuehren(const std::function<void(FtpMaschine&)>& auftrag) {
     const auto lauf = std::make_shared<Lauf>();
     lauf->schleife = &schleife;
     m_lauf = lauf;
-    FtpMaschine* maschine = m_maschine.get();
+    Maschine* maschine = m_maschine.get();
     // `auftrag` refers to the caller's frame; this function returns only after the engine is
     // done with it.
     QMetaObject::invokeMethod(
@@ -201,16 +240,27 @@ void FtpSitzung::setTimeout(int ms) {
 }
 
 void FtpSitzung::setTransferType(FtpTransferType typ) {
-    Ausfuehren([typ](FtpMaschine& m) { m.setTransferType(typ); });
+    Ausfuehren([typ](Maschine& m) { m.setTransferType(typ); });
     m_transferType = typ;
 }
 
 void FtpSitzung::Verbinden() {
+    if (m_beschaeftigt || m_beendet)
+        Ausfuehren([](Maschine&) {}); // refused with the session's own message
+    MaschineWaehlen();
     // A fingerprint accepted for another server or port proves nothing about this one.
     const bool gilt =
         !m_fingerabdruckFuer.isEmpty() && m_fingerabdruckFuer == ZertifikatZiel(m_host, m_port);
+    const QString fingerabdruck = gilt ? m_fingerabdruck : QString();
+    // A key file that needs a passphrase: asked once, before the server waits for the login.
+    if (m_protokoll == SitzungsProtokoll::Sftp && !m_schluesseldatei.isEmpty() &&
+        m_passphrase.isEmpty() && m_passphraseFrage &&
+        SftpMaschine::SchluesselBrauchtPassphrase(m_schluesseldatei)) {
+        if (const std::optional<QString> antwort = m_passphraseFrage(m_schluesseldatei))
+            m_passphrase = *antwort;
+    }
     try {
-        VerbindenEinmal(gilt ? m_fingerabdruck : QString());
+        VerbindenEinmal(fingerabdruck, GueltigerHostSchluessel());
     } catch (const FtpZertifikatFehler& e) {
         // Asked only after the refused connection is closed: the server does not wait while
         // the user reads. An accepted certificate is trusted for exactly this fingerprint.
@@ -224,10 +274,29 @@ void FtpSitzung::Verbinden() {
             m_fingerabdruck = angenommen;
             m_fingerabdruckFuer = ZertifikatZiel(m_host, m_port);
         }
-        VerbindenEinmal(angenommen);
+        VerbindenEinmal(angenommen, {});
+    } catch (const SftpHostSchluesselFehler& e) {
+        // Only a key never seen is asked about; a changed one is refused with both prints.
+        if (!e.unbekannt() || !m_hostSchluesselFrage)
+            throw;
+        const QString angenommen = e.server().hex;
+        const ZertifikatEntscheidung antwort = m_hostSchluesselFrage(m_host, m_port, e.server());
+        if (antwort == ZertifikatEntscheidung::Abbrechen || angenommen.isEmpty())
+            throw;
+        if (antwort == ZertifikatEntscheidung::Dauerhaft) {
+            m_hostSchluessel = angenommen;
+            m_hostSchluesselFuer = ZertifikatZiel(m_host, m_port);
+        }
+        VerbindenEinmal({}, angenommen);
     }
     if (m_autoLogin)
         ResteEntfernen();
+}
+
+QString FtpSitzung::GueltigerHostSchluessel() const {
+    return !m_hostSchluesselFuer.isEmpty() && m_hostSchluesselFuer == ZertifikatZiel(m_host, m_port)
+               ? m_hostSchluessel
+               : QString();
 }
 
 void FtpSitzung::ResteEntfernen() {
@@ -250,21 +319,20 @@ void FtpSitzung::ResteEntfernen() {
     }
 }
 
-void FtpSitzung::VerbindenEinmal(const QString& fingerabdruck) {
+void FtpSitzung::VerbindenEinmal(const QString& fingerabdruck, const QString& hostSchluessel) {
     const QString host = m_host, user = m_username, pass = m_password;
     const quint16 port = m_port;
     const bool login = m_autoLogin;
     const FtpTransferType typ = m_transferType;
-    const FtpTls tls = m_tls;
+    const MaschinenSchutz schutz = Schutz(fingerabdruck, hostSchluessel);
     QString gruss, system, verschluesselung;
     QStringList features;
     m_verschluesselung.clear();
     ++m_ordnerStand;
     try {
-        Ausfuehren([&](FtpMaschine& m) {
+        Ausfuehren([&](Maschine& m) {
             m.setTransferType(typ);
-            m.setTls(tls);
-            m.setFingerabdruck(fingerabdruck);
+            m.setSchutz(schutz);
             m.verbinden(host, port);
             gruss = m.begruessung();
             verschluesselung = m.verschluesselung();
@@ -287,7 +355,7 @@ void FtpSitzung::Anmelden() {
     const QString user = m_username, pass = m_password;
     QString system;
     QStringList features;
-    Ausfuehren([&](FtpMaschine& m) {
+    Ausfuehren([&](Maschine& m) {
         m.anmelden(user, pass);
         system = m.systemBeschreibung();
         features = m.features();
@@ -302,7 +370,7 @@ bool FtpSitzung::Verbunden() {
         return m_maschine->verbunden();
     bool ja = false;
     try {
-        Ausfuehren([&](FtpMaschine& m) { ja = m.verbindungPruefen(); });
+        Ausfuehren([&](Maschine& m) { ja = m.verbindungPruefen(); });
     } catch (...) {
         return false;
     }
@@ -311,44 +379,44 @@ bool FtpSitzung::Verbunden() {
 
 void FtpSitzung::Trennen() {
     ++m_ordnerStand;
-    Ausfuehren([](FtpMaschine& m) { m.trennen(); });
+    Ausfuehren([](Maschine& m) { m.trennen(); });
     m_verschluesselung.clear();
 }
 
 QString FtpSitzung::Pwd() {
     QString pfad;
-    Ausfuehren([&](FtpMaschine& m) { pfad = m.pwd(); });
+    Ausfuehren([&](Maschine& m) { pfad = m.pwd(); });
     return pfad;
 }
 
 void FtpSitzung::Cwd(const QString& ordner) {
     ++m_ordnerStand;
-    Ausfuehren([&](FtpMaschine& m) { m.cwd(ordner); });
+    Ausfuehren([&](Maschine& m) { m.cwd(ordner); });
 }
 
 void FtpSitzung::Cdup() {
     ++m_ordnerStand;
-    Ausfuehren([](FtpMaschine& m) { m.cdup(); });
+    Ausfuehren([](Maschine& m) { m.cdup(); });
 }
 
 void FtpSitzung::Mkd(const QString& name) {
     ++m_ordnerStand;
-    Ausfuehren([&](FtpMaschine& m) { m.mkd(name); });
+    Ausfuehren([&](Maschine& m) { m.mkd(name); });
 }
 
 void FtpSitzung::Rmd(const QString& name) {
     ++m_ordnerStand;
-    Ausfuehren([&](FtpMaschine& m) { m.rmd(name); });
+    Ausfuehren([&](Maschine& m) { m.rmd(name); });
 }
 
 void FtpSitzung::Dele(const QString& name) {
     ++m_ordnerStand;
-    Ausfuehren([&](FtpMaschine& m) { m.dele(name); });
+    Ausfuehren([&](Maschine& m) { m.dele(name); });
 }
 
 void FtpSitzung::Umbenennen(const QString& alt, const QString& neu) {
     ++m_ordnerStand;
-    Ausfuehren([&](FtpMaschine& m) { m.umbenennen(alt, neu); });
+    Ausfuehren([&](Maschine& m) { m.umbenennen(alt, neu); });
 }
 
 FtpAntwort FtpSitzung::Stor(const QString& lokal, const QString& entfernt,
@@ -356,7 +424,7 @@ FtpAntwort FtpSitzung::Stor(const QString& lokal, const QString& entfernt,
                             const QString& danach) {
     ++m_ordnerStand;
     FtpAntwort antwort;
-    Ausfuehren([&](FtpMaschine& m) {
+    Ausfuehren([&](Maschine& m) {
         m.stor(lokal, entfernt, gelesen);
         antwort = m.befehl(danach);
     });
@@ -366,39 +434,39 @@ FtpAntwort FtpSitzung::Stor(const QString& lokal, const QString& entfernt,
 FtpAntwort FtpSitzung::Befehl(const QString& zeile) {
     ++m_ordnerStand;
     FtpAntwort antwort;
-    Ausfuehren([&](FtpMaschine& m) { antwort = m.befehl(zeile); });
+    Ausfuehren([&](Maschine& m) { antwort = m.befehl(zeile); });
     return antwort;
 }
 
 void FtpSitzung::Site(const QString& parameter) {
     ++m_ordnerStand;
-    Ausfuehren([&](FtpMaschine& m) { m.site(parameter); });
+    Ausfuehren([&](Maschine& m) { m.site(parameter); });
 }
 
 void FtpSitzung::List(const QString& angabe) {
     if (m_beschaeftigt) // refused before the old listing is touched
-        Ausfuehren([](FtpMaschine&) {});
+        Ausfuehren([](Maschine&) {});
     m_liste.clear();
     QList<FtpListenEintrag> liste;
-    Ausfuehren([&](FtpMaschine& m) { liste = m.list(angabe); });
+    Ausfuehren([&](Maschine& m) { liste = m.list(angabe); });
     m_liste = std::move(liste);
     emit RetrievedDir();
 }
 
 QList<FtpListenEintrag> FtpSitzung::Auflisten(const QString& angabe) {
     QList<FtpListenEintrag> liste;
-    Ausfuehren([&](FtpMaschine& m) { liste = m.list(angabe, false); });
+    Ausfuehren([&](Maschine& m) { liste = m.list(angabe, false); });
     return liste;
 }
 
 void FtpSitzung::Stor(const QString& lokal, const QString& entfernt,
                       const std::function<void(const char*, qint64)>& gelesen) {
     ++m_ordnerStand;
-    Ausfuehren([&](FtpMaschine& m) { m.stor(lokal, entfernt, gelesen); });
+    Ausfuehren([&](Maschine& m) { m.stor(lokal, entfernt, gelesen); });
 }
 
 void FtpSitzung::Retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) {
-    Ausfuehren([&](FtpMaschine& m) { m.retr(entfernt, lokal, ueberschreiben); });
+    Ausfuehren([&](Maschine& m) { m.retr(entfernt, lokal, ueberschreiben); });
 }
 
 void FtpSitzung::Abor() {

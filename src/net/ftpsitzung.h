@@ -3,8 +3,8 @@
 // to its protocol engine on a worker thread of its own, waiting in a local event loop: the
 // caller blocks, the window stays alive. Events arrive as signals on the UI thread, in order and
 // before the call returns. Failures are thrown as FtpFehler to the caller.
-#include "net/ftptls.h"
-#include "net/ftptypen.h"
+#include "net/maschine.h"
+#include "net/sftp/sftpmaschine.h"
 
 #include <QList>
 #include <QMutex>
@@ -18,17 +18,21 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tarvik {
-
-class FtpMaschine;
-struct FtpAntwort;
 
 // The user's answer to a server certificate that failed the check.
 enum class ZertifikatEntscheidung { Dauerhaft, NurDiesesMal, Abbrechen };
 // Asked on the UI thread while Verbinden waits; "Dauerhaft" means the caller has stored the
 // fingerprint in the project. Without a question (unattended runs) such a connect fails.
 using ZertifikatRueckfrage = std::function<ZertifikatEntscheidung(const FtpZertifikat&)>;
+// The same for an SFTP server's host key that is neither in known_hosts nor pinned; a key that
+// differs from a known or pinned one is refused without a question.
+using HostSchluesselRueckfrage = std::function<ZertifikatEntscheidung(
+    const QString& host, quint16 port, const SftpHostSchluesselFehler::Schluessel& schluessel)>;
+// Asks for the passphrase of a key file; nullopt when the user cancels.
+using PassphraseRueckfrage = std::function<std::optional<QString>(const QString& datei)>;
 
 class FtpSitzung : public QObject {
     Q_OBJECT
@@ -59,6 +63,20 @@ public:
     QString ZertifikatFuer() const { return m_fingerabdruckFuer; }
     void setZertifikatFuer(const QString& ziel) { m_fingerabdruckFuer = ziel; }
     void setZertifikatFrage(ZertifikatRueckfrage frage) { m_zertifikatFrage = std::move(frage); }
+    // The protocol of the next Verbinden (key "Protokoll"); FTP unless set.
+    SitzungsProtokoll Protokoll() const { return m_protokoll; }
+    void setProtokoll(SitzungsProtokoll protokoll) { m_protokoll = protokoll; }
+    // SFTP: the pinned host key (key "Hostschluessel-SHA256") and the server it holds for
+    // (ZertifikatZiel of the project's server and port), the key file and the questions.
+    QString HostSchluesselSHA256() const { return m_hostSchluessel; }
+    void setHostSchluesselSHA256(const QString& hex) { m_hostSchluessel = hex; }
+    void setHostSchluesselFuer(const QString& ziel) { m_hostSchluesselFuer = ziel; }
+    QString Schluesseldatei() const { return m_schluesseldatei; }
+    void setSchluesseldatei(const QString& pfad);
+    void setHostSchluesselFrage(HostSchluesselRueckfrage frage) {
+        m_hostSchluesselFrage = std::move(frage);
+    }
+    void setPassphraseFrage(PassphraseRueckfrage frage) { m_passphraseFrage = std::move(frage); }
     // Longest wait for a server reply or for data to move, in ms (default 60 000).
     int Timeout() const;
     void setTimeout(int ms);
@@ -136,17 +154,23 @@ signals:
 private:
     static constexpr int kZustellAbstand = 50; // ms between fetches of a running call's events
     struct Lauf;
-    void Ausfuehren(const std::function<void(FtpMaschine&)>& auftrag);
+    void Ausfuehren(const std::function<void(Maschine&)>& auftrag);
+    // Puts an engine of the protocol asked for in place when the current one speaks another.
+    void MaschineWaehlen();
+    MaschinenSchutz Schutz(const QString& fingerabdruck, const QString& hostSchluessel) const;
     void Melden(std::function<void()> signal);
     void MeldungenZustellen();
-    void VerbindenEinmal(const QString& fingerabdruck);
+    void VerbindenEinmal(const QString& fingerabdruck, const QString& hostSchluessel);
+    // The trusted host key for this connect: the pin when it was accepted for this server.
+    QString GueltigerHostSchluessel() const;
     // Deletes the temporary files that earlier connections to this server and account left.
     void ResteEntfernen();
 
     QThread m_thread;
-    std::unique_ptr<QObject> m_kontext; // lives on m_thread; the engine's calls run there
-    std::unique_ptr<FtpMaschine> m_maschine;
-    std::shared_ptr<Lauf> m_lauf; // the running call
+    std::unique_ptr<QObject> m_kontext;   // lives on m_thread; the engine's calls run there
+    MaschinenRueckmeldungen m_rueck;      // handed to every engine this session makes
+    std::unique_ptr<Maschine> m_maschine; // used on m_thread only, but for the abort
+    std::shared_ptr<Lauf> m_lauf;         // the running call
     bool m_beschaeftigt = false;
     bool m_beendet = false; // Beenden was called: no call starts any more
     // The engine's events on their way to the UI thread, oldest first. One posted call
@@ -175,6 +199,13 @@ private:
     QString m_verschluesselung;
     quint64 m_ordnerStand = 0;
     ZertifikatRueckfrage m_zertifikatFrage;
+    SitzungsProtokoll m_protokoll = SitzungsProtokoll::Ftp;
+    QString m_hostSchluessel;
+    QString m_hostSchluesselFuer;
+    QString m_schluesseldatei;
+    QString m_passphrase; // asked once per key file, kept in memory only
+    HostSchluesselRueckfrage m_hostSchluesselFrage;
+    PassphraseRueckfrage m_passphraseFrage;
 };
 
 } // namespace tarvik

@@ -19,6 +19,10 @@ void SitzungEinrichten(FtpSitzung& sitzung, const TProjektDaten& p) {
     // Stored without its server (older files): it was accepted for the project's.
     sitzung.setZertifikatFuer(p.ZertifikatHost.isEmpty() ? ZertifikatZiel(p.Server, p.Port)
                                                          : p.ZertifikatHost);
+    sitzung.setProtokoll(p.Protokoll == 1 ? SitzungsProtokoll::Sftp : SitzungsProtokoll::Ftp);
+    sitzung.setSchluesseldatei(p.Schluesseldatei);
+    sitzung.setHostSchluesselSHA256(p.HostschluesselSHA256);
+    sitzung.setHostSchluesselFuer(ZertifikatZiel(p.Server, p.Port));
 }
 
 } // namespace tarvik

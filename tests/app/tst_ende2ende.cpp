@@ -7,8 +7,10 @@
 #include "platform/uploadstatus.h"
 #include "support/ftpfakeserver.h"
 #include "support/ftptestserver.h"
+#include "support/sshdtestserver.h"
 #include "tst_senden_aufbau.h"
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -203,6 +205,71 @@ private slots:
         QCOMPARE(DateiLesen(server.pfad("eins/bilder/2006/tief/unten/bild.bin")),
                  QByteArray("neu"));
         QCOMPARE(prog.log().count(QStringLiteral(" erfolgreich gesendet\r\n")), 8);
+    }
+
+    // The same job over SFTP: the first run sends all, the second nothing, the third exactly
+    // the change; text files reach the server with LF line ends. A host key that nobody
+    // trusts fails the project without a question.
+    void unbeaufsichtigtUeberSftp() {
+        qunsetenv("SSH_AUTH_SOCK");
+        SshdTestServer server;
+        if (!server.laeuft())
+            QSKIP(qPrintable(server.fehler()));
+        Programm prog;
+        const QString web = server.wurzel() + QStringLiteral("/web");
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("s/index.htm")), "<p>a</p>\r\n"));
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("s/bilder/bild.bin")),
+                               QByteArray("b\r\n\0", 4)));
+        QVERIFY(DateiSchreiben(web + QStringLiteral("/fremd.txt"), "bleibt"));
+        const QString zeile = server.hostSchluessel();
+        const QString hex = QString::fromLatin1(
+            QCryptographicHash::hash(QByteArray::fromBase64(zeile.section(u' ', 1, 1).toLatin1()),
+                                     QCryptographicHash::Sha256)
+                .toHex());
+        TestProjekt p;
+        p.name = QStringLiteral("Sftp");
+        p.port = server.port();
+        p.benutzer = server.benutzer();
+        p.kennwort.clear();
+        p.lokal = prog.lokal(QStringLiteral("s/"));
+        p.serverVerzeichnis = web;
+        p.autoProjekt = true;
+        p.sicher = true;
+        p.zusatz = {{QStringLiteral("Protokoll"), QStringLiteral("1")},
+                    {QStringLiteral("Schluesseldatei"), server.schluesseldatei()},
+                    {QStringLiteral("Hostschluessel-SHA256"), hex}};
+        const Schluessel einstellungen{{QStringLiteral("Abbruch-Zeit"), "0"},
+                                       {QStringLiteral("Automatisch beenden"), "1"},
+                                       {QStringLiteral("Verbindung trennen"), "2"}};
+        prog.konfigurieren({p}, einstellungen, "HTM\r\n");
+
+        QCOMPARE(prog.laufen(), 0);
+        QCOMPARE(DateienUnter(web),
+                 QStringList({QStringLiteral("bilder/bild.bin"), QStringLiteral("fremd.txt"),
+                              QStringLiteral("index.htm")}));
+        QCOMPARE(DateiLesen(web + QStringLiteral("/index.htm")), QByteArray("<p>a</p>\n"));
+        QCOMPARE(DateiLesen(web + QStringLiteral("/bilder/bild.bin")), QByteArray("b\r\n\0", 4));
+        QCOMPARE(prog.log().count(QStringLiteral(" erfolgreich gesendet\r\n")), 2);
+        QVERIFY(prog.log().contains(QStringLiteral("SSH-2.0-")));
+
+        QVERIFY(QFile::remove(web + QStringLiteral("/index.htm")));
+        QCOMPARE(prog.laufen(), 0); // nothing new: nothing sent
+        QVERIFY(!QFileInfo::exists(web + QStringLiteral("/index.htm")));
+
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("s/bilder/bild.bin")), "neu"));
+        QCOMPARE(prog.laufen(), 0);
+        QCOMPARE(DateiLesen(web + QStringLiteral("/bilder/bild.bin")), QByteArray("neu"));
+        QVERIFY(!QFileInfo::exists(web + QStringLiteral("/index.htm")));
+        QCOMPARE(prog.log().count(QStringLiteral(" erfolgreich gesendet\r\n")), 3);
+
+        // Nobody trusts the key: the unattended run asks nothing and fails the project.
+        p.zusatz.removeLast();
+        prog.konfigurieren({p}, einstellungen, "HTM\r\n");
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("s/bilder/bild.bin")), "noch neuer"));
+        QCOMPARE(prog.laufen(), 1);
+        QCOMPARE(DateiLesen(web + QStringLiteral("/bilder/bild.bin")), QByteArray("neu"));
+        QVERIFY2(prog.log().contains(QStringLiteral("SHA256:")),
+                 qPrintable(prog.log().right(2000)));
     }
 
     // A wrong password fails its project only: the other auto project still goes out, and

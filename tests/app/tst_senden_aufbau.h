@@ -30,9 +30,10 @@ struct TestProjekt {
     bool nichtSendenCheck = false;
     QString maske = QStringLiteral("*.*");
     bool sound = false;
-    int tls = 0;        // written as "TLS" only when not 0, as in files from Windows
-    QString zertifikat; // "Zertifikat-SHA256", written when not empty
+    int tls = 0;         // written as "TLS" only when not 0, as in files from Windows
+    QString zertifikat;  // "Zertifikat-SHA256", written when not empty
     bool sicher = false; // SicherHochladen; a missing key reads as off
+    QList<QPair<QString, QString>> zusatz; // further keys, written last
 };
 
 using Schluessel = QList<QPair<QString, QString>>;
@@ -71,6 +72,8 @@ inline QByteArray IniText(const QList<TestProjekt>& projekte, const Schluessel& 
             z << QStringLiteral("TLS=") + QString::number(p.tls);
         if (!p.zertifikat.isEmpty())
             z << QStringLiteral("Zertifikat-SHA256=") + p.zertifikat;
+        for (const auto& [k, w] : p.zusatz)
+            z << k + QLatin1Char('=') + w;
     }
     QStringEncoder cp1252("windows-1252");
     return cp1252(z.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));

@@ -1,5 +1,6 @@
 // The project editor against a real "tarvik.ini": creating, saving, deleting, reordering,
-// closing, refused names, the password and the port field, driven by key and mouse events.
+// closing, refused names, the password, the port field and the connection settings, driven by
+// key and mouse events.
 #include "support/testumgebung.h"
 
 #include "components/editnum.h"
@@ -15,10 +16,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStringListModel>
 #include <QTimer>
 #include <QToolButton>
@@ -185,8 +188,8 @@ private slots:
         QCOMPARE(dlg->cbVerschluesselung->currentIndex(), 0);
     }
 
-    // A stored fingerprint belongs to the server it was accepted for: a change of Server or
-    // Port drops it with its server, anything else keeps both.
+    // A stored certificate fingerprint or pinned host key belongs to the server it was accepted
+    // for: a change of Server or Port drops it, anything else keeps it.
     void zertifikatGehoertZumServer_data() {
         QTest::addColumn<QString>("feldName");
         QTest::addColumn<QString>("text");
@@ -205,9 +208,10 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, bleibt);
         const QString fp = QStringLiteral("0A").repeated(32);
+        const QString hostschluessel = QStringLiteral("5b").repeated(32);
         iniSchreiben({"[Projekte]", "1=A", "[Einstellungen]", "Aktuelles Projekt=1", "[A]",
                       "Server=a.example", "Port=21", "TLS=1", "Zertifikat-SHA256=" + fp,
-                      "Zertifikat-Host=a.example:21"});
+                      "Zertifikat-Host=a.example:21", "Hostschluessel-SHA256=" + hostschluessel});
         MeldungsAttrappe meldungen;
         auto dlg = oeffnen();
         QVERIFY(dlg);
@@ -218,6 +222,210 @@ private slots:
         QCOMPARE(datei().readString("A", ini::ZertifikatSHA256, {}), bleibt ? fp : QString());
         QCOMPARE(datei().readString("A", ini::ZertifikatHost, {}),
                  bleibt ? QStringLiteral("a.example:21") : QString());
+        QCOMPARE(datei().readString("A", ini::HostschluesselSHA256, {}),
+                 bleibt ? hostschluessel : QString());
+    }
+
+    // The connection and deletion keys are shown as stored (missing ones with their defaults)
+    // and written back by a save unchanged; the pinned host key is kept as it was.
+    void verbindungRundreise_data() {
+        QTest::addColumn<QStringList>("zeilen");
+        QTest::addColumn<int>("protokoll");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("schluesseldatei");
+        QTest::addColumn<int>("verbindungen");
+        QTest::addColumn<bool>("loeschen");
+        QTest::addColumn<QString>("nieLoeschen");
+        QTest::addColumn<QString>("hostschluessel");
+        QTest::newRow("fehlen") << QStringList{} << 0 << "21"
+                                << "" << 4 << false << ""
+                                << "";
+        const QString hex = QStringLiteral("c3").repeated(32);
+        QTest::newRow("SFTP mit allem")
+            << QStringList{"Protokoll=1",
+                           "Schluesseldatei=/home/anna/.ssh/id_ed25519",
+                           "Hostschluessel-SHA256=" + hex,
+                           "Verbindungen=8",
+                           "Loeschen=1",
+                           "NieLoeschen=downloads/*;*.pdf"}
+            << 1 << "22"
+            << "/home/anna/.ssh/id_ed25519" << 8 << true << "downloads/*;*.pdf" << hex;
+        QTest::newRow("SFTP eigener Port, eine Verbindung")
+            << QStringList{"Protokoll=1", "Port=2222", "Verbindungen=1"} << 1 << "2222"
+            << "" << 1 << false << ""
+            << "";
+        QTest::newRow("unbekannte Werte")
+            << QStringList{"Protokoll=7", "Verbindungen=12", "Loeschen=0", "NieLoeschen=*.pdf"} << 0
+            << "21"
+            << "" << 4 << false << "*.pdf"
+            << "";
+    }
+    void verbindungRundreise() {
+        QFETCH(QStringList, zeilen);
+        QFETCH(int, protokoll);
+        QFETCH(QString, port);
+        QFETCH(QString, schluesseldatei);
+        QFETCH(int, verbindungen);
+        QFETCH(bool, loeschen);
+        QFETCH(QString, nieLoeschen);
+        QFETCH(QString, hostschluessel);
+        iniSchreiben(QStringList{"[Projekte]", "1=P", "[Einstellungen]", "Aktuelles Projekt=1",
+                                 "[P]", "Server=p.example"} +
+                     zeilen);
+        MeldungsAttrappe meldungen;
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        QCOMPARE(dlg->cbProtokoll->currentIndex(), protokoll);
+        QCOMPARE(dlg->EditPort->text(), port);
+        QCOMPARE(dlg->EditSchluesseldatei->text(), schluesseldatei);
+        QCOMPARE(dlg->SpinEditVerbindungen->value(), verbindungen);
+        QCOMPARE(dlg->CheckBoxLoeschen->isChecked(), loeschen);
+        QCOMPARE(dlg->EditNieLoeschen->text(), nieLoeschen);
+        QVERIFY(!dlg->Geaendert);
+
+        QTest::mouseClick(dlg->BitBtnSpeichern, Qt::LeftButton);
+        QCOMPARE(meldungen.texte(), QStringList{gespeichertText()});
+        const auto gespeichert = [](const QString& schluessel) {
+            return datei().readString("P", schluessel, QStringLiteral("fehlt"));
+        };
+        QCOMPARE(gespeichert(ini::Protokoll), QString::number(protokoll));
+        QCOMPARE(gespeichert(ini::Port), port);
+        QCOMPARE(gespeichert(ini::Schluesseldatei), schluesseldatei);
+        QCOMPARE(gespeichert(ini::Verbindungen), QString::number(verbindungen));
+        QCOMPARE(gespeichert(ini::Loeschen), QString::number(loeschen ? 1 : 0));
+        QCOMPARE(gespeichert(ini::NieLoeschen), nieLoeschen);
+        QCOMPARE(gespeichert(ini::HostschluesselSHA256), hostschluessel);
+    }
+
+    // Values changed in the dialog reach the file.
+    void verbindungAendern() {
+        iniSchreiben({"[Projekte]", "1=P", "[Einstellungen]", "Aktuelles Projekt=1", "[P]",
+                      "Server=p.example"});
+        MeldungsAttrappe meldungen;
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        QTest::keyClick(dlg->cbProtokoll, Qt::Key_Down);
+        tippen(dlg->EditSchluesseldatei, "/keys/id_rsa");
+        dlg->SpinEditVerbindungen->setFocus();
+        QTest::keyClick(dlg->SpinEditVerbindungen, Qt::Key_Down);
+        QTest::mouseClick(dlg->CheckBoxLoeschen, Qt::LeftButton);
+        tippen(dlg->EditNieLoeschen, "downloads/*;*.pdf");
+        QTest::mouseClick(dlg->BitBtnSpeichern, Qt::LeftButton);
+        QCOMPARE(datei().readString("P", ini::Protokoll, {}), QStringLiteral("1"));
+        QCOMPARE(datei().readString("P", ini::Port, {}), QStringLiteral("22"));
+        QCOMPARE(datei().readString("P", ini::Schluesseldatei, {}), QStringLiteral("/keys/id_rsa"));
+        QCOMPARE(datei().readString("P", ini::Verbindungen, {}), QStringLiteral("3"));
+        QCOMPARE(datei().readString("P", ini::Loeschen, {}), QStringLiteral("1"));
+        QCOMPARE(datei().readString("P", ini::NieLoeschen, {}),
+                 QStringLiteral("downloads/*;*.pdf"));
+    }
+
+    // Choosing the protocol moves the port between 21 (990 with implicit TLS) and 22 only when
+    // it still holds the other protocol's default.
+    void portFolgtProtokoll_data() {
+        QTest::addColumn<QStringList>("zeilen");
+        QTest::addColumn<QString>("danach");
+        QTest::newRow("21 wird 22") << QStringList{"Port=21"} << "22";
+        QTest::newRow("990 implizit wird 22") << QStringList{"Port=990", "TLS=2"} << "22";
+        QTest::newRow("2121 bleibt") << QStringList{"Port=2121"} << "2121";
+        QTest::newRow("22 bei FTP bleibt") << QStringList{"Port=22"} << "22";
+        QTest::newRow("SFTP 22 wird 21") << QStringList{"Protokoll=1"} << "21";
+        QTest::newRow("SFTP 22 wird 990 implizit") << QStringList{"Protokoll=1", "TLS=2"} << "990";
+        QTest::newRow("SFTP 2222 bleibt") << QStringList{"Protokoll=1", "Port=2222"} << "2222";
+        QTest::newRow("SFTP 21 bleibt") << QStringList{"Protokoll=1", "Port=21"} << "21";
+    }
+    void portFolgtProtokoll() {
+        QFETCH(QStringList, zeilen);
+        QFETCH(QString, danach);
+        iniSchreiben(
+            QStringList{"[Projekte]", "1=P", "[Einstellungen]", "Aktuelles Projekt=1", "[P]"} +
+            zeilen);
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        const int vorher = dlg->cbProtokoll->currentIndex();
+        const QString portVorher = dlg->EditPort->text();
+        QTest::keyClick(dlg->cbProtokoll, vorher == 0 ? Qt::Key_Down : Qt::Key_Up);
+        QCOMPARE(dlg->cbProtokoll->currentIndex(), 1 - vorher);
+        QCOMPARE(dlg->EditPort->text(), danach);
+        QVERIFY(dlg->Geaendert);
+        // A port that followed the choice follows it back.
+        if (danach != portVorher) {
+            QTest::keyClick(dlg->cbProtokoll, vorher == 0 ? Qt::Key_Up : Qt::Key_Down);
+            QCOMPARE(dlg->EditPort->text(), portVorher);
+        }
+    }
+
+    // SFTP disables, without hiding, what means nothing over SSH and enables the key file;
+    // "Nie löschen:" is open only while deleting on the server is on.
+    void steuerungenFolgenAuswahl() {
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        QCOMPARE(dlg->cbProtokoll->count(), 2);
+        QCOMPARE(dlg->cbProtokoll->itemText(0), QStringLiteral("FTP"));
+        QCOMPARE(dlg->cbProtokoll->itemText(1), QStringLiteral("SFTP (SSH)"));
+        QCOMPARE(dlg->SpinEditVerbindungen->minimum(), 1);
+        QCOMPARE(dlg->SpinEditVerbindungen->maximum(), 8);
+        QCOMPARE(dlg->SpinEditVerbindungen->value(), 4);
+        const auto freigegeben = [&] {
+            return QList<bool>{
+                dlg->CheckBoxPassive->isEnabled(), dlg->cbVerschluesselung->isEnabled(),
+                dlg->EditSchluesseldatei->isEnabled(), dlg->BitBtnSchluesseldatei->isEnabled()};
+        };
+        QCOMPARE(freigegeben(), (QList<bool>{true, true, false, false}));
+        QCOMPARE(dlg->EditPort->toolTip(), QStringLiteral("Standard: 21"));
+        QTest::keyClick(dlg->cbProtokoll, Qt::Key_Down);
+        QCOMPARE(freigegeben(), (QList<bool>{false, false, true, true}));
+        QVERIFY(dlg->CheckBoxPassive->isVisible() && dlg->cbVerschluesselung->isVisible());
+        QCOMPARE(dlg->EditPort->toolTip(), QStringLiteral("Standard: 22"));
+        // Tab runs from the protocol past the disabled TLS choice to the port.
+        dlg->cbProtokoll->setFocus();
+        QTest::keyClick(dlg->cbProtokoll, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dlg->EditPort));
+
+        QCOMPARE(dlg->CheckBoxLoeschen->text(),
+                 QStringLiteral("Auf dem Server löschen, was lokal gelöscht wurde"));
+        QVERIFY(!dlg->CheckBoxLoeschen->isChecked() && !dlg->EditNieLoeschen->isEnabled());
+        QTest::mouseClick(dlg->CheckBoxLoeschen, Qt::LeftButton);
+        QVERIFY(dlg->EditNieLoeschen->isEnabled());
+        QTest::mouseClick(dlg->CheckBoxLoeschen, Qt::LeftButton);
+        QVERIFY(!dlg->EditNieLoeschen->isEnabled());
+    }
+
+    // "..." beside the key file opens in ~/.ssh and takes the private key; a public key is
+    // refused with a message and the field stays as it was.
+    void schluesseldateiWaehlen_data() {
+        QTest::addColumn<QString>("datei");
+        QTest::addColumn<bool>("genommen");
+        QTest::newRow("privat") << "id_ed25519" << true;
+        QTest::newRow("öffentlich") << "id_ed25519.pub" << false;
+    }
+    void schluesseldateiWaehlen() {
+        QFETCH(QString, datei);
+        QFETCH(bool, genommen);
+        const QString ssh = QDir::homePath() + "/.ssh";
+        QVERIFY(QDir().mkpath(ssh));
+        QVERIFY(tarvik::test::BytesSchreiben(ssh + "/id_ed25519", "privat"));
+        QVERIFY(tarvik::test::BytesSchreiben(ssh + "/id_ed25519.pub", "oeffentlich"));
+        iniSchreiben(
+            {"[Projekte]", "1=P", "[Einstellungen]", "Aktuelles Projekt=1", "[P]", "Protokoll=1"});
+        MeldungsAttrappe meldungen;
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        QString startOrdner;
+        QTimer::singleShot(0, this, [&] {
+            auto* waehler = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(waehler);
+            startOrdner = waehler->directory().absolutePath();
+            waehler->selectFile(ssh + "/" + datei);
+            static_cast<QDialog*>(waehler)->accept(); // as the dialog's own OK button
+        });
+        QTest::mouseClick(dlg->BitBtnSchluesseldatei, Qt::LeftButton);
+        QCOMPARE(startOrdner, ssh);
+        QCOMPARE(dlg->EditSchluesseldatei->text(), genommen ? ssh + "/" + datei : QString());
+        QCOMPARE(dlg->Geaendert, genommen);
+        QCOMPARE(meldungen.anfragen.size(), genommen ? 0 : 1);
+        if (!genommen)
+            QVERIFY(meldungen.texte().first().contains("ohne \".pub\""));
     }
 
     // The first project saved into an empty list, by Enter in the name field, leaves no

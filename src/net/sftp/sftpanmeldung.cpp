@@ -29,6 +29,14 @@ bool SftpMaschine::schluesseldateiVersuchen(const QString& benutzer) {
            SSH_AUTH_SUCCESS;
 }
 
+bool SftpMaschine::SchluesselBrauchtPassphrase(const QString& pfad) {
+    ssh_key roh = nullptr;
+    const bool gelesen = ssh_pki_import_privkey_file(QFile::encodeName(pfad).constData(), nullptr,
+                                                     nullptr, nullptr, &roh) == SSH_OK;
+    const SshZeiger<ssh_key> key(roh);
+    return !gelesen && QFile::exists(pfad);
+}
+
 void SftpMaschine::anmelden(const QString& benutzer, const QString& passwort) {
     if (!m_s || !m_s->ssh)
         throw FtpFehler(QStringLiteral("Keine Verbindung zum Server."));

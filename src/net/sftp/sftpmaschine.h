@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class QIODevice;
+
 namespace tarvik {
 
 class SftpKanal;
@@ -59,6 +61,7 @@ public:
     void setTimeout(int ms) { m_timeout = ms > 0 ? ms : 1; }
     void abbrechen() { m_abbruch = true; }
     void abbruchZuruecksetzen() { m_abbruch = false; }
+    bool abgebrochen() const { return m_abbruch; }
     bool verbunden() const { return m_verbunden; }
 
     // Pinned host key: SHA-256 over the public key blob, 64 hex digits (case and colons are
@@ -85,6 +88,12 @@ public:
     void chmod(const QString& name, quint32 modus);
     qint64 groesse(const QString& name);
     void hochladen(const QString& lokal, const QString& entfernt, const Fortschritt& f = {});
+    // The same from an open source of `gesamt` bytes (the progress's total; the source may end
+    // earlier or later, e.g. after a line-end conversion).
+    void hochladen(QIODevice& quelle, qint64 gesamt, const QString& entfernt,
+                   const Fortschritt& f = {});
+    // True when the key file can't be read without a passphrase (or can't be read at all).
+    static bool SchluesselBrauchtPassphrase(const QString& pfad);
     void herunterladen(const QString& entfernt, const QString& lokal, const Fortschritt& f = {});
 
     static constexpr qint64 kLeseStueck = 64 * 1024; // bytes per read request

@@ -22,7 +22,12 @@ void SftpMaschine::hochladen(const QString& lokal, const QString& entfernt, cons
     if (!quelle.open(QIODevice::ReadOnly))
         throw FtpFehler(
             QStringLiteral("%1 kann nicht gelesen werden: %2").arg(lokal, quelle.errorString()));
-    const qint64 gesamt = quelle.size();
+    hochladen(quelle, quelle.size(), entfernt, f);
+}
+
+void SftpMaschine::hochladen(QIODevice& quelle, qint64 gesamt, const QString& entfernt,
+                             const Fortschritt& f) {
+    verbindungNoetig();
     if (f)
         f(0, gesamt);
     try {

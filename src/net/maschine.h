@@ -1,0 +1,87 @@
+#pragma once
+// What a session asks of its protocol engine, whatever the protocol: the FTP engine and the
+// SFTP engine both answer these blocking calls on their worker thread, report through the same
+// events and fail with FtpFehler and the same German texts. Calls taken from FTP (befehl, site)
+// are understood by the SFTP engine as far as they have a meaning there.
+#include "net/ftpantwort.h"
+#include "net/ftptls.h"
+#include "net/ftptypen.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tarvik {
+
+// The protocol a session speaks (project key "Protokoll").
+enum class SitzungsProtokoll { Ftp, Sftp };
+
+// Events of an engine, called on the engine's thread.
+struct MaschinenRueckmeldungen {
+    std::function<void(FtpStatus, const QString&)> status;
+    std::function<void(FtpWorkMode, qint64)> workBegin;
+    std::function<void(FtpWorkMode, qint64)> work;
+    std::function<void(FtpWorkMode)> workEnd;
+    std::function<void()> getrennt;
+    std::function<void()> listeErstellt;
+};
+
+// How the next connect proves the server and the account; each engine takes its part.
+struct MaschinenSchutz {
+    FtpTls tls = FtpTls::Keine; // FTP: encryption
+    QString fingerabdruck;      // FTP: trusted certificate (64 hex digits)
+    QString hostSchluessel;     // SFTP: pinned host key (64 hex digits)
+    QString schluesseldatei;    // SFTP: private key file tried after the agent
+    QString passphrase;         // SFTP: for the key file; never stored
+};
+
+class Maschine {
+public:
+    using Mitleser = std::function<void(const char*, qint64)>;
+    virtual ~Maschine() = default;
+
+    virtual SitzungsProtokoll protokoll() const = 0;
+
+    // Safe from any thread.
+    virtual void setTimeout(int ms) = 0;
+    virtual int timeout() const = 0;
+    virtual void setPassiv(bool passiv) = 0;
+    virtual bool passiv() const = 0;
+    virtual void abbrechen() = 0;
+    virtual void abbruchZuruecksetzen() = 0;
+    virtual void beenden() = 0; // ends every wait at once; for shutting down
+    virtual bool verbunden() const = 0;
+
+    virtual void setSchutz(const MaschinenSchutz& schutz) = 0;
+    virtual void verbinden(const QString& host, quint16 port) = 0;
+    virtual void anmelden(const QString& benutzer, const QString& passwort) = 0;
+    virtual bool verbindungPruefen() = 0; // never throws
+    virtual void trennen() = 0;
+    // One FTP command; answers the reply, refusals included.
+    virtual FtpAntwort befehl(const QString& zeile) = 0;
+
+    virtual QString pwd() = 0;
+    virtual void cwd(const QString& ordner) = 0;
+    virtual void cdup() = 0;
+    virtual void mkd(const QString& name) = 0;
+    virtual void rmd(const QString& name) = 0;
+    virtual void dele(const QString& name) = 0;
+    virtual void umbenennen(const QString& alt, const QString& neu) = 0;
+    virtual void site(const QString& parameter) = 0;
+    virtual FtpTransferType transferType() const = 0;
+    virtual void setTransferType(FtpTransferType typ) = 0;
+    // melden false: no listeErstellt event (a listing for the program's own use).
+    virtual QList<FtpListenEintrag> list(const QString& angabe, bool melden = true) = 0;
+    virtual void stor(const QString& lokal, const QString& entfernt,
+                      const Mitleser& gelesen = {}) = 0;
+    virtual void retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) = 0;
+
+    virtual QString begruessung() const = 0;
+    virtual QString systemBeschreibung() const = 0;
+    virtual QStringList features() const = 0;
+    virtual QString verschluesselung() const = 0;
+};
+
+} // namespace tarvik

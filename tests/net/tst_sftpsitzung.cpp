@@ -1,0 +1,311 @@
+// The session over SFTP, as the windows and the upload run use it, against a real OpenSSH
+// sshd: the trust question for an unknown host key, the passphrase question, status lines,
+// listings in the session's form, the FTP commands the program sends, the safe upload with its
+// rename and mode, and ASCII line ends.
+#include "support/testumgebung.h"
+
+#include "support/sshdtestserver.h"
+
+#include "net/ftphochladen.h"
+#include "net/ftpsitzung.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+using namespace tarvik;
+using tarvik::test::BytesSchreiben;
+using tarvik::test::SshdTestServer;
+using tarvik::test::ZufallsBytes;
+
+Q_DECLARE_METATYPE(tarvik::ZertifikatEntscheidung)
+
+namespace {
+
+QByteArray Lesen(const QString& pfad) {
+    QFile f(pfad);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<fehlt>");
+}
+
+int Modus(const QString& pfad) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(pfad).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+} // namespace
+
+class TestSftpSitzung : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<SshdTestServer> server;
+    QString ordner; // a fresh folder below the server's root per test
+
+    QString hex() const {
+        const QString zeile = server->hostSchluessel();
+        return QString::fromLatin1(
+            QCryptographicHash::hash(QByteArray::fromBase64(zeile.section(u' ', 1, 1).toLatin1()),
+                                     QCryptographicHash::Sha256)
+                .toHex());
+    }
+    void einrichten(FtpSitzung& s, const QString& pin) {
+        s.setProtokoll(SitzungsProtokoll::Sftp);
+        s.setHost(QStringLiteral("127.0.0.1"));
+        s.setPort(server->port());
+        s.setUsername(server->benutzer());
+        s.setSchluesseldatei(server->schluesseldatei());
+        s.setHostSchluesselSHA256(pin);
+        s.setHostSchluesselFuer(QStringLiteral("127.0.0.1:%1").arg(server->port()));
+        s.setTimeout(10000);
+    }
+    std::unique_ptr<FtpSitzung> angemeldet() {
+        auto s = std::make_unique<FtpSitzung>();
+        einrichten(*s, hex());
+        s->Verbinden();
+        s->Cwd(ordner);
+        return s;
+    }
+
+private slots:
+    void initTestCase() {
+        qunsetenv("SSH_AUTH_SOCK");
+        server = std::make_unique<SshdTestServer>();
+        if (!server->laeuft())
+            QSKIP(qPrintable(server->fehler()));
+    }
+    void init() {
+        static int n = 0;
+        ordner = server->wurzel() + QStringLiteral("/t") + QString::number(++n);
+        QVERIFY(QDir().mkpath(ordner));
+        QFile::remove(QDir::homePath() + QStringLiteral("/.ssh/known_hosts"));
+    }
+
+    void statusUndListe() {
+        FtpSitzung s;
+        einrichten(s, hex());
+        QStringList zeilen;
+        connect(&s, &FtpSitzung::Status, this,
+                [&](FtpStatus, const QString& text) { zeilen << text; });
+        int getrennt = 0;
+        connect(&s, &FtpSitzung::Disconnected, this, [&] { ++getrennt; });
+        QVERIFY(BytesSchreiben(ordner + QStringLiteral("/a.txt"), "hallo"));
+        QVERIFY(QDir().mkdir(ordner + QStringLiteral("/unter")));
+        QVERIFY(QFile::link(QStringLiteral("a.txt"), ordner + QStringLiteral("/verweis")));
+        QFile::setPermissions(ordner + QStringLiteral("/a.txt"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        s.Verbinden();
+        QVERIFY(s.Verbunden());
+        QVERIFY2(s.Begruessung().startsWith(QLatin1String("SSH-2.0-")),
+                 qPrintable(s.Begruessung()));
+        QCOMPARE(s.Verschluesselung(), QStringLiteral("SSH"));
+        QVERIFY(
+            zeilen.contains(QStringLiteral("Verbinde mit 127.0.0.1:%1 ...").arg(server->port())));
+        QVERIFY(zeilen.contains(QStringLiteral("Angemeldet als %1.").arg(server->benutzer())));
+
+        s.Cwd(ordner);
+        QCOMPARE(s.Pwd(), ordner);
+        QSignalSpy liste(&s, &FtpSitzung::RetrievedDir);
+        s.List();
+        QCOMPARE(liste.size(), 1);
+        QHash<QString, FtpListenEintrag> nachName;
+        for (const FtpListenEintrag& e : s.Liste())
+            nachName.insert(e.name, e);
+        QCOMPARE(nachName.size(), 3);
+        QCOMPARE(nachName[QStringLiteral("a.txt")].art, FtpEintragArt::Datei);
+        QCOMPARE(nachName[QStringLiteral("a.txt")].groesse, 5);
+        QCOMPARE(nachName[QStringLiteral("a.txt")].modus, 0640);
+        QCOMPARE(nachName[QStringLiteral("a.txt")].rechte, QStringLiteral("-rw-r-----"));
+        QCOMPARE(nachName[QStringLiteral("a.txt")].zeit.timeSpec(), Qt::LocalTime);
+        QVERIFY(qAbs(nachName[QStringLiteral("a.txt")].zeit.secsTo(QDateTime::currentDateTime())) <
+                120);
+        QCOMPARE(nachName[QStringLiteral("unter")].art, FtpEintragArt::Ordner);
+        QVERIFY(nachName[QStringLiteral("unter")].ordner);
+        QCOMPARE(nachName[QStringLiteral("verweis")].art, FtpEintragArt::Link);
+        QCOMPARE(nachName[QStringLiteral("verweis")].linkZiel, QStringLiteral("a.txt"));
+        // Another folder by name, without changing to it.
+        QCOMPARE(s.Auflisten(QStringLiteral("unter")).size(), 0);
+        QCOMPARE(s.Pwd(), ordner);
+
+        s.Trennen();
+        QVERIFY(!s.Verbunden());
+        QCOMPARE(getrennt, 1);
+        QVERIFY(zeilen.contains(QStringLiteral("Verbindung getrennt.")));
+    }
+
+    // An unknown key is asked about; a pin that doesn't match is refused without a question.
+    void hostSchluessel_data() {
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<ZertifikatEntscheidung>("antwort");
+        QTest::addColumn<int>("fragen");
+        QTest::addColumn<bool>("verbunden");
+        QTest::addColumn<bool>("gespeichert");
+        QTest::newRow("dauerhaft")
+            << QString() << ZertifikatEntscheidung::Dauerhaft << 1 << true << true;
+        QTest::newRow("nur dieses Mal")
+            << QString() << ZertifikatEntscheidung::NurDiesesMal << 1 << true << false;
+        QTest::newRow("abbrechen")
+            << QString() << ZertifikatEntscheidung::Abbrechen << 1 << false << false;
+        QTest::newRow("geändert") << QStringLiteral("00").repeated(32)
+                                  << ZertifikatEntscheidung::Dauerhaft << 0 << false << false;
+    }
+    void hostSchluessel() {
+        QFETCH(QString, pin);
+        QFETCH(ZertifikatEntscheidung, antwort);
+        QFETCH(int, fragen);
+        QFETCH(bool, verbunden);
+        QFETCH(bool, gespeichert);
+        FtpSitzung s;
+        einrichten(s, pin);
+        int gefragt = 0;
+        QString ziel, typ, abdruck;
+        s.setHostSchluesselFrage(
+            [&](const QString& host, quint16 port, const SftpHostSchluesselFehler::Schluessel& k) {
+                ++gefragt;
+                ziel = host + u':' + QString::number(port);
+                typ = k.typ;
+                abdruck = k.openssh;
+                return antwort;
+            });
+        QString fehler;
+        try {
+            s.Verbinden();
+        } catch (const FtpFehler& e) {
+            fehler = e.text();
+        }
+        QCOMPARE(gefragt, fragen);
+        QCOMPARE(s.Verbunden(), verbunden);
+        QCOMPARE(s.HostSchluesselSHA256(), gespeichert ? hex() : pin);
+        if (fragen) {
+            QCOMPARE(ziel, QStringLiteral("127.0.0.1:%1").arg(server->port()));
+            QCOMPARE(typ, QStringLiteral("ssh-ed25519"));
+            QVERIFY(abdruck.startsWith(QLatin1String("SHA256:")));
+        }
+        if (!pin.isEmpty()) // the warning names the stored key and the server's
+            QVERIFY2(fehler.contains(QLatin1String("SHA256:")), qPrintable(fehler));
+        if (gespeichert) { // the next connect trusts the stored key without asking
+            s.Trennen();
+            s.Verbinden();
+            QCOMPARE(gefragt, 1);
+        }
+    }
+
+    void passphrase() {
+        const QString datei = server->wurzel() + QStringLiteral("/mitpass");
+        QString fehler;
+        QVERIFY2(SshdTestServer::SchluesselErzeugen(datei, QStringLiteral("sesam öffne"), &fehler),
+                 qPrintable(fehler));
+        QVERIFY(server->schluesselZulassen(datei + QStringLiteral(".pub")));
+        FtpSitzung s;
+        einrichten(s, hex());
+        s.setSchluesseldatei(datei);
+        QStringList gefragt;
+        s.setPassphraseFrage([&](const QString& pfad) -> std::optional<QString> {
+            gefragt << pfad;
+            return QStringLiteral("sesam öffne");
+        });
+        s.Verbinden();
+        QVERIFY(s.Verbunden());
+        QCOMPARE(gefragt, QStringList{datei});
+        s.Trennen();
+        s.Verbinden(); // asked once for the session
+        QCOMPARE(gefragt.size(), 1);
+    }
+
+    void befehle() {
+        const auto s = angemeldet();
+        QVERIFY(BytesSchreiben(ordner + QStringLiteral("/b.bin"), ZufallsBytes(1000, 1)));
+        QCOMPARE(s->Befehl(QStringLiteral("SIZE b.bin")).code, 213);
+        QCOMPARE(s->Befehl(QStringLiteral("SIZE b.bin")).text, QStringLiteral("213 1000"));
+        QCOMPARE(s->Befehl(QStringLiteral("SIZE fehlt")).code, 550);
+        QCOMPARE(s->Befehl(QStringLiteral("XSHA256 b.bin")).code, 502);
+        s->Site(QStringLiteral("CHMOD 604 b.bin"));
+        QCOMPARE(Modus(ordner + QStringLiteral("/b.bin")), 0604);
+        try {
+            s->Dele(QStringLiteral("fehlt"));
+            QFAIL("gelöscht, was es nicht gibt");
+        } catch (const FtpFehler& e) {
+            QCOMPARE(e.code(), 550);
+            QVERIFY(e.text().startsWith(QLatin1String("550 ")));
+        }
+        QVERIFY(s->Verbunden()); // a refusal leaves the connection standing
+        s->Mkd(QStringLiteral("neu"));
+        QVERIFY(QFileInfo(ordner + QStringLiteral("/neu")).isDir());
+        s->Umbenennen(QStringLiteral("b.bin"), QStringLiteral("neu/c.bin"));
+        QCOMPARE(Lesen(ordner + QStringLiteral("/neu/c.bin")), ZufallsBytes(1000, 1));
+        s->Dele(QStringLiteral("neu/c.bin"));
+        s->Rmd(QStringLiteral("neu"));
+        QVERIFY(!QFileInfo::exists(ordner + QStringLiteral("/neu")));
+        s->Cdup();
+        QCOMPARE(s->Pwd(), server->wurzel());
+    }
+
+    // Over an existing file with its own mode: replaced whole, the mode kept, nothing left.
+    void sicherHochladen_data() {
+        QTest::addColumn<bool>("sicher");
+        QTest::newRow("sicher") << true;
+        QTest::newRow("direkt") << false;
+    }
+    void sicherHochladen() {
+        QFETCH(bool, sicher);
+        const auto s = angemeldet();
+        const QString ziel = ordner + QStringLiteral("/seite.html");
+        QVERIFY(BytesSchreiben(ziel, "alt"));
+        QVERIFY(::chmod(QFile::encodeName(ziel).constData(), 0640) == 0);
+        const QString lokal = server->wurzel() + QStringLiteral("/lokal.html");
+        const QByteArray inhalt = ZufallsBytes(3 * 1024 * 1024 + 17, 7);
+        QVERIFY(BytesSchreiben(lokal, inhalt));
+        QStringList meldungen;
+        FtpHochladen::Fuer(*s).Senden(lokal, QStringLiteral("seite.html"), sicher,
+                                      [&](const QString& m) { meldungen << m; });
+        QCOMPARE(Lesen(ziel), inhalt);
+        if (sicher)
+            QCOMPARE(Modus(ziel), 0640);
+        QCOMPARE(QDir(ordner).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("seite.html")});
+        QVERIFY2(meldungen.join(u'\n').contains(QStringLiteral("Größe (SIZE)")) || !sicher,
+                 qPrintable(meldungen.join(u'\n')));
+    }
+
+    // ASCII: stored as an FTP server on Unix stores text; downloads stay as they are.
+    void asciiZeilenenden() {
+        const auto s = angemeldet();
+        const QString lokal = server->wurzel() + QStringLiteral("/text.txt");
+        QVERIFY(BytesSchreiben(lokal, "eins\r\nzwei\r\n\r\ndrei\rvier\r"));
+        s->setTransferType(FtpTransferType::Ascii);
+        QByteArray mitgelesen;
+        s->Stor(lokal, QStringLiteral("text.txt"),
+                [&](const char* d, qint64 n) { mitgelesen.append(d, n); });
+        QCOMPARE(Lesen(ordner + QStringLiteral("/text.txt")),
+                 QByteArray("eins\nzwei\n\ndrei\rvier\r"));
+        QCOMPARE(mitgelesen, Lesen(lokal)); // the bytes as read, before the conversion
+        const QString zurueck = server->wurzel() + QStringLiteral("/zurueck.txt");
+        s->Retr(QStringLiteral("text.txt"), zurueck, true);
+        QCOMPARE(Lesen(zurueck), QByteArray("eins\nzwei\n\ndrei\rvier\r"));
+        s->setTransferType(FtpTransferType::Binaer);
+        s->Stor(lokal, QStringLiteral("binaer.txt"));
+        QCOMPARE(Lesen(ordner + QStringLiteral("/binaer.txt")), Lesen(lokal));
+    }
+
+    void herunterladen() {
+        const auto s = angemeldet();
+        const QByteArray inhalt = ZufallsBytes(5 * 1024 * 1024 + 3, 9);
+        QVERIFY(BytesSchreiben(ordner + QStringLiteral("/gross.bin"), inhalt));
+        qint64 maximum = -1, zuletzt = -1;
+        connect(s.get(), &FtpSitzung::WorkBegin, this, [&](FtpWorkMode, qint64 m) { maximum = m; });
+        connect(s.get(), &FtpSitzung::Work, this, [&](FtpWorkMode, qint64 n) { zuletzt = n; });
+        const QString lokal = server->wurzel() + QStringLiteral("/gross-lokal.bin");
+        QVERIFY(BytesSchreiben(lokal, "schon da"));
+        QVERIFY_THROWS_EXCEPTION(FtpFehler, s->Retr(QStringLiteral("gross.bin"), lokal, false));
+        QCOMPARE(Lesen(lokal), QByteArray("schon da"));
+        s->Retr(QStringLiteral("gross.bin"), lokal, true);
+        QCOMPARE(Lesen(lokal), inhalt);
+        QCOMPARE(maximum, inhalt.size());
+        QCOMPARE(zuletzt, inhalt.size());
+    }
+};
+
+TARVIK_TEST_MAIN(TestSftpSitzung)
+#include "tst_sftpsitzung.moc"
