@@ -5,10 +5,11 @@
 #   update: the everyday run. The server folders and an older copy of every file are there; all
 #           local files were rewritten since (same size, new content, newer time). Target <= 1.0.
 #   erst:   the first upload into new folders. Printed for comparison.
-# 2 000 files of 4 KiB in 20 folders; server, local tree, configuration and upload-state store
+# 2 000 files of 4 KiB in 20 folders (300 in 10 through the relay); server, local tree, configuration and upload-state store
 # all live in /dev/shm. Prints the median of RUNDEN pairs per case as a time ratio
 # (Tarvik / lftp); every run is checked: the server's tree must equal the local one.
-#   FAELLE="update erst"; RUNDEN=3; ORDNER=20; DATEIEN=100 (per folder); SICHER=1 sets the
+#   FAELLE="update erst"; RUNDEN=3; ORDNER=20; DATEIEN=100 (per folder; 10 and 30 through the
+#   relay); SICHER=1 sets the
 #   project's SicherHochladen; KOPIE=0 ("Kopie in Temp"); BUILD=<build folder with tarvik>;
 #   RELAIS=1: both through the delaying relay (40 ms round trip), PARALLEL=4 then (the project's
 #   Verbindungen and lftp's --parallel; default 1 without the relay, 4 with it)
@@ -22,11 +23,19 @@ build=${BUILD:-$wurzel/build-bench}
 runden=${RUNDEN:-3}
 faelle=${FAELLE:-update erst}
 relais=${RELAIS:-0}
-if [ "$relais" = 1 ]; then parallel=${PARALLEL:-4}; else parallel=${PARALLEL:-1}; fi
+if [ "$relais" = 1 ]; then
+    parallel=${PARALLEL:-4}
+    ordner=${ORDNER:-10}
+    dateien=${DATEIEN:-30}
+else
+    parallel=${PARALLEL:-1}
+    ordner=${ORDNER:-20}
+    dateien=${DATEIEN:-100}
+fi
 tarvik_bauen
 
 arbeit_anlegen tarvik-sftp-senden
-baum_anlegen "${ORDNER:-20}" "${DATEIEN:-100}"
+baum_anlegen "$ordner" "$dateien"
 root="$arbeit/root"
 mkdir -p "$root/up"
 ziel="$root/up"
@@ -51,7 +60,7 @@ ini_schreiben "Server=$adresse" "Port=$port" "Protokoll=1" "Benutzer=$benutzer" 
 wie="127.0.0.1"
 [ "$relais" = 1 ] && wie="the relay with 40 ms round trip"
 printf 'OpenSSH sshd over %s, %d files of 4 KiB in %d folders, all in /dev/shm, median of %d\n' \
-    "$wie" "$anzahl" "${ORDNER:-20}" "$runden"
+    "$wie" "$anzahl" "$ordner" "$runden"
 printf 'load: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 for fall in $faelle; do
     case "$fall" in update | erst) ;; *) echo "unknown case $fall" >&2; exit 2 ;; esac
