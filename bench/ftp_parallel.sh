@@ -66,6 +66,7 @@ for fall in $faelle; do
     esac
     tarvik_zeiten=()
     lftp_zeiten=()
+    paare=() # the ratio of each pair: steadier than the medians while others load the machine
     for i in $(seq "$runden"); do
         vorbereiten "$fall" "$ziel"
         t0=$(jetzt)
@@ -79,6 +80,7 @@ for fall in $faelle; do
         pruefen lftp "$i" "$ziel/lftp"
         tarvik_zeiten+=("$(echo "$t1 - $t0" | bc -l)")
         lftp_zeiten+=("$(echo "$t3 - $t2" | bc -l)")
+        paare+=("$(echo "${tarvik_zeiten[-1]} / ${lftp_zeiten[-1]}" | bc -l)")
         printf '  %s, run %d: tarvik %.2f s, lftp %.2f s\n' "$fall" "$i" "${tarvik_zeiten[-1]}" \
             "${lftp_zeiten[-1]}"
     done
@@ -86,6 +88,7 @@ for fall in $faelle; do
     ml=$(median "${lftp_zeiten[@]}")
     printf '%s: tarvik %.2f s, lftp mirror -R --parallel=%d %.2f s, ratio (tarvik / lftp): %.2f (target <= %s)\n' \
         "$fall" "$mt" "$verbindungen" "$ml" "$(echo "$mt / $ml" | bc -l)" "$grenze"
+    printf '    median of the pair ratios: %.2f\n' "$(median "${paare[@]}")"
 done
 printf 'SicherHochladen=%s, Verbindungen=%d, load: %s\n' "${SICHER:-0}" "$verbindungen" \
     "$(cut -d' ' -f1-3 /proc/loadavg)"

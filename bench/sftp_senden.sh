@@ -66,6 +66,7 @@ for fall in $faelle; do
     case "$fall" in update | erst) ;; *) echo "unknown case $fall" >&2; exit 2 ;; esac
     tarvik_zeiten=()
     lftp_zeiten=()
+    paare=() # the ratio of each pair: steadier than the medians while others load the machine
     for i in $(seq "$runden"); do
         vorbereiten "$fall" "$ziel"
         t0=$(jetzt)
@@ -79,6 +80,7 @@ ${lftp_parallel[*]} $lokal $ziel/lftp; quit" "sftp://$adresse:$port" >/dev/null
         pruefen lftp "$i" "$ziel/lftp"
         tarvik_zeiten+=("$(echo "$t1 - $t0" | bc -l)")
         lftp_zeiten+=("$(echo "$t3 - $t2" | bc -l)")
+        paare+=("$(echo "${tarvik_zeiten[-1]} / ${lftp_zeiten[-1]}" | bc -l)")
         printf '  %s, run %d: tarvik %.2f s, lftp %.2f s\n' "$fall" "$i" "${tarvik_zeiten[-1]}" \
             "${lftp_zeiten[-1]}"
     done
@@ -88,6 +90,7 @@ ${lftp_parallel[*]} $lokal $ziel/lftp; quit" "sftp://$adresse:$port" >/dev/null
     [ "$fall" = update ] && grenze=" (target <= 1.0)"
     printf '%s: tarvik %.2f s, lftp mirror -R %s%.2f s, ratio (tarvik / lftp): %.2f%s\n' "$fall" \
         "$mt" "${lftp_parallel[*]:+${lftp_parallel[*]} }" "$ml" "$(echo "$mt / $ml" | bc -l)" "$grenze"
+    printf '    median of the pair ratios: %.2f\n' "$(median "${paare[@]}")"
 done
 printf 'SicherHochladen=%s, Verbindungen=%d, load: %s\n' "${SICHER:-0}" "$parallel" \
     "$(cut -d' ' -f1-3 /proc/loadavg)"

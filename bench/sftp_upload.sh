@@ -39,6 +39,7 @@ fi
 
 tarvik_zeiten=()
 curl_zeiten=()
+paare=() # throughput ratio of each pair: steadier than the medians while others load the machine
 for i in $(seq "$runden"); do
     rm -f "$root/up/"*
     t0=$(jetzt)
@@ -56,6 +57,7 @@ for i in $(seq "$runden"); do
     cmp -s "$quelle" "$root/up/curl.bin" || { echo "curl $i: file differs" >&2; exit 1; }
     tarvik_zeiten+=("$(echo "$t1 - $t0" | bc -l)")
     curl_zeiten+=("$(echo "$t3 - $t2" | bc -l)")
+    paare+=("$(echo "${curl_zeiten[-1]} / ${tarvik_zeiten[-1]}" | bc -l)")
     printf 'run %d: tarvik %.2f s (%s), curl %.2f s\n' "$i" "${tarvik_zeiten[-1]}" \
         "$(cut -d, -f1 "$arbeit/bench.out" | xargs) transfer" "${curl_zeiten[-1]}"
 done
@@ -69,4 +71,5 @@ printf 'OpenSSH sshd over %s, %d MiB into /dev/shm, median of %d; load: %s\n' "$
 printf 'ciphers: tarvik %s, curl %s\n' "$tarvik_chiffre" "$curl_chiffre"
 printf 'tarvik %.2f s (%.1f MiB/s), curl -T %.2f s (%.1f MiB/s)\n' "$mt" \
     "$(echo "$groesse_mb / $mt" | bc -l)" "$mc" "$(echo "$groesse_mb / $mc" | bc -l)"
-printf 'ratio (tarvik throughput / curl throughput): %.2f (target >= 0.9)\n' "$(echo "$mc / $mt" | bc -l)"
+printf 'ratio (tarvik throughput / curl throughput): %.2f (target >= 0.9), median of the pair ratios: %.2f\n' \
+    "$(echo "$mc / $mt" | bc -l)" "$(median "${paare[@]}")"
