@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     if (a.size() == 9) {
         ftp.setTLS(tarvik::FtpTlsAusWert(a[7].toInt()));
         ftp.setZertifikatSHA256(a[8]);
+        ftp.setZertifikatFuer(tarvik::ZertifikatZiel(a[1], int(a[2].toUInt())));
     }
     qint64 meldungen = 0;
     QObject::connect(&ftp, &tarvik::FtpSitzung::Work, &ftp,

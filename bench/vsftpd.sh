@@ -11,10 +11,11 @@ arbeit_anlegen() {
 }
 aufraeumen() {
     # A killed server makes `wait` fail; under `set -e` that must not skip the removal below.
-    if [ -n "$server_pid" ]; then
-        kill "$server_pid" 2>/dev/null || true
-        wait "$server_pid" 2>/dev/null || true
-    fi
+    # weitere_pids: further background processes of a benchmark, such as the relay.
+    for pid in $server_pid ${weitere_pids:-}; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
     if [ -n "${BEHALTEN:-}" ]; then echo "kept: $arbeit" >&2; else rm -rf "$arbeit"; fi
 }
 
@@ -43,9 +44,9 @@ tls_zertifikat() {
     fingerabdruck=$(openssl x509 -in "$arbeit/zertifikat.pem" -noout -fingerprint -sha256 | cut -d= -f2)
 }
 
-# vsftpd_starten ROOT PORT TLS: starts the server in the background (server_pid) and sets
-# benutzer and passwort. TLS=1: explicit TLS only, with require_ssl_reuse=YES and the
-# certificate of tls_zertifikat.
+# vsftpd_starten ROOT PORT TLS [LINE...]: starts the server in the background (server_pid) and
+# sets benutzer and passwort. TLS=1: explicit TLS only, with require_ssl_reuse=YES and the
+# certificate of tls_zertifikat. Further configuration lines may follow.
 vsftpd_starten() {
     cat >"$arbeit/vsftpd.conf" <<KONF
 listen=YES
@@ -75,6 +76,7 @@ KONF
             "rsa_cert_file=$arbeit/zertifikat.pem" "rsa_private_key_file=$arbeit/schluessel.pem" \
             >>"$arbeit/vsftpd.conf"
     fi
+    if [ $# -gt 3 ]; then printf '%s\n' "${@:4}" >>"$arbeit/vsftpd.conf"; fi
     /usr/sbin/vsftpd "$arbeit/vsftpd.conf" &
     server_pid=$!
     benutzer=anonymous

@@ -1,6 +1,7 @@
 // The SFTP engine against a real OpenSSH sshd (SFTP only) started by the test: host key
-// trust (pin, known_hosts, changed, unknown), login, listing attributes, file management and
-// transfers compared byte for byte, and an abort from another thread.
+// trust (pin, known_hosts, changed, unknown), login, Ed25519, ECDSA and RSA keys, a chrooted
+// account with password, listing attributes, file management and transfers compared byte for
+// byte, and an abort from another thread.
 #include "support/testumgebung.h"
 
 #include "support/sshdtestserver.h"
@@ -16,6 +17,7 @@
 #include <QScopeGuard>
 #include <QTcpServer>
 
+#include <pwd.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -41,6 +43,8 @@ QByteArray Digest(const QString& zeile) {
     return QCryptographicHash::hash(QByteArray::fromBase64(zeile.section(u' ', 1, 1).toLatin1()),
                                     QCryptographicHash::Sha256);
 }
+
+constexpr int kKeineBerechtigung = 3; // SSH_FX_PERMISSION_DENIED
 
 QString KnownHosts() {
     return QDir::homePath() + QStringLiteral("/.ssh/known_hosts");
@@ -168,6 +172,139 @@ private slots:
             QCOMPARE(e.server().openssh, openssh);
             QVERIFY2(e.text().contains(openssh), qPrintable(e.text()));
         }
+    }
+
+    void schluesselTypen_data() {
+        QTest::addColumn<QString>("typ");     // ssh-keygen -t
+        QTest::addColumn<QString>("hostTyp"); // as the trust question shows it
+        QTest::addColumn<QString>("logTyp");  // as sshd logs the accepted user key
+        QTest::newRow("Ed25519") << QStringLiteral("ed25519") << QStringLiteral("ssh-ed25519")
+                                 << QStringLiteral("ED25519");
+        QTest::newRow("ECDSA") << QStringLiteral("ecdsa") << QStringLiteral("ecdsa-sha2-nistp256")
+                               << QStringLiteral("ECDSA");
+        // This OpenSSH takes RSA only with SHA-2 signatures, for the host key and the user key.
+        QTest::newRow("RSA") << QStringLiteral("rsa") << QStringLiteral("ssh-rsa")
+                             << QStringLiteral("RSA");
+    }
+    void schluesselTypen() {
+        QFETCH(QString, typ);
+        QFETCH(QString, hostTyp);
+        QFETCH(QString, logTyp);
+        // A server whose host key and user key are of that type.
+        SshdTestServer s(typ);
+        QVERIFY2(s.laeuft(), qPrintable(s.fehler()));
+        const QByteArray d = Digest(s.hostSchluessel());
+        try {
+            SftpMaschine m;
+            m.setTimeout(10000);
+            m.verbinden(QStringLiteral("127.0.0.1"), s.port());
+            QFAIL("Ein unbekannter Hostschlüssel wurde angenommen.");
+        } catch (const SftpHostSchluesselFehler& e) {
+            QVERIFY(e.unbekannt());
+            QCOMPARE(e.server().typ, hostTyp);
+            QCOMPARE(e.server().hex, QString::fromLatin1(d.toHex()));
+        }
+        // Trusted by known_hosts, then by the pin; each logs in with the user key and uploads.
+        QTemporaryDir lokal;
+        const QByteArray inhalt = ZufallsBytes(300000, 5);
+        QVERIFY(BytesSchreiben(lokal.filePath(QStringLiteral("hin")), inhalt));
+        for (const bool perPin : {false, true}) {
+            QFile::remove(KnownHosts());
+            if (!perPin)
+                QVERIFY(BytesSchreiben(KnownHosts(), QStringLiteral("[127.0.0.1]:%1 %2\n")
+                                                         .arg(s.port())
+                                                         .arg(s.hostSchluessel())
+                                                         .toUtf8()));
+            SftpMaschine m;
+            m.setTimeout(10000);
+            if (perPin)
+                m.setHostSchluesselPin(QString::fromLatin1(d.toHex()));
+            m.setSchluesseldatei(s.schluesseldatei());
+            m.verbinden(QStringLiteral("127.0.0.1"), s.port());
+            m.anmelden(s.benutzer(), {});
+            QCOMPARE(m.anmeldeweg(), QStringLiteral("Schlüsseldatei"));
+            const QString ziel = s.wurzel() + QStringLiteral("/%1-%2.bin").arg(typ).arg(perPin);
+            m.hochladen(lokal.filePath(QStringLiteral("hin")), ziel);
+            QVERIFY(Lesen(ziel) == inhalt);
+        }
+        const QString log = s.protokoll();
+        QVERIFY2(log.count(QStringLiteral("Accepted publickey for %1 from 127.0.0.1")
+                               .arg(s.benutzer())) == 2 &&
+                     log.contains(QStringLiteral("ssh2: %1 SHA256:").arg(logTyp)),
+                 qPrintable(log));
+    }
+
+    void chroot_data() {
+        QTest::addColumn<QString>("weg"); // the expected login, empty when refused
+        QTest::addColumn<bool>("mitSchluessel");
+        QTest::addColumn<QString>("kennwort"); // "richtig" for the account's password
+        QTest::newRow("Schlüssel") << QStringLiteral("Schlüsseldatei") << true << QString();
+        QTest::newRow("Passwort") << QStringLiteral("Passwort") << false
+                                  << QStringLiteral("richtig");
+        QTest::newRow("falsches Passwort") << QString() << false << QStringLiteral("falsch");
+    }
+    void chroot() {
+        QFETCH(QString, weg);
+        QFETCH(bool, mitSchluessel);
+        QFETCH(QString, kennwort);
+        if (!server->chrootFehler().isEmpty())
+            QSKIP(qPrintable(server->chrootFehler()));
+        SftpMaschine m;
+        m.setTimeout(10000);
+        m.setHostSchluesselPin(hex());
+        if (mitSchluessel)
+            m.setSchluesseldatei(server->schluesseldatei());
+        m.verbinden(QStringLiteral("127.0.0.1"), server->port());
+        const QString benutzer = SshdTestServer::chrootBenutzer();
+        if (weg.isEmpty()) {
+            try {
+                m.anmelden(benutzer, kennwort);
+                QFAIL("Ein falsches Passwort wurde angenommen.");
+            } catch (const FtpFehler& e) {
+                QVERIFY2(e.text().contains(QLatin1String("abgelehnt")), qPrintable(e.text()));
+            }
+            QVERIFY(!m.verbunden());
+            return;
+        }
+        m.anmelden(benutzer,
+                   kennwort == QLatin1String("richtig") ? server->chrootKennwort() : kennwort);
+        QCOMPARE(m.anmeldeweg(), weg);
+        QCOMPARE(m.pwd(), QStringLiteral("/"));
+        QStringList namen;
+        for (const SftpListenEintrag& e : m.list())
+            namen << e.name;
+        QCOMPARE(namen, QStringList{QStringLiteral("htdocs")});
+        QTemporaryDir lokal;
+        const QByteArray inhalt = ZufallsBytes(100000, 9);
+        QVERIFY(BytesSchreiben(lokal.filePath(QStringLiteral("hin")), inhalt));
+        m.cwd(QStringLiteral("htdocs"));
+        QCOMPARE(m.pwd(), QStringLiteral("/htdocs"));
+        m.hochladen(lokal.filePath(QStringLiteral("hin")), QStringLiteral("index.html"));
+        const QString angekommen = server->chrootOrdner() + QStringLiteral("/htdocs/index.html");
+        QVERIFY(Lesen(angekommen) == inhalt);
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(angekommen), &st) == 0);
+        const passwd* pw = getpwnam(benutzer.toLocal8Bit().constData());
+        QVERIFY(pw);
+        QCOMPARE(st.st_uid, pw->pw_uid);
+        // Outside htdocs, in the root that belongs to root, nothing may be written.
+        try {
+            m.hochladen(lokal.filePath(QStringLiteral("hin")), QStringLiteral("/draussen.html"));
+            QFAIL("Eine Datei außerhalb von htdocs wurde angelegt.");
+        } catch (const FtpFehler& e) {
+            QVERIFY2(e.text().contains(QLatin1String("kann nicht angelegt werden")),
+                     qPrintable(e.text()));
+            QCOMPARE(e.code(), kKeineBerechtigung);
+        }
+        try {
+            m.mkd(QStringLiteral("/neu"));
+            QFAIL("Ein Ordner außerhalb von htdocs wurde angelegt.");
+        } catch (const FtpFehler& e) {
+            QVERIFY2(e.text().contains(QLatin1String("keine Berechtigung")), qPrintable(e.text()));
+        }
+        QCOMPARE(QDir(server->chrootOrdner()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList{QStringLiteral("htdocs")});
+        QVERIFY(m.verbunden());
     }
 
     void zeitueberschreitung() {

@@ -5,27 +5,78 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarvik::test {
 
 namespace {
 constexpr const char* kSshd = "/usr/sbin/sshd";
+// The chrooted account and its password belong to the machine and are shared by every test run
+// on it: the password is made once and kept for root only, so runs at the same time agree on it.
+constexpr const char* kKennwortDatei = "/var/lib/tarvik-test/tarviksftp.kennwort";
+
+bool Ausfuehren(const QString& programm, const QStringList& argumente, const QByteArray& eingabe,
+                QString* fehler) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(programm, argumente);
+    if (p.waitForStarted(10000)) {
+        p.write(eingabe);
+        p.closeWriteChannel();
+    }
+    if (p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        return true;
+    *fehler =
+        programm + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAll()) + p.errorString();
+    return false;
 }
 
+// The stored password, or a new one written once (only one of several runs at the same time
+// creates the file); neu tells that it is new and still has to be set.
+QString KennwortDesRechners(bool* neu) {
+    *neu = false;
+    const QString datei = QLatin1String(kKennwortDatei);
+    for (int versuch = 0; versuch < 50; ++versuch) {
+        const QString k = TextLesen(datei).trimmed();
+        if (k.size() >= 20)
+            return k;
+        QDir().mkpath(QFileInfo(datei).path());
+        QFile f(datei);
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            static const char zeichen[] =
+                "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+            QByteArray neuesKennwort;
+            for (int i = 0; i < 24; ++i)
+                neuesKennwort +=
+                    zeichen[QRandomGenerator::system()->bounded(int(sizeof(zeichen) - 1))];
+            if (f.write(neuesKennwort + '\n') <= 0 || !f.flush())
+                return {};
+            *neu = true;
+            return QString::fromLatin1(neuesKennwort);
+        }
+        QThread::msleep(100); // another run is writing it right now
+    }
+    return {};
+}
+} // namespace
+
 bool SshdTestServer::SchluesselErzeugen(const QString& pfad, const QString& passphrase,
-                                        QString* fehler) {
+                                        QString* fehler, const QString& typ) {
     QFile::remove(pfad);
     QFile::remove(pfad + QStringLiteral(".pub"));
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("ssh-keygen"),
-            {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
-             QStringLiteral("-N"), passphrase, QStringLiteral("-C"), QStringLiteral("tarvik-test"),
-             QStringLiteral("-f"), pfad});
+            {QStringLiteral("-q"), QStringLiteral("-t"), typ, QStringLiteral("-N"), passphrase,
+             QStringLiteral("-C"), QStringLiteral("tarvik-test"), QStringLiteral("-f"), pfad});
     if (p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
         return true;
     if (fehler)
@@ -34,7 +85,8 @@ bool SshdTestServer::SchluesselErzeugen(const QString& pfad, const QString& pass
     return false;
 }
 
-SshdTestServer::SshdTestServer() {
+SshdTestServer::SshdTestServer(const QString& schluesselTyp)
+    : m_chroot(QStringLiteral("/run/tarvik-chroot-XXXXXX")) {
     if (!QFile::exists(QLatin1String(kSshd))) {
         m_fehler = QStringLiteral("sshd ist nicht installiert.");
         return;
@@ -47,8 +99,8 @@ SshdTestServer::SshdTestServer() {
     QDir().mkpath(QStringLiteral("/run/sshd"));
     const QString w = m_temp.path();
     QDir().mkpath(wurzel());
-    if (!SchluesselErzeugen(w + QStringLiteral("/host"), {}, &m_fehler) ||
-        !SchluesselErzeugen(schluesseldatei(), {}, &m_fehler))
+    if (!SchluesselErzeugen(w + QStringLiteral("/host"), {}, &m_fehler, schluesselTyp) ||
+        !SchluesselErzeugen(schluesseldatei(), {}, &m_fehler, schluesselTyp))
         return;
     QFile::remove(w + QStringLiteral("/authorized_keys"));
     if (!QFile::copy(schluesseldatei() + QStringLiteral(".pub"),
@@ -56,6 +108,14 @@ SshdTestServer::SshdTestServer() {
         m_fehler = QStringLiteral("authorized_keys kann nicht angelegt werden.");
         return;
     }
+    // sshd reads authorized_keys as the user logging in, the chrooted one too.
+    QFile::setPermissions(w, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                 QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                 QFileDevice::ExeOther);
+    QFile::setPermissions(w + QStringLiteral("/authorized_keys"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    chrootEinrichten();
     // A free port can be taken by someone else before sshd binds it: try a few.
     for (int versuch = 0; versuch < 5 && !m_port; ++versuch)
         if (!starten() && m_prozess.state() != QProcess::NotRunning) {
@@ -75,7 +135,7 @@ bool SshdTestServer::starten() {
         m_fehler = konf + QStringLiteral(" kann nicht geschrieben werden.");
         return false;
     }
-    const QStringList zeilen{
+    QStringList zeilen{
         QStringLiteral("ListenAddress 127.0.0.1:%1").arg(port),
         QStringLiteral("HostKey ") + w + QStringLiteral("/host"),
         QStringLiteral("PidFile none"),
@@ -90,6 +150,9 @@ bool SshdTestServer::starten() {
         QStringLiteral("ForceCommand internal-sftp"),
         QStringLiteral("LogLevel VERBOSE"),
     };
+    if (m_chrootFehler.isEmpty())
+        zeilen << QStringLiteral("Match User ") + chrootBenutzer()
+               << QStringLiteral("    ChrootDirectory ") + chrootOrdner();
     f.write(zeilen.join(u'\n').toUtf8() + '\n');
     f.close();
     m_prozess.setProcessChannelMode(QProcess::MergedChannels);
@@ -120,6 +183,47 @@ SshdTestServer::~SshdTestServer() {
             m_prozess.waitForFinished(3000);
         }
     }
+}
+
+void SshdTestServer::chrootEinrichten() {
+    if (!m_chroot.isValid()) {
+        m_chrootFehler = QStringLiteral("Kein Chroot-Ordner: ") + m_chroot.errorString();
+        return;
+    }
+    const QString name = chrootBenutzer();
+    const QByteArray n = name.toLocal8Bit();
+    bool angelegt = false;
+    if (!getpwnam(n.constData())) {
+        // nologin: the account can do nothing but SFTP, and only through this server's
+        // ForceCommand; another run may create it at the same moment.
+        QString fehler;
+        angelegt = Ausfuehren(QStringLiteral("useradd"),
+                              {QStringLiteral("-M"), QStringLiteral("-d"), QStringLiteral("/"),
+                               QStringLiteral("-s"), QStringLiteral("/usr/sbin/nologin"), name},
+                              {}, &fehler);
+        if (!getpwnam(n.constData())) {
+            m_chrootFehler = fehler;
+            return;
+        }
+    }
+    bool neu = false;
+    m_chrootKennwort = KennwortDesRechners(&neu);
+    if (m_chrootKennwort.isEmpty()) {
+        m_chrootFehler = QStringLiteral("Kein Kennwort in ") + QLatin1String(kKennwortDatei);
+        return;
+    }
+    if ((neu || angelegt) &&
+        !Ausfuehren(QStringLiteral("chpasswd"), {},
+                    (name + u':' + m_chrootKennwort + u'\n').toLocal8Bit(), &m_chrootFehler))
+        return;
+    // sshd wants the chroot and every folder above it owned by root and writable by no one else.
+    const passwd* pw = getpwnam(n.constData());
+    const QString htdocs = chrootOrdner() + QStringLiteral("/htdocs");
+    const QByteArray c = QFile::encodeName(chrootOrdner());
+    const QByteArray h = QFile::encodeName(htdocs);
+    if (::chmod(c.constData(), 0755) != 0 || ::mkdir(h.constData(), 0755) != 0 ||
+        ::chown(h.constData(), pw->pw_uid, pw->pw_gid) != 0)
+        m_chrootFehler = htdocs + QStringLiteral(" kann nicht angelegt werden.");
 }
 
 bool SshdTestServer::schluesselZulassen(const QString& pfad) {

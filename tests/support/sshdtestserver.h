@@ -1,8 +1,11 @@
 #pragma once
 // OpenSSH's sshd (Debian's /usr/sbin/sshd) as an SFTP-only test server: on 127.0.0.1, a free
-// port, a fresh Ed25519 host key, login by a fresh user key for the account running the tests
-// (its home stays the real one, so tests work on absolute paths below wurzel()). sshd must
-// start as root; elsewhere laeuft() is false and fehler() says why.
+// port, a fresh host key and user key of one type (ed25519, ecdsa or rsa), login by that user key
+// for the account running the tests (its home stays the real one, so tests work on absolute paths
+// below wurzel()). Besides, a chrooted account as web hosts set it up: chrootBenutzer() is locked
+// into chrootOrdner() (root-owned, as sshd demands) and may write only below its htdocs; it logs
+// in by the same key or by its password. sshd must start as root; elsewhere laeuft() is false and
+// fehler() says why.
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -11,7 +14,7 @@ namespace tarvik::test {
 
 class SshdTestServer {
 public:
-    SshdTestServer();
+    explicit SshdTestServer(const QString& schluesselTyp = QStringLiteral("ed25519"));
     ~SshdTestServer();
     SshdTestServer(const SshdTestServer&) = delete;
     SshdTestServer& operator=(const SshdTestServer&) = delete;
@@ -31,14 +34,27 @@ public:
     // sshd's log.
     QString protokoll() const;
 
-    // Makes a fresh Ed25519 key pair at pfad (and pfad.pub); false with a message on failure.
-    static bool SchluesselErzeugen(const QString& pfad, const QString& passphrase, QString* fehler);
+    // The chrooted account; empty chrootFehler() when it is usable.
+    QString chrootFehler() const { return m_chrootFehler; }
+    static QString chrootBenutzer() { return QStringLiteral("tarviksftp"); }
+    QString chrootKennwort() const { return m_chrootKennwort; }
+    // Its root as this machine sees it; the account sees it as "/", htdocs as "/htdocs".
+    QString chrootOrdner() const { return m_chroot.path(); }
+
+    // Makes a fresh key pair of typ (ed25519, ecdsa, rsa) at pfad (and pfad.pub); false with a
+    // message on failure.
+    static bool SchluesselErzeugen(const QString& pfad, const QString& passphrase, QString* fehler,
+                                   const QString& typ = QStringLiteral("ed25519"));
 
 private:
     bool starten();
+    void chrootEinrichten();
     QTemporaryDir m_temp;
+    QTemporaryDir m_chroot;
     QProcess m_prozess;
     QString m_fehler;
+    QString m_chrootFehler;
+    QString m_chrootKennwort;
     quint16 m_port = 0;
 };
 
