@@ -36,10 +36,19 @@ void TF_Uploader::AutoProjekte_Ausfuehren(QObject* Sender) {
     LaufSperren(true);
     {
         auto entsperren = qScopeGuard([this] { LaufSperren(false); });
+        // The walk ends on a number without a project, which empties the record's name but
+        // leaves the last project's fields (and connection): the name goes back with them, so
+        // a certificate or host key trusted for good later is stored under that project.
+        QString letzter;
+        auto nameZurueck = qScopeGuard([&] {
+            if (ProjektDaten().Name.isEmpty())
+                ProjektDaten().Name = letzter;
+        });
         for (int i = 1;; ++i) {
             if (ProjektLesen(i) == 0)
                 break; // the list is exhausted (or has a hole here)
             TProjektDaten& p = ProjektDaten();
+            letzter = p.Name;
             if (p.AutoProjekt) {
                 Aktion = QStringLiteral("AutoProjekt");
                 Label5->setText(QStringLiteral("Autoprojekt: ") + p.Name);

@@ -8,6 +8,7 @@
 #include "app/statuslistbox.h"
 #include "app/tarvikanwendung.h"
 #include "app/tf_uploader.h"
+#include "config/einstellungen.h"
 #include "config/verzeichnisse.h"
 #include "platform/uploadstatus.h"
 #include "support/ftptestserver.h"
@@ -85,9 +86,12 @@ private slots:
         QVERIFY(f->Aktion.isEmpty());
         QCOMPARE(f->BitBtn_Abbrechen->text(), QStringLiteral("Übertragung &abbrechen"));
         QVERIFY(f->BitBtn_Abbrechen->isHidden());
-        // Without "Automatisch beenden" the window stays; the connection stays open.
+        // Without "Automatisch beenden" the window stays; the connection stays open, and the
+        // record keeps the name of the project whose fields it holds.
         QVERIFY(!f->ProgrammBeendet);
         QVERIFY(f->IstVerbunden());
+        QCOMPARE(tarvik::ProjektDaten().Name, QStringLiteral("Drei"));
+        QCOMPARE(tarvik::ProjektDaten().ServerVerzeichnis, QStringLiteral("/drei"));
     }
 
     void fehlschlagBeendetLaufUndProgramm() {

@@ -81,8 +81,13 @@ public:
         m_uebergeben = uebergeben;
         m_offen = true;
         if (m_uhr.elapsed() >= kFortschrittAbstand) {
-            m_anzahl = std::clamp(uebergeben - Ungesendet(s), m_anzahl, uebergeben);
-            melden();
+            // Only bytes that moved are progress: a stalled line must stay silent, or the
+            // transfer watchdog would be re-armed forever.
+            const qint64 neu = std::clamp(uebergeben - Ungesendet(s), m_anzahl, uebergeben);
+            if (neu != m_anzahl) {
+                m_anzahl = neu;
+                melden();
+            }
         }
     }
     // After the server confirmed the transfer: every byte handed over arrived.
