@@ -1,5 +1,7 @@
 #include "platform/serverreste.h"
 
+#include "platform/uploadstatus.h"
+
 #include "config/verzeichnisse.h"
 
 #include <QDir>
@@ -51,6 +53,9 @@ sqlite3* Datenbank() {
 }
 
 bool Ausfuehren(const char* sql, const QString& konto, const QString& pfad) {
+    // A run gathers its marks in an open transaction on the store's other connection; this
+    // one would wait for it in vain on the same thread, so the marks are written first.
+    UploadStatus::StandardFestschreiben();
     sqlite3* db = Datenbank();
     if (!db)
         return false;

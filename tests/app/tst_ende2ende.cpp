@@ -183,6 +183,9 @@ private slots:
                               QStringLiteral(" erfolgreich gesendet\r\n")));
         QVERIFY(log1.contains(QStringLiteral("Übertragungs-Modus: ASCII")));
         QVERIFY(log1.contains(QStringLiteral("CLOSE: Server-Verbindung ordnungsgemäss getrennt")));
+        // Every temporary name was recorded before its upload, also while the run's marks
+        // were gathered in an open transaction.
+        QVERIFY2(!log1.contains(QStringLiteral("vermerkt werden")), qPrintable(log1));
         QVERIFY(log1.endsWith(QStringLiteral("Log-Datei gespeichert\r\n")));
         QVERIFY(QDir(prog.home())
                     .entryList({QStringLiteral("_temp*")}, QDir::Files | QDir::Hidden)
