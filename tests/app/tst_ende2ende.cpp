@@ -10,7 +10,6 @@
 #include "support/sshdtestserver.h"
 #include "tst_senden_aufbau.h"
 
-#include <QCryptographicHash>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -224,11 +223,7 @@ private slots:
         QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("s/bilder/bild.bin")),
                                QByteArray("b\r\n\0", 4)));
         QVERIFY(DateiSchreiben(web + QStringLiteral("/fremd.txt"), "bleibt"));
-        const QString zeile = server.hostSchluessel();
-        const QString hex = QString::fromLatin1(
-            QCryptographicHash::hash(QByteArray::fromBase64(zeile.section(u' ', 1, 1).toLatin1()),
-                                     QCryptographicHash::Sha256)
-                .toHex());
+        const QString hex = server.hostSchluesselPin();
         TestProjekt p;
         p.name = QStringLiteral("Sftp");
         p.port = server.port();

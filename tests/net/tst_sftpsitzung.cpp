@@ -9,7 +9,6 @@
 #include "net/ftphochladen.h"
 #include "net/ftpsitzung.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -44,13 +43,7 @@ private:
     std::unique_ptr<SshdTestServer> server;
     QString ordner; // a fresh folder below the server's root per test
 
-    QString hex() const {
-        const QString zeile = server->hostSchluessel();
-        return QString::fromLatin1(
-            QCryptographicHash::hash(QByteArray::fromBase64(zeile.section(u' ', 1, 1).toLatin1()),
-                                     QCryptographicHash::Sha256)
-                .toHex());
-    }
+    QString hex() const { return server->hostSchluesselPin(); }
     void einrichten(FtpSitzung& s, const QString& pin) {
         s.setProtokoll(SitzungsProtokoll::Sftp);
         s.setHost(QStringLiteral("127.0.0.1"));

@@ -2,6 +2,7 @@
 
 #include "testumgebung.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -240,6 +241,11 @@ QString SshdTestServer::benutzer() const {
 
 QString SshdTestServer::hostSchluessel() const {
     return TextLesen(m_temp.path() + QStringLiteral("/host.pub")).section(u' ', 0, 1);
+}
+
+QString SshdTestServer::hostSchluesselPin() const {
+    const QByteArray blob = QByteArray::fromBase64(hostSchluessel().section(u' ', 1, 1).toLatin1());
+    return QString::fromLatin1(QCryptographicHash::hash(blob, QCryptographicHash::Sha256).toHex());
 }
 
 QString SshdTestServer::protokoll() const {

@@ -27,6 +27,8 @@ public:
     QString schluesseldatei() const { return m_temp.path() + QStringLiteral("/benutzer"); }
     // The host key's public line ("ssh-ed25519 AAAA...").
     QString hostSchluessel() const;
+    // The host key as a project pins it: SHA-256 over the key blob, 64 hex digits.
+    QString hostSchluesselPin() const;
     // Temporary folder for the test files, absolute, also as the server sees it.
     QString wurzel() const { return m_temp.path() + QStringLiteral("/wurzel"); }
     // Lets the public key in pfad (a .pub file) log in too.
