@@ -206,6 +206,7 @@ void FtpSitzung::setTransferType(FtpTransferType typ) {
 }
 
 void FtpSitzung::Verbinden() {
+    m_angenommen.clear();
     // A fingerprint accepted for another server or port proves nothing about this one.
     const bool gilt =
         !m_fingerabdruckFuer.isEmpty() && m_fingerabdruckFuer == ZertifikatZiel(m_host, m_port);
@@ -225,6 +226,7 @@ void FtpSitzung::Verbinden() {
             m_fingerabdruckFuer = ZertifikatZiel(m_host, m_port);
         }
         VerbindenEinmal(angenommen);
+        m_angenommen = angenommen;
     }
     if (m_autoLogin)
         ResteEntfernen();

@@ -59,6 +59,9 @@ public:
     QString ZertifikatFuer() const { return m_fingerabdruckFuer; }
     void setZertifikatFuer(const QString& ziel) { m_fingerabdruckFuer = ziel; }
     void setZertifikatFrage(ZertifikatRueckfrage frage) { m_zertifikatFrage = std::move(frage); }
+    // The fingerprint the user accepted at the last Verbinden (for this time or for good);
+    // empty when the certificate passed the check or was trusted before.
+    QString AngenommenerFingerabdruck() const { return m_angenommen; }
     // Longest wait for a server reply or for data to move, in ms (default 60 000).
     int Timeout() const;
     void setTimeout(int ms);
@@ -175,6 +178,7 @@ private:
     QString m_verschluesselung;
     quint64 m_ordnerStand = 0;
     ZertifikatRueckfrage m_zertifikatFrage;
+    QString m_angenommen;
 };
 
 } // namespace tarvik

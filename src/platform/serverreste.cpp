@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 
 #include <sqlite3.h>
 
@@ -23,6 +24,13 @@ struct Speicher {
     sqlite3* db = nullptr;
     ~Speicher() { sqlite3_close(db); }
 };
+
+// The connections of an upload run record and forget their temporary files from their own
+// threads: one at a time through the one store.
+QMutex& sperre() {
+    static QMutex m;
+    return m;
+}
 
 std::unique_ptr<Speicher>& offen() {
     static std::unique_ptr<Speicher> speicher;
@@ -51,6 +59,7 @@ sqlite3* Datenbank() {
 }
 
 bool Ausfuehren(const char* sql, const QString& konto, const QString& pfad) {
+    const QMutexLocker gesperrt(&sperre());
     sqlite3* db = Datenbank();
     if (!db)
         return false;
@@ -82,6 +91,7 @@ bool Vergessen(const QString& konto, const QString& pfad) {
 
 QStringList Liste(const QString& konto) {
     QStringList pfade;
+    const QMutexLocker gesperrt(&sperre());
     sqlite3* db = Datenbank();
     sqlite3_stmt* a = nullptr;
     if (!db ||
@@ -97,6 +107,7 @@ QStringList Liste(const QString& konto) {
 }
 
 void Schliessen() {
+    const QMutexLocker gesperrt(&sperre());
     offen().reset();
 }
 

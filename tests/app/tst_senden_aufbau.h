@@ -30,9 +30,12 @@ struct TestProjekt {
     bool nichtSendenCheck = false;
     QString maske = QStringLiteral("*.*");
     bool sound = false;
-    int tls = 0;        // written as "TLS" only when not 0, as in files from Windows
-    QString zertifikat; // "Zertifikat-SHA256", written when not empty
+    int tls = 0;         // written as "TLS" only when not 0, as in files from Windows
+    QString zertifikat;  // "Zertifikat-SHA256", written when not empty
     bool sicher = false; // SicherHochladen; a missing key reads as off
+    // "Verbindungen": these fixtures describe the run over one connection, step by step; the
+    // tests of several connections at once set more.
+    int verbindungen = 1;
 };
 
 using Schluessel = QList<QPair<QString, QString>>;
@@ -66,7 +69,8 @@ inline QByteArray IniText(const QList<TestProjekt>& projekte, const Schluessel& 
           << QStringLiteral("NichtSendenCheck=") + Wahr(p.nichtSendenCheck)
           << QStringLiteral("Attribut=") + Wahr(p.attribut)
           << QStringLiteral("Port=") + QString::number(p.port)
-          << QStringLiteral("SicherHochladen=") + Wahr(p.sicher);
+          << QStringLiteral("SicherHochladen=") + Wahr(p.sicher)
+          << QStringLiteral("Verbindungen=") + QString::number(p.verbindungen);
         if (p.tls != 0)
             z << QStringLiteral("TLS=") + QString::number(p.tls);
         if (!p.zertifikat.isEmpty())
