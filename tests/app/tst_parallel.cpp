@@ -8,6 +8,7 @@
 #include "net/ftpsitzung.h"
 #include "platform/uploadstatus.h"
 #include "support/ftptestserver.h"
+#include "support/testzertifikate.h"
 #include "support/vsftpdtestserver.h"
 #include "tst_senden_lauf.h"
 
@@ -216,6 +217,65 @@ private slots:
         QCOMPARE(l.fenster->Label4->text(), QStringLiteral("0 Dateien zum Senden markiert"));
         QVERIFY(l.fenster->m_verteiler == nullptr);
         QVERIFY(!l.fenster->Timer_Abbruch->isActive());
+    }
+
+    // The certificate is asked about once, for the first connection; the others take the
+    // fingerprint the user accepted and ask nothing.
+    void zertifikatNurEinmalGefragt() {
+        TestZertifikate zert;
+        const auto selbst =
+            zert.selbstSigniert(QStringLiteral("selbst"), {QStringLiteral("IP:127.0.0.1")});
+        QVERIFY2(zert.ok(), qPrintable(zert.fehler()));
+        QTemporaryDir ordner;
+        FtpTestServer server({}, FtpTestServer::TlsOptionen::Wiederaufnahme(
+                                     QStringLiteral("explicit"), selbst.zertifikat,
+                                     selbst.schluessel, ordner.filePath("befehle.log")));
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Lauf l;
+        l.projekt.tls = 1;
+        l.projekt.verbindungen = 3;
+        const auto dateien = DateienAnlegen(l.datei({}), 2, 4, 1000);
+        l.starten(server.port(), {{QStringLiteral("Kopie in Temp"), "0"}});
+        MeldungsAttrappe meldungen(Antwort::Abbrechen);
+        meldungen.antworte(Antwort::Ok); // "Nur dieses Mal"
+
+        l.senden();
+
+        QCOMPARE(meldungen.anfragen.size(), 1);
+        QVERIFY(!l.fenster->LaufFehler);
+        for (auto it = dateien.begin(); it != dateien.end(); ++it)
+            QCOMPARE(DateiLesen(server.pfad(it.key())), it.value());
+        const QStringList t = l.texte();
+        QVERIFY2(t.filter(QStringLiteral("Prüfung nach dem Senden: ")).size() > 1,
+                 qPrintable(t.join(u'\n')));
+        QVERIFY(t.filter(QStringLiteral("gleichzeitige Verbindungen")).isEmpty());
+    }
+
+    // The first failure ends the run: no file starts after it, each connection ends the file
+    // it has in hand, every file stays marked.
+    void fehlerBeendetLauf() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Lauf l;
+        l.projekt.benutzer = QLatin1String(FtpTestServer::kLeser);
+        l.projekt.kennwort = QLatin1String(FtpTestServer::kLeserPasswort);
+        l.projekt.verbindungen = 4;
+        DateienAnlegen(l.datei({}), 1, 12, 100);
+        l.starten(server.port());
+
+        l.senden();
+
+        const QStringList t = l.texte();
+        const qsizetype fehler = t.filter(QStringLiteral("Fehler beim Senden von: ")).size();
+        QVERIFY2(fehler >= 1 && fehler <= 4, qPrintable(t.join(u'\n')));
+        QVERIFY(l.gesendet().isEmpty());
+        QCOMPARE(l.markiert().size(), 12);
+        QVERIFY(l.fenster->LaufFehler);
+        QCOMPARE(l.panel(0), QStringLiteral("Übertragung abgebrochen !"));
+        QVERIFY(DateienUnter(server.wurzel()).isEmpty());
+        QVERIFY(QDir(DokumenteVerzeichnis)
+                    .entryList({QStringLiteral("_temp*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
     }
 
     void abbruch() {
