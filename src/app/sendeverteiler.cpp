@@ -246,7 +246,9 @@ void SendeVerteiler::ordnerAnlegen() {
             erreicht = m_fenster.AufZielVerzeichnisWechseln(m_sender, ziel);
         }
         if (!erreicht) {
-            m_fenster.Abgebrochen = true; // a folder that can't be reached stops the run
+            // A folder that can't be reached stops the run there: the files of the folders
+            // before it still go out, none after it.
+            m_ordnerFehler = true;
             return;
         }
     }
@@ -287,7 +289,7 @@ void SendeVerteiler::Senden(qint64& rest, qint64& restBytes) {
     // Connection 1 creates the folders first (the others send the files of the folders that
     // are there meanwhile), then sends files itself like every other connection.
     while (!halt()) {
-        if (m_bereit < int(m_ordner.size())) {
+        if (m_bereit < int(m_ordner.size()) && !m_ordnerFehler) {
             ordnerAnlegen();
         } else if (m_verbindenOffen > 0) {
             warten();
@@ -304,7 +306,7 @@ void SendeVerteiler::Senden(qint64& rest, qint64& restBytes) {
     // temporary files on the server are deleted by the safe upload itself.
     while (inFlug())
         warten();
-    if (m_fehler || m_abbruch)
+    if (m_fehler || m_abbruch || m_ordnerFehler)
         m_fenster.Abgebrochen = true;
 }
 

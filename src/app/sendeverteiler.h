@@ -93,10 +93,11 @@ private:
     int m_bereit = 0;       // folders [0, m_bereit) are there on the server
     int m_ordnerZeiger = 0; // first ready folder that may still hold files
     std::vector<Kanal> m_kanaele;
-    int m_verbindenOffen = 0; // connections still logging in
-    bool m_abgelehnt = false; // the server refused a connection
-    bool m_fehler = false;    // a file failed on a further connection
-    bool m_abbruch = false;   // the user aborted
+    int m_verbindenOffen = 0;    // connections still logging in
+    bool m_abgelehnt = false;    // the server refused a connection
+    bool m_fehler = false;       // a file failed on a further connection
+    bool m_abbruch = false;      // the user aborted
+    bool m_ordnerFehler = false; // a server folder could not be reached or created
     qint64* m_rest = nullptr;
     qint64* m_restBytes = nullptr;
     QEventLoop* m_schleife = nullptr;

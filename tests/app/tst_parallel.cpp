@@ -278,6 +278,27 @@ private slots:
                     .isEmpty());
     }
 
+    // A server folder that can't be created stops the run there: the files of the folders
+    // before it still go out over every connection, the rest stay marked.
+    void ordnerNichtAnlegbar() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        QVERIFY(DateiSchreiben(server.pfad("sub"), "im Weg"));
+        Lauf l;
+        l.projekt.verbindungen = 4;
+        for (const char* n : {"a.htm", "b.htm", "c.htm", "sub/d.htm", "sub/e.htm"})
+            QVERIFY(DateiSchreiben(l.datei(QString::fromLatin1(n)), n));
+        l.starten(server.port());
+
+        l.senden();
+
+        QCOMPARE(DateienUnter(server.wurzel()), (QStringList{"a.htm", "b.htm", "c.htm", "sub"}));
+        QVERIFY(l.texte().contains("Fehler beim Wechseln auf Verzeichnis /sub"));
+        QCOMPARE(l.markiert(), (QStringList{"sub/d.htm", "sub/e.htm"}));
+        QVERIFY(l.fenster->Abgebrochen);
+        QVERIFY(l.fenster->LaufFehler);
+    }
+
     void abbruch() {
         FtpTestServer::Optionen o;
         o.drossel = 256 * 1024;
