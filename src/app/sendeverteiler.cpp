@@ -11,6 +11,9 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <algorithm>
+#include <limits>
+
 namespace tarvik {
 
 SendeVerteiler::SendeVerteiler(TF_Uploader& fenster, QObject* sender, int verbindungen)

@@ -327,7 +327,8 @@ private slots:
         l.senden();
         QVERIFY(seitAbbruch.isValid());
         const QStringList t = l.texte();
-        QVERIFY2(seitAbbruch.elapsed() < 2000, qPrintable(QString::number(seitAbbruch.elapsed())));
+        // Every connection has stopped and the run is over within a second.
+        QVERIFY2(seitAbbruch.elapsed() < 1000, qPrintable(QString::number(seitAbbruch.elapsed())));
         QCOMPARE(t.count(QStringLiteral("Übertragung vom Anwender ABGEBROCHEN")), 1);
         // Every connection broke off its file: four of them were in flight.
         QCOMPARE(t.count(QStringLiteral("Übertragung wurde abgebrochen")), 4);
