@@ -236,11 +236,26 @@ bool TF_Uploader::eventFilter(QObject* objekt, QEvent* event) {
 // --- Status list -------------------------------------------------------------------------------
 
 void TF_Uploader::DetailStatus(const QString& meldung) {
-    ListBox->DetailStatus(meldung);
+    if (m_zeilenBlock)
+        m_zeilenBlock->append({StatusZeile::Detail, meldung});
+    else
+        ListBox->DetailStatus(meldung);
 }
 
 void TF_Uploader::IdFTP1Status(const QString& text) {
-    ListBox->IdFTP1Status(text);
+    if (m_zeilenBlock)
+        m_zeilenBlock->append({StatusZeile::Status, text});
+    else
+        ListBox->IdFTP1Status(text);
+}
+
+void TF_Uploader::StatusBlockSchreiben(const StatusBlock& block) {
+    for (const StatusZeile& z : block) {
+        if (z.art == StatusZeile::Status)
+            ListBox->IdFTP1Status(z.text);
+        else
+            ListBox->DetailStatus(z.text);
+    }
 }
 
 void TF_Uploader::FehlerStatus(const QString& meldung) {

@@ -2,6 +2,8 @@
 // The main window: project choice, local selection beside the server folder, status list, and
 // the buttons and menus that read, mark and send files. The class is split over several
 // tf_uploader_*.cpp files, one per concern; this header declares all of them.
+#include "app/statusblock.h"
+
 #include <QDateTime>
 #include <QMainWindow>
 #include <QString>
@@ -24,6 +26,7 @@ class StatusListBox;
 class TStatusLeiste;
 class ServerListeModell;
 class LokaleDateienModell;
+class SendeVerteiler;
 
 class TF_Uploader : public QMainWindow {
     Q_OBJECT
@@ -219,6 +222,20 @@ public:
     bool ProgrammBeendet = false;
     // The temporary copy being sent; the watchdog removes it before the program ends.
     QString TempKopiePfad;
+    // The run over several connections under way (sendeverteiler.h), else empty.
+    SendeVerteiler* m_verteiler = nullptr;
+    // While set, DetailStatus and IdFTP1Status collect their lines here instead of showing
+    // them: one file's lines are shown together once it is done.
+    StatusBlock* m_zeilenBlock = nullptr;
+    // Shows a block of lines in the status list, in order, at once.
+    void StatusBlockSchreiben(const StatusBlock& block);
+    // The gauges and speed of a run over several connections: the run's bytes moved and the
+    // largest file in flight.
+    void ParallelFortschrittZeigen(qint64 position, qint64 datei, qint64 dateiMaximum);
+    // What is left to send, below the local grid.
+    void RestZeigen(qint64 rest, qint64 restBytes);
+    // Counts a file handed out and names it in panel 0.
+    void DateiNummerZeigen(int zeile);
 
     // --- Status list and log file ------------------------------------------------------------
     void DetailStatus(const QString& meldung);

@@ -5,6 +5,7 @@
 #include "app/tf_uploader.h"
 
 #include "app/ohnefenster.h"
+#include "app/sendeverteiler.h"
 #include "app/statusleiste.h"
 #include "app/vorschau.h"
 #include "config/einstellungen.h"
@@ -151,6 +152,8 @@ void TF_Uploader::Timer_AbbruchTimer() {
         LogdateiSichern();
     if (!TempKopiePfad.isEmpty())
         QFile::remove(TempKopiePfad);
+    if (m_verteiler)
+        m_verteiler->TempKopienEntfernen();
     // The marks the run has gathered are written, so the files sent before the stall do not
     // go out again.
     UploadStatus::StandardFestschreiben();

@@ -5,6 +5,7 @@
 #include "app/tf_uploader.h"
 
 #include "app/lokaledateienmodell.h"
+#include "app/sendeverteiler.h"
 #include "app/sendeziel.h"
 #include "app/serverloeschung.h"
 #include "app/statusleiste.h"
@@ -31,6 +32,7 @@
 
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace tarvik {
 
@@ -222,9 +224,17 @@ void TF_Uploader::NeueSenden(QObject* Sender) {
     // whenever the run ends (abort, failure, exception, program end).
     UploadStatus::Standard().SammelnBeginnen();
     auto marken = qScopeGuard([] { UploadStatus::Standard().Festschreiben(); });
+    // Several connections where the project wants them and more than one file goes out;
+    // with one connection the run is the plain loop below.
+    const int verbindungen = std::clamp(p.Verbindungen, 1, 8);
+    const bool mehrere = verbindungen > 1 && modell->AnzahlMarkiert() > 1;
     try {
-        for (int zeile = 0; zeile < modell->rowCount() && !Abgebrochen && !ProgrammBeendet;
-             ++zeile) {
+        if (mehrere) {
+            SendeVerteiler verteiler(*this, Sender, verbindungen);
+            verteiler.Senden(rest, restBytes);
+        }
+        for (int zeile = 0;
+             !mehrere && zeile < modell->rowCount() && !Abgebrochen && !ProgrammBeendet; ++zeile) {
             if (!modell->Markiert(zeile))
                 continue;
             const qint64 groesse = modell->Groesse(zeile);
@@ -417,6 +427,11 @@ void TF_Uploader::DateisendenClick() {
 }
 
 void TF_Uploader::UebertragungAbbrechen() {
+    // The line is shown at once, not held back with the lines of the file in flight.
+    StatusBlock* block = std::exchange(m_zeilenBlock, nullptr);
+    auto zurueck = qScopeGuard([&] { m_zeilenBlock = block; });
+    if (m_verteiler)
+        m_verteiler->Abbrechen();
     try {
         IdFTP1->Abor();
         DetailStatus(QStringLiteral("Übertragung vom Anwender ABGEBROCHEN"));
@@ -425,9 +440,44 @@ void TF_Uploader::UebertragungAbbrechen() {
     }
 }
 
+// --- Pieces of the run over several connections (sendeverteiler.cpp) -----------------------
+
+void TF_Uploader::RestZeigen(qint64 rest, qint64 restBytes) {
+    AnzeigeTakt::Text(Label4, MarkierungZusammenfassen(rest, restBytes));
+}
+
+void TF_Uploader::DateiNummerZeigen(int zeile) {
+    DateiNummer += 1;
+    LokaleDateienModell* modell = LokalModell();
+    AnzeigeTakt::StatusText(
+        *this, 0,
+        QStringLiteral("  ") + QString::number(DateiNummer) + QStringLiteral(" - ") +
+            modell->Verzeichnis(zeile) + modell->Name(zeile) + QStringLiteral(" - ") +
+            modell->Text(zeile, LokaleDateienModell::SpalteBytes) + QStringLiteral(" Bytes"));
+}
+
+void TF_Uploader::ParallelFortschrittZeigen(qint64 position, qint64 datei, qint64 dateiMaximum) {
+    FortschrittMaximum = BytesMarkiert;
+    FortschrittPosition = std::clamp<qint64>(position, 0, std::max<qint64>(FortschrittMaximum, 0));
+    DateiMaximum = dateiMaximum;
+    BalkenSetzen(ProgressBar, FortschrittPosition, FortschrittMaximum);
+    BalkenSetzen(ProgressBarRechts, datei, DateiMaximum);
+    UploadStatus::Standard().FaelligFestschreiben();
+    AnzeigeTakt::StatusText(*this, 1, {});
+    if (FortschrittMaximum > 0)
+        AnzeigeTakt::StatusText(*this, 1,
+                                GeschwindigkeitText(FortschrittPosition,
+                                                    StartZeit.msecsTo(QDateTime::currentDateTime()),
+                                                    DateiMaximum));
+}
+
 // --- Progress, speed and the watchdog ------------------------------------------------------
 
 void TF_Uploader::IdFTP1WorkBegin(qint64 maximum) {
+    if (m_verteiler) {
+        m_verteiler->Beginn(0, maximum);
+        return;
+    }
     // The left gauge shows the whole run (the marked total of its start), the right one the
     // file being moved; the session knows its size in 64 bits.
     FortschrittMaximum = BytesMarkiert;
@@ -440,6 +490,10 @@ void TF_Uploader::IdFTP1WorkBegin(qint64 maximum) {
 }
 
 void TF_Uploader::IdFTP1Work(qint64 anzahl) {
+    if (m_verteiler) {
+        m_verteiler->Fortschritt(0, anzahl);
+        return;
+    }
     Timer_Abbruch->stop();
     FortschrittPosition = std::clamp<qint64>(FortschrittErledigt + anzahl, 0,
                                              std::max<qint64>(FortschrittMaximum, 0));
@@ -467,6 +521,10 @@ void TF_Uploader::WaechterStarten() {
 }
 
 void TF_Uploader::IdFTP1WorkEnd() {
+    if (m_verteiler) {
+        m_verteiler->Ende(0);
+        return;
+    }
     FortschrittErledigt = FortschrittPosition;
     BytesErledigt = decltype(BytesErledigt)(FortschrittPosition);
     Timer_Abbruch->stop();

@@ -252,6 +252,7 @@ void FtpSitzung::Verbinden() {
     if (m_beschaeftigt || m_beendet)
         Ausfuehren([](Maschine&) {}); // refused with the session's own message
     MaschineWaehlen();
+    m_angenommen.clear();
     // A fingerprint accepted for another server or port proves nothing about this one.
     const bool gilt =
         !m_fingerabdruckFuer.isEmpty() && m_fingerabdruckFuer == ZertifikatZiel(m_host, m_port);
@@ -279,6 +280,7 @@ void FtpSitzung::Verbinden() {
             m_fingerabdruckFuer = ZertifikatZiel(m_host, m_port);
         }
         VerbindenEinmal(angenommen, {});
+        m_angenommen = angenommen;
     } catch (const SftpHostSchluesselFehler& e) {
         // Only a key never seen is asked about; a changed one is refused with both prints.
         if (!e.unbekannt() || !m_hostSchluesselFrage)
@@ -292,6 +294,7 @@ void FtpSitzung::Verbinden() {
             m_hostSchluesselFuer = ZertifikatZiel(m_host, m_port);
         }
         VerbindenEinmal({}, angenommen);
+        m_angenommen = angenommen;
     }
     if (m_autoLogin)
         ResteEntfernen();

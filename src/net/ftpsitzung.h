@@ -77,6 +77,12 @@ public:
         m_hostSchluesselFrage = std::move(frage);
     }
     void setPassphraseFrage(PassphraseRueckfrage frage) { m_passphraseFrage = std::move(frage); }
+    // The passphrase the question gave (memory only), for further sessions of the same run.
+    QString Passphrase() const { return m_passphrase; }
+    void setPassphrase(const QString& passphrase) { m_passphrase = passphrase; }
+    // The certificate fingerprint or SFTP host key the user accepted at the last Verbinden
+    // (for this time or for good); empty when it passed the check or was trusted before.
+    QString AngenommenerFingerabdruck() const { return m_angenommen; }
     // Longest wait for a server reply or for data to move, in ms (default 60 000).
     int Timeout() const;
     void setTimeout(int ms);
@@ -206,6 +212,7 @@ private:
     QString m_passphrase; // asked once per key file, kept in memory only
     HostSchluesselRueckfrage m_hostSchluesselFrage;
     PassphraseRueckfrage m_passphraseFrage;
+    QString m_angenommen;
 };
 
 } // namespace tarvik

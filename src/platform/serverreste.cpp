@@ -4,8 +4,11 @@
 
 #include "config/verzeichnisse.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -25,6 +28,13 @@ struct Speicher {
     sqlite3* db = nullptr;
     ~Speicher() { sqlite3_close(db); }
 };
+
+// The connections of an upload run record and forget their temporary files from their own
+// threads: one at a time through the one store.
+QMutex& sperre() {
+    static QMutex m;
+    return m;
+}
 
 std::unique_ptr<Speicher>& offen() {
     static std::unique_ptr<Speicher> speicher;
@@ -53,9 +63,12 @@ sqlite3* Datenbank() {
 }
 
 bool Ausfuehren(const char* sql, const QString& konto, const QString& pfad) {
-    // A run gathers its marks in an open transaction on the store's other connection; this
-    // one would wait for it in vain on the same thread, so the marks are written first.
-    UploadStatus::StandardFestschreiben();
+    // A run gathers its marks in an open transaction on the store's other connection, on the
+    // window's thread; this one would wait for it in vain there, so the marks are written
+    // first. The connections of a parallel run (own threads) gather nothing.
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        UploadStatus::StandardFestschreiben();
+    const QMutexLocker gesperrt(&sperre());
     sqlite3* db = Datenbank();
     if (!db)
         return false;
@@ -87,6 +100,7 @@ bool Vergessen(const QString& konto, const QString& pfad) {
 
 QStringList Liste(const QString& konto) {
     QStringList pfade;
+    const QMutexLocker gesperrt(&sperre());
     sqlite3* db = Datenbank();
     sqlite3_stmt* a = nullptr;
     if (!db ||
@@ -102,6 +116,7 @@ QStringList Liste(const QString& konto) {
 }
 
 void Schliessen() {
+    const QMutexLocker gesperrt(&sperre());
     offen().reset();
 }
 

@@ -36,6 +36,9 @@ struct TestProjekt {
     // "Loeschen", written only when on; "NieLoeschen", written when not empty.
     bool loeschen = false;
     QString nieLoeschen;
+    // "Verbindungen": these fixtures describe the run over one connection, step by step; the
+    // tests of several connections at once set more.
+    int verbindungen = 1;
     QList<QPair<QString, QString>> zusatz; // further keys, written last
 };
 
@@ -70,7 +73,8 @@ inline QByteArray IniText(const QList<TestProjekt>& projekte, const Schluessel& 
           << QStringLiteral("NichtSendenCheck=") + Wahr(p.nichtSendenCheck)
           << QStringLiteral("Attribut=") + Wahr(p.attribut)
           << QStringLiteral("Port=") + QString::number(p.port)
-          << QStringLiteral("SicherHochladen=") + Wahr(p.sicher);
+          << QStringLiteral("SicherHochladen=") + Wahr(p.sicher)
+          << QStringLiteral("Verbindungen=") + QString::number(p.verbindungen);
         if (p.tls != 0)
             z << QStringLiteral("TLS=") + QString::number(p.tls);
         if (!p.zertifikat.isEmpty())

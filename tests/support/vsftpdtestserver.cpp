@@ -87,7 +87,10 @@ bool VsftpdTestServer::starten(const Optionen& optionen) {
         QStringLiteral("rsa_cert_file=") + optionen.zertifikat,
         QStringLiteral("rsa_private_key_file=") + optionen.schluessel,
     };
-    f.write((zeilen +
+    QStringList grenze;
+    if (optionen.maxProIp > 0)
+        grenze << QStringLiteral("max_per_ip=%1").arg(optionen.maxProIp);
+    f.write((zeilen + grenze +
              (optionen.zertifikat.isEmpty() ? QStringList{QStringLiteral("ssl_enable=NO")} : tls))
                 .join(u'\n')
                 .toUtf8() +

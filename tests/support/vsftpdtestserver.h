@@ -19,6 +19,7 @@ public:
         QString zertifikat; // PEM files; without them plain FTP
         QString schluessel;
         bool implizit = false; // TLS from the first byte instead of AUTH TLS
+        int maxProIp = 0;      // max_per_ip: connections one address may hold; 0 no limit
     };
 
     explicit VsftpdTestServer(const Optionen& optionen);

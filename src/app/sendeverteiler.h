@@ -1,0 +1,107 @@
+#pragma once
+// The upload run over several connections: the window's own session is connection 1, the
+// others are SendeVerbindung objects opened for the run. On the window's thread it hands out
+// the marked files, has connection 1 create the server folders before their files are handed
+// out, writes each file's status lines as one block when it is done, records each file as sent
+// once its upload is confirmed, and shows the progress of the whole run.
+#include "app/sendeverbindung.h"
+#include "app/sendeziel.h"
+#include "platform/uploadstatus.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QEventLoop;
+
+namespace tarvik {
+
+class TF_Uploader;
+
+class SendeVerteiler {
+public:
+    // `verbindungen`: the project's number of connections (2..8), connection 1 included.
+    SendeVerteiler(TF_Uploader& fenster, QObject* sender, int verbindungen);
+    ~SendeVerteiler();
+    SendeVerteiler(const SendeVerteiler&) = delete;
+    SendeVerteiler& operator=(const SendeVerteiler&) = delete;
+
+    // Sends every marked row; `rest` and `restBytes` count down as the run's loop does.
+    void Senden(qint64& rest, qint64& restBytes);
+    // The user's abort: every connection stops its transfer, no file starts any more.
+    void Abbrechen();
+    // For the watchdog's end of the program: the temporary copies in flight go.
+    void TempKopienEntfernen();
+    // Progress of connection `k` (0: the window's session).
+    void Beginn(int k, qint64 maximum);
+    void Fortschritt(int k, qint64 anzahl);
+    void Ende(int k);
+
+private:
+    struct Datei {
+        int zeile = 0;
+        QString name;
+        QString pfad;
+        QByteArray pfadLokal;
+        qint64 groesse = 0;
+        int ordner = 0;
+    };
+    struct Ordner {
+        QString pfad;
+        std::deque<int> dateien; // not yet handed out, in the grid's order
+    };
+    struct Kanal {
+        std::unique_ptr<SendeVerbindung> verbindung; // empty for connection 1
+        bool offen = false;                          // logged in and usable
+        int datei = -1;                              // the file in flight
+        std::optional<DateiWerte> werte;             // its values before it was sent
+        std::unique_ptr<TempKopie> kopie;
+        bool laeuft = false; // a transfer is under way
+        qint64 anzahl = 0;
+        qint64 maximum = 0;
+        QElapsedTimer letzte; // since the last progress
+    };
+
+    void sammeln();
+    void verbindungenStarten(int weitere);
+    void verbunden(int k, const VerbindenErgebnis& e);
+    void ordnerAnlegen();
+    int dateiNehmen();
+    void verteilen();
+    bool auftragStarten(int k, int d);
+    void gesendet(int k, const SendeErgebnis& e);
+    void eigeneDatei(int d);
+    bool halt() const;
+    bool inFlug() const;
+    void warten();
+    void wecken();
+    void anzeigen();
+    void zeile(const QString& text);
+    void restZaehlen(const Datei& f);
+    void markeSchreiben();
+    void waechterPruefen();
+
+    TF_Uploader& m_fenster;
+    QObject* m_sender;
+    int m_verbindungen;
+    std::vector<Datei> m_dateien;
+    std::vector<Ordner> m_ordner;
+    int m_bereit = 0;       // folders [0, m_bereit) are there on the server
+    int m_ordnerZeiger = 0; // first ready folder that may still hold files
+    std::vector<Kanal> m_kanaele;
+    int m_verbindenOffen = 0;    // connections still logging in
+    bool m_abgelehnt = false;    // the server refused a connection
+    bool m_fehler = false;       // a file failed on a further connection
+    bool m_abbruch = false;      // the user aborted
+    bool m_ordnerFehler = false; // a server folder could not be reached or created
+    qint64* m_rest = nullptr;
+    qint64* m_restBytes = nullptr;
+    QEventLoop* m_schleife = nullptr;
+    QTimer m_waechter;
+};
+
+} // namespace tarvik
