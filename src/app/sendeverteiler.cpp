@@ -1,6 +1,7 @@
 #include "app/sendeverteiler.h"
 
 #include "app/lokaledateienmodell.h"
+#include "app/serverloeschung.h"
 #include "app/tf_uploader.h"
 #include "config/einstellungen.h"
 #include "config/uebertragungsart.h"
@@ -220,10 +221,15 @@ void SendeVerteiler::gesendet(int k, const SendeErgebnis& e) {
         zeilen.append({StatusZeile::Detail, f.pfad + QStringLiteral(" erfolgreich gesendet")});
         m_fenster.AnzahlGesendet += 1;
         const TProjektDaten& p = ProjektDaten();
-        if (!(p.AutoProjekt && !p.AttributSetzen) && c.werte) {
-            UploadStatus::Standard().AlsGesendetMarkieren(f.pfadLokal, *c.werte, e.inhalt);
-            markeSchreiben();
-        }
+        // Where the file went is recorded with its mark, as over one connection: once it is
+        // gone locally, exactly that path is deleted on the server.
+        const QString serverPfad = ServerPfadBilden(m_ordner[size_t(f.ordner)].pfad, f.name);
+        if (!(p.AutoProjekt && !p.AttributSetzen) && c.werte)
+            UploadStatus::Standard().AlsGesendetMarkieren(f.pfadLokal, *c.werte, e.inhalt,
+                                                          ProjektKonto(p), serverPfad);
+        else
+            UploadStatus::Standard().ServerPfadMerken(f.pfadLokal, ProjektKonto(p), serverPfad);
+        markeSchreiben();
         m_fenster.LokalModell()->MarkierungSetzen(f.zeile, false);
     } else if (m_abbruch) {
         zeilen.append({StatusZeile::Detail, QStringLiteral("Übertragung wurde abgebrochen")});

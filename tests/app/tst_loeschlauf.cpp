@@ -91,6 +91,7 @@ private slots:
         QTest::addColumn<QStringList>("befehle"); // DELE and RMD of the second run
         QTest::addColumn<QStringList>("bleibt");  // still on the server afterwards
         QTest::addColumn<QStringList>("weg");     // gone from the server afterwards
+        QTest::addColumn<int>("verbindungen");
         const QStringList keine;
         auto l = [](std::initializer_list<const char*> t) {
             QStringList r;
@@ -104,26 +105,32 @@ private slots:
 
         QTest::newRow("gesendet, lokal gelöscht")
             << true << QString() << l({"a.htm"}) << false << 0 << l({"DELE /web/a.htm"})
-            << l({"web/c.pdf"}) << l({"web/a.htm"});
+            << l({"web/c.pdf"}) << l({"web/a.htm"}) << 1;
         QTest::newRow("geschützt") << true << QStringLiteral("downloads/*;*.pdf") << l({"c.pdf"})
-                                   << false << 0 << keine << l({"web/c.pdf"}) << keine;
-        QTest::newRow("ohne Loeschen") << false << QString() << l({"a.htm", "sub/b.htm"}) << false
-                                       << 0 << keine << l({"web/a.htm", "web/sub/b.htm"}) << keine;
+                                   << false << 0 << keine << l({"web/c.pdf"}) << keine << 1;
+        QTest::newRow("ohne Loeschen")
+            << false << QString() << l({"a.htm", "sub/b.htm"}) << false << 0 << keine
+            << l({"web/a.htm", "web/sub/b.htm"}) << keine << 1;
         QTest::newRow("erstellter Ordner geleert")
             << true << QString() << l({"sub/b.htm"}) << false << 0
-            << l({"DELE /web/sub/b.htm", "RMD /web/sub"}) << keine << l({"web/sub"});
+            << l({"DELE /web/sub/b.htm", "RMD /web/sub"}) << keine << l({"web/sub"}) << 1;
         QTest::newRow("vorgefundener Ordner bleibt")
             << true << QString() << l({"alt/d.htm"}) << false << 0 << l({"DELE /web/alt/d.htm"})
-            << l({"web/alt"}) << l({"web/alt/d.htm"});
+            << l({"web/alt"}) << l({"web/alt/d.htm"}) << 1;
         QTest::newRow("Vorschau") << true << QString() << l({"a.htm", "sub/b.htm"}) << true << 0
-                                  << keine << l({"web/a.htm", "web/sub/b.htm"}) << keine;
+                                  << keine << l({"web/a.htm", "web/sub/b.htm"}) << keine << 1;
         QTest::newRow("lokaler Ordner leer") << true << QString() << l({"*"}) << false << 1 << keine
-                                             << l({"web/a.htm", "web/sub/b.htm"}) << keine;
+                                             << l({"web/a.htm", "web/sub/b.htm"}) << keine << 1;
         QTest::newRow("lokaler Ordner fehlt")
             << true << QString() << l({"!"}) << false << 1 << keine
-            << l({"web/a.htm", "web/sub/b.htm"}) << keine;
+            << l({"web/a.htm", "web/sub/b.htm"}) << keine << 1;
         QTest::newRow("mehr als 20 %") << true << QString() << viele << false << 1 << keine
-                                       << l({"web/viel/f01.htm", "web/viel/f11.htm"}) << keine;
+                                       << l({"web/viel/f01.htm", "web/viel/f11.htm"}) << keine << 1;
+        // Files sent by the run's further connections are recorded as well.
+        QTest::newRow("mehrere Verbindungen")
+            << true << QString() << l({"sub/b.htm", "a.htm"}) << false << 0
+            << l({"DELE /web/a.htm", "DELE /web/sub/b.htm", "RMD /web/sub"}) << keine
+            << l({"web/sub", "web/a.htm"}) << 4;
     }
 
     void loeschen() {
@@ -135,6 +142,7 @@ private slots:
         QFETCH(QStringList, befehle);
         QFETCH(QStringList, bleibt);
         QFETCH(QStringList, weg);
+        QFETCH(int, verbindungen);
 
         QTemporaryDir logOrdner;
         const QString log = logOrdner.filePath(QStringLiteral("befehle.log"));
@@ -159,6 +167,7 @@ private slots:
         p.autoProjekt = true;
         p.loeschen = loeschen;
         p.nieLoeschen = nieLoeschen;
+        p.verbindungen = verbindungen;
         prog.konfigurieren(p);
         QCOMPARE(prog.laufen(), 0);
         QCOMPARE(Befehle(log, {QStringLiteral("STOR")}).size(), dateien.size());
