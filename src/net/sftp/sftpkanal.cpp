@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 
 namespace tarvik {
 
@@ -17,11 +18,19 @@ enum : quint8 {
     kOpen = 3,
     kClose = 4,
     kWrite = 6,
+    kFstat = 8,
     kStatus = 101,
     kHandle = 102,
+    kAttrs = 105,
     kExtended = 200,
 };
-enum : quint32 { kWriteFlag = 0x02, kCreat = 0x08, kTrunc = 0x10, kAttrPermissions = 0x04 };
+enum : quint32 {
+    kWriteFlag = 0x02,
+    kCreat = 0x08,
+    kTrunc = 0x10,
+    kAttrSize = 0x01,
+    kAttrPermissions = 0x04
+};
 
 void U32(QByteArray& b, quint32 v) {
     char t[4];
@@ -56,6 +65,10 @@ public:
         const QByteArray t = m_d.mid(m_pos, n);
         m_pos += n;
         return t;
+    }
+    quint64 u64() {
+        const quint64 hoch = u32();
+        return (hoch << 32) | u32();
     }
     bool ende() const { return m_pos >= m_d.size(); }
 
@@ -171,9 +184,9 @@ void SftpKanal::posixRename(const QByteArray& alt, const QByteArray& neu) {
                                  .arg(QString::fromUtf8(alt), QString::fromUtf8(neu)));
 }
 
-void SftpKanal::hochladen(const QByteArray& pfad, QIODevice& quelle, quint32 modus,
-                          const std::function<void(qint64)>& fortschritt,
-                          const std::atomic<bool>& abbruch) {
+qint64 SftpKanal::hochladen(const QByteArray& pfad, QIODevice& quelle, quint32 modus,
+                            const std::function<void(qint64)>& fortschritt,
+                            const std::atomic<bool>& abbruch) {
     const QString name = QString::fromUtf8(pfad);
     QByteArray n;
     Text(n, pfad);
@@ -251,12 +264,33 @@ void SftpKanal::hochladen(const QByteArray& pfad, QIODevice& quelle, quint32 mod
     }
     QByteArray c;
     Text(c, handle);
-    id = m_naechsteId++;
-    senden(kClose, c, id);
-    const Antwort zu = antwort();
+    // The server's size of the file is asked on the handle together with the close: the check
+    // after sending costs no round trip of its own.
+    quint32 statId = 0;
+    if (fehler.isEmpty()) {
+        statId = m_naechsteId++;
+        senden(kFstat, c, statId);
+    }
+    const quint32 zuId = m_naechsteId++;
+    senden(kClose, c, zuId);
+    qint64 groesse = -1;
+    std::optional<Antwort> zu;
+    for (int offenAntworten = statId ? 2 : 1; offenAntworten > 0; --offenAntworten) {
+        Antwort r = antwort();
+        if (r.id == zuId) {
+            zu = std::move(r);
+        } else if (r.id == statId && r.typ == kAttrs) {
+            Leser l(r.daten);
+            if (l.u32() & kAttrSize)
+                groesse = qint64(l.u64());
+        } else if (r.id != statId) {
+            kaputt(QStringLiteral("Unerwartete SFTP-Antwort des Servers."));
+        }
+    }
     if (!fehler.isEmpty())
         throw FtpFehler(fehler, fehlerCode);
-    statusPruefen(zu, name + QStringLiteral(" kann nicht geschlossen werden"));
+    statusPruefen(*zu, name + QStringLiteral(" kann nicht geschlossen werden"));
+    return groesse;
 }
 
 } // namespace tarvik

@@ -89,9 +89,10 @@ public:
     qint64 groesse(const QString& name);
     void hochladen(const QString& lokal, const QString& entfernt, const Fortschritt& f = {});
     // The same from an open source of `gesamt` bytes (the progress's total; the source may end
-    // earlier or later, e.g. after a line-end conversion).
-    void hochladen(QIODevice& quelle, qint64 gesamt, const QString& entfernt,
-                   const Fortschritt& f = {});
+    // earlier or later, e.g. after a line-end conversion). Answers the file's size on the
+    // server after the upload (-1 when the server doesn't say).
+    qint64 hochladen(QIODevice& quelle, qint64 gesamt, const QString& entfernt,
+                     const Fortschritt& f = {});
     // True when the key file can't be read without a passphrase (or can't be read at all).
     static bool SchluesselBrauchtPassphrase(const QString& pfad);
     void herunterladen(const QString& entfernt, const QString& lokal, const Fortschritt& f = {});

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <utility>
+
 #include <sys/stat.h>
 
 namespace tarvik {
@@ -140,6 +142,7 @@ void SftpProtokoll::verlorenPruefen() {
 }
 
 template <typename F> auto SftpProtokoll::ausfuehren(F&& f) -> decltype(f()) {
+    m_hochgeladen = {};
     if (!m_sftp.verbunden())
         throw FtpFehler(QStringLiteral("Keine Verbindung zum Server."));
     try {
@@ -168,6 +171,7 @@ void SftpProtokoll::verbinden(const QString& host, quint16 port) {
     if (m_warVerbunden || m_sftp.verbunden())
         trennen();
     m_begruessung.clear();
+    m_hochgeladen = {};
     m_sftp.abbruchZuruecksetzen();
     status(FtpStatus::Aufloesen, QStringLiteral("Suche Host %1 ...").arg(host));
     status(FtpStatus::Verbinden, QStringLiteral("Verbinde mit %1:%2 ...").arg(host).arg(port));
@@ -225,6 +229,9 @@ void SftpProtokoll::trennen() {
 FtpAntwort SftpProtokoll::befehl(const QString& zeile) {
     const QString verb = zeile.section(u' ', 0, 0).toUpper();
     const QString rest = zeile.section(u' ', 1);
+    const Hochgeladen hochgeladen = std::exchange(m_hochgeladen, {});
+    if (verb == QLatin1String("SIZE") && hochgeladen.groesse >= 0 && rest == hochgeladen.name)
+        return {213, QStringLiteral("213 ") + QString::number(hochgeladen.groesse)};
     try {
         if (verb == QLatin1String("NOOP"))
             return {200, QStringLiteral("200 OK")};
@@ -348,10 +355,11 @@ void SftpProtokoll::stor(const QString& lokal, const QString& entfernt, const Mi
     status(FtpStatus::Uebertragung, QStringLiteral("Übertragung gestartet: %1").arg(entfernt));
     try {
         SftpFortschritt fortschritt(m_rueck, FtpWorkMode::Schreiben, datei.size());
-        ausfuehren([&] {
-            m_sftp.hochladen(quelle, datei.size(), entfernt,
-                             [&](qint64 erledigt, qint64) { fortschritt.stand(erledigt); });
+        const qint64 groesse = ausfuehren([&] {
+            return m_sftp.hochladen(quelle, datei.size(), entfernt,
+                                    [&](qint64 erledigt, qint64) { fortschritt.stand(erledigt); });
         });
+        m_hochgeladen = {entfernt, groesse};
     } catch (const FtpFehler&) {
         if (m_sftp.verbunden() && m_sftp.abgebrochen())
             status(FtpStatus::Abgebrochen, QStringLiteral("Übertragung abgebrochen."));

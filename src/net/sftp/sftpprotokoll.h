@@ -68,6 +68,12 @@ private:
     std::atomic<bool> m_beendet{false};
     FtpTransferType m_typ = FtpTransferType::Binaer;
     QString m_begruessung;
+    // The server's size of the file just uploaded, asked together with its close: the SIZE
+    // that checks that upload right after it is answered from here. Any other call drops it.
+    struct Hochgeladen {
+        QString name;
+        qint64 groesse = -1;
+    } m_hochgeladen;
     bool m_ssh = false;          // the SSH connection stands (the login may follow)
     bool m_warVerbunden = false; // a connection stood that has not been reported lost
 };

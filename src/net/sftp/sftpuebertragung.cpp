@@ -25,13 +25,13 @@ void SftpMaschine::hochladen(const QString& lokal, const QString& entfernt, cons
     hochladen(quelle, quelle.size(), entfernt, f);
 }
 
-void SftpMaschine::hochladen(QIODevice& quelle, qint64 gesamt, const QString& entfernt,
-                             const Fortschritt& f) {
+qint64 SftpMaschine::hochladen(QIODevice& quelle, qint64 gesamt, const QString& entfernt,
+                               const Fortschritt& f) {
     verbindungNoetig();
     if (f)
         f(0, gesamt);
     try {
-        kanal().hochladen(
+        return kanal().hochladen(
             pfad(entfernt), quelle, 0644,
             [&](qint64 erledigt) {
                 if (f)
