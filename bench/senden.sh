@@ -16,7 +16,8 @@
 #   by its fingerprint), lftp with ftp:ssl-force; target <= 1.5 in both cases;
 #   BUILD=<build folder with the tarvik executable> (default build-bench, built if needed);
 #   PROFIL="perf record -g --" runs the program under a profiler; BEHALTEN=1 keeps the work folder;
-#   SICHER=1 sets the project's SicherHochladen (temporary name, then rename; off by default)
+#   SICHER=1 sets the project's SicherHochladen (temporary name, then rename; off by default);
+#   VERBINDUNGEN=4 the project's number of connections
 set -euo pipefail
 hier=$(cd "$(dirname "$0")" && pwd)
 wurzel=$(dirname "$hier")
@@ -104,7 +105,7 @@ ini_schreiben() { # $1: "Kopie in Temp" 0 or 1
         "Kennwort=$kennwort" "Lokales Verzeichnis=$lokal/" "Server-Verzeichnis=$ziel/tarvik" \
         "Passive Übertragung=1" "Connect via LAN=1" "Sound abspielen=0" "Autoprojekt=1" \
         "Dateimaske=*.*" "Unterverzeichnisse=1" "Attribut=1" "Port=$port" \
-        "SicherHochladen=${SICHER:-0}" "${tls_ini[@]}" |
+        "SicherHochladen=${SICHER:-0}" "Verbindungen=${VERBINDUNGEN:-4}" "${tls_ini[@]}" |
         iconv -f UTF-8 -t CP1252 >"$konfig/Tarvik/tarvik.ini"
 }
 
@@ -180,4 +181,5 @@ for fall in $faelle; do
         fi
     done
 done
-printf 'SicherHochladen=%s, load: %s\n' "${SICHER:-0}" "$(cut -d' ' -f1-3 /proc/loadavg)"
+printf 'SicherHochladen=%s, Verbindungen=%s, load: %s\n' "${SICHER:-0}" "${VERBINDUNGEN:-4}" \
+    "$(cut -d' ' -f1-3 /proc/loadavg)"
