@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QSemaphore>
 
+#include <algorithm>
 #include <atomic>
 
 namespace tarvik {
@@ -467,6 +468,27 @@ void FtpSitzung::Stor(const QString& lokal, const QString& entfernt,
                       const std::function<void(const char*, qint64)>& gelesen) {
     ++m_ordnerStand;
     Ausfuehren([&](Maschine& m) { m.stor(lokal, entfernt, gelesen); });
+}
+
+FtpAntwort FtpSitzung::StorAb(const QString& lokal, const QString& entfernt, qint64 ab,
+                              const std::function<void(const char*, qint64)>& gelesen,
+                              const QString& danach) {
+    ++m_ordnerStand;
+    FtpAntwort antwort;
+    Ausfuehren([&](Maschine& m) {
+        m.storAb(lokal, entfernt, ab, gelesen);
+        if (!danach.isEmpty())
+            antwort = m.befehl(danach);
+    });
+    return antwort;
+}
+
+bool FtpSitzung::Fortsetzbar() const {
+    if (m_protokoll == SitzungsProtokoll::Sftp)
+        return true;
+    return std::any_of(m_features.begin(), m_features.end(), [](const QString& f) {
+        return f.simplified().compare(QLatin1String("REST STREAM"), Qt::CaseInsensitive) == 0;
+    });
 }
 
 void FtpSitzung::Retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) {

@@ -122,6 +122,14 @@ public:
     // of the file just sent); answers that command's reply, refusals included.
     FtpAntwort Stor(const QString& lokal, const QString& entfernt,
                     const std::function<void(const char*, qint64)>& gelesen, const QString& danach);
+    // Continues `entfernt`, which holds the first `ab` bytes of the local file, with the rest
+    // (REST + STOR, over SFTP a write at the offset); `gelesen` still sees the whole file from
+    // byte 0. `danach` as with Stor; empty: no command, an empty reply.
+    FtpAntwort StorAb(const QString& lokal, const QString& entfernt, qint64 ab,
+                      const std::function<void(const char*, qint64)>& gelesen,
+                      const QString& danach = {});
+    // Whether StorAb can be used on this connection (FEAT offers "REST STREAM", or SFTP).
+    bool Fortsetzbar() const;
     // Fetches `entfernt` into `lokal`. Without ueberschreiben an existing local file fails the
     // call before anything is sent.
     void Retr(const QString& entfernt, const QString& lokal, bool ueberschreiben);

@@ -76,6 +76,10 @@ public:
     virtual QList<FtpListenEintrag> list(const QString& angabe, bool melden = true) = 0;
     virtual void stor(const QString& lokal, const QString& entfernt,
                       const Mitleser& gelesen = {}) = 0;
+    // The same from byte `ab` on, written after the first `ab` bytes already in `entfernt`
+    // (binary only); `gelesen` still sees the whole file from byte 0.
+    virtual void storAb(const QString& lokal, const QString& entfernt, qint64 ab,
+                        const Mitleser& gelesen = {}) = 0;
     virtual void retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) = 0;
 
     virtual QString begruessung() const = 0;

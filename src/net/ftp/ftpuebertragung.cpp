@@ -2,6 +2,7 @@
 #include "net/ftpmaschine.h"
 
 #include "net/direktsenden.h"
+#include "net/fortsetzen.h"
 #include "net/ftp/ftpintern.h"
 #include "net/ftppruefung.h"
 #include "net/ftpzeilenenden.h"
@@ -285,21 +286,34 @@ void FtpMaschine::schlangeAbwarten(Datenkanal& kanal, Fortschritt& fortschritt,
 }
 
 void FtpMaschine::stor(const QString& lokal, const QString& entfernt, const Mitleser& gelesen) {
+    storAb(lokal, entfernt, 0, gelesen);
+}
+
+void FtpMaschine::storAb(const QString& lokal, const QString& entfernt, qint64 ab,
+                         const Mitleser& gelesen) {
     verbindungNoetig();
     pruefeText(entfernt, QStringLiteral("Der Dateiname"));
+    if (ab > 0 && m_typ == FtpTransferType::Ascii)
+        throw FtpFehler(QStringLiteral("Eine Textübertragung kann nicht fortgesetzt werden."));
+    if (ab > 0 && !std::any_of(m_features.begin(), m_features.end(), [](const QString& f) {
+            return f.simplified().compare(QLatin1String("REST STREAM"), Qt::CaseInsensitive) == 0;
+        }))
+        throw FtpFehler(QStringLiteral("Der Server kann keine Übertragung fortsetzen (REST "
+                                       "STREAM)."));
     QFile datei(lokal);
     if (!datei.open(QIODevice::ReadOnly))
         throw FtpFehler(QStringLiteral("Die lokale Datei %1 kann nicht gelesen werden: %2")
                             .arg(lokal, datei.errorString()));
+    AnfangUeberspringen(datei, ab, gelesen);
     std::optional<MitgelesenerLeser> mitgelesen;
     if (gelesen)
         mitgelesen.emplace(datei, gelesen);
     QIODevice& quelle = mitgelesen ? static_cast<QIODevice&>(*mitgelesen) : datei;
     Datenkanal kanal;
-    datenStarten(QStringLiteral("STOR ") + entfernt, kanal);
+    datenStarten(QStringLiteral("STOR ") + entfernt, kanal, true, ab);
     status(FtpStatus::Uebertragung, QStringLiteral("Übertragung gestartet: %1").arg(entfernt));
     {
-        Fortschritt fortschritt(m_rueck, FtpWorkMode::Schreiben, datei.size());
+        Fortschritt fortschritt(m_rueck, FtpWorkMode::Schreiben, datei.size() - ab);
         datenSenden(kanal, quelle, fortschritt);
         datenAbschliessen(kanal);
         fortschritt.schluss();

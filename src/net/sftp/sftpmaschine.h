@@ -89,9 +89,10 @@ public:
     qint64 groesse(const QString& name);
     void hochladen(const QString& lokal, const QString& entfernt, const Fortschritt& f = {});
     // The same from an open source of `gesamt` bytes (the progress's total; the source may end
-    // earlier or later, e.g. after a line-end conversion).
+    // earlier or later, e.g. after a line-end conversion). With `ab`, the file is not truncated
+    // and the source is written from that offset on.
     void hochladen(QIODevice& quelle, qint64 gesamt, const QString& entfernt,
-                   const Fortschritt& f = {});
+                   const Fortschritt& f = {}, qint64 ab = 0);
     // True when the key file can't be read without a passphrase (or can't be read at all).
     static bool SchluesselBrauchtPassphrase(const QString& pfad);
     void herunterladen(const QString& entfernt, const QString& lokal, const Fortschritt& f = {});

@@ -1,5 +1,6 @@
 #include "net/sftp/sftpprotokoll.h"
 
+#include "net/fortsetzen.h"
 #include "net/ftpzeilenenden.h"
 
 #include <QElapsedTimer>
@@ -338,19 +339,28 @@ QList<FtpListenEintrag> SftpProtokoll::list(const QString& angabe, bool melden) 
 }
 
 void SftpProtokoll::stor(const QString& lokal, const QString& entfernt, const Mitleser& gelesen) {
+    storAb(lokal, entfernt, 0, gelesen);
+}
+
+void SftpProtokoll::storAb(const QString& lokal, const QString& entfernt, qint64 ab,
+                           const Mitleser& gelesen) {
     if (!m_sftp.verbunden())
         throw FtpFehler(QStringLiteral("Keine Verbindung zum Server."));
+    if (ab > 0 && m_typ == FtpTransferType::Ascii)
+        throw FtpFehler(QStringLiteral("Eine Textübertragung kann nicht fortgesetzt werden."));
     QFile datei(lokal);
     if (!datei.open(QIODevice::ReadOnly))
         throw FtpFehler(QStringLiteral("Die lokale Datei %1 kann nicht gelesen werden: %2")
                             .arg(lokal, datei.errorString()));
+    AnfangUeberspringen(datei, ab, gelesen);
     SftpQuelle quelle(datei, gelesen, m_typ == FtpTransferType::Ascii);
     status(FtpStatus::Uebertragung, QStringLiteral("Übertragung gestartet: %1").arg(entfernt));
     try {
-        SftpFortschritt fortschritt(m_rueck, FtpWorkMode::Schreiben, datei.size());
+        SftpFortschritt fortschritt(m_rueck, FtpWorkMode::Schreiben, datei.size() - ab);
         ausfuehren([&] {
-            m_sftp.hochladen(quelle, datei.size(), entfernt,
-                             [&](qint64 erledigt, qint64) { fortschritt.stand(erledigt); });
+            m_sftp.hochladen(
+                quelle, datei.size() - ab, entfernt,
+                [&](qint64 erledigt, qint64) { fortschritt.stand(erledigt); }, ab);
         });
     } catch (const FtpFehler&) {
         if (m_sftp.verbunden() && m_sftp.abgebrochen())

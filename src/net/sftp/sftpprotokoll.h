@@ -44,6 +44,8 @@ public:
     void setTransferType(FtpTransferType typ) override { m_typ = typ; }
     QList<FtpListenEintrag> list(const QString& angabe, bool melden = true) override;
     void stor(const QString& lokal, const QString& entfernt, const Mitleser& gelesen = {}) override;
+    void storAb(const QString& lokal, const QString& entfernt, qint64 ab,
+                const Mitleser& gelesen = {}) override;
     void retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) override;
 
     QString begruessung() const override { return m_begruessung; }

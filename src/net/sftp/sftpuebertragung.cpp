@@ -26,7 +26,7 @@ void SftpMaschine::hochladen(const QString& lokal, const QString& entfernt, cons
 }
 
 void SftpMaschine::hochladen(QIODevice& quelle, qint64 gesamt, const QString& entfernt,
-                             const Fortschritt& f) {
+                             const Fortschritt& f, qint64 ab) {
     verbindungNoetig();
     if (f)
         f(0, gesamt);
@@ -37,7 +37,7 @@ void SftpMaschine::hochladen(QIODevice& quelle, qint64 gesamt, const QString& en
                 if (f)
                     f(erledigt, gesamt);
             },
-            m_abbruch);
+            m_abbruch, ab);
     } catch (const FtpFehler&) {
         if (!ssh_is_connected(m_s->ssh.get()))
             m_verbunden = false;
