@@ -1,0 +1,170 @@
+// FtpHochladen over a broken line: new tries after a new connection, continuing a safe
+// upload's temporary file where the server's copy ends.
+#include "net/ftphochladen.h"
+
+#include "net/ftppruefung.h"
+#include "net/ftpsitzung.h"
+#include "platform/serverreste.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+namespace tarvik {
+
+namespace {
+
+// Waits `ms` handling the window's messages; false as soon as `abgebrochen` answers true (it is
+// asked after every message and at least every 50 ms, as the run's abort is a plain flag).
+bool Warten(qint64 ms, const std::function<bool()>& abgebrochen) {
+    QElapsedTimer uhr;
+    uhr.start();
+    QTimer wecker;
+    wecker.setTimerType(Qt::PreciseTimer);
+    wecker.start(50);
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (abgebrochen && abgebrochen())
+            return false;
+        if (uhr.elapsed() >= ms)
+            return true;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+struct DateiStand {
+    qint64 groesse = -1;
+    QDateTime geaendert;
+    bool operator==(const DateiStand&) const = default;
+};
+
+DateiStand StandVon(const QString& lokal) {
+    const QFileInfo info(lokal);
+    return {info.exists() ? info.size() : -1, info.lastModified()};
+}
+
+} // namespace
+
+bool FtpHochladen::Wiederholbar(const FtpFehler& fehler) {
+    const int code = fehler.code();
+    if (code == 421 || code == 425 || code == 426)
+        return true;
+    if (code >= 400)
+        return false; // full disk (452/552), a refused command: a new try changes nothing
+    return !m_sitzung.Verbunden();
+}
+
+QString FtpHochladen::OrdnerPfad() {
+    const quint64 stand = m_sitzung.OrdnerStand();
+    if (m_ordner.gueltig && m_ordner.stand == stand)
+        return m_ordner.pfad;
+    if (!m_pfadGueltig || m_pfadStand != stand) {
+        m_pfad = m_sitzung.Pwd();
+        m_pfadStand = m_sitzung.OrdnerStand();
+        m_pfadGueltig = true;
+    }
+    return m_pfad;
+}
+
+void FtpHochladen::NeuAnsetzen(const QString& lokal, const QString& ordner, bool sicher,
+                               bool unveraendert, const Melder& melder, Fortsetzung& fort) {
+    const QString konto =
+        ServerReste::Konto(m_sitzung.Host(), m_sitzung.Port(), m_sitzung.Username());
+    if (!m_sitzung.Verbunden()) {
+        // The new connection deletes recorded leftovers: the kept file is taken out of the
+        // record while it connects, and put back whatever happens.
+        if (!fort.temp.isEmpty())
+            ServerReste::Vergessen(konto, fort.rest);
+        try {
+            m_sitzung.Verbinden();
+        } catch (...) {
+            if (!fort.temp.isEmpty())
+                ServerReste::Merken(konto, fort.rest);
+            throw;
+        }
+        if (!fort.temp.isEmpty())
+            ServerReste::Merken(konto, fort.rest);
+    }
+    m_sitzung.Cwd(ordner);
+    if (fort.temp.isEmpty())
+        return;
+    const qint64 groesse = QFileInfo(lokal).size();
+    std::optional<qint64> da;
+    if (sicher && unveraendert && groesse >= kFortsetzenAb && m_sitzung.Fortsetzbar() &&
+        m_sitzung.TransferType() == FtpTransferType::Binaer) {
+        const FtpAntwort a = m_sitzung.Befehl(QStringLiteral("SIZE ") + fort.temp);
+        da = GroesseAusAntwort(a.code, a.text);
+    }
+    if (da && *da > 0 && *da <= groesse) {
+        fort.ab = *da;
+        if (melder)
+            melder(QStringLiteral("Übertragung wird bei %1 von %2 Bytes fortgesetzt")
+                       .arg(*da)
+                       .arg(groesse));
+        return;
+    }
+    // Sent anew under a new name: the part that is there can't be trusted or continued.
+    if (Entfernen(fort.temp, melder))
+        ServerReste::Vergessen(konto, fort.rest);
+    fort = {};
+}
+
+void FtpHochladen::SendenWiederholt(const QString& lokal, const QString& ziel, bool sicher,
+                                    const Melder& melder,
+                                    const std::function<bool()>& abgebrochen) {
+    const QPointer<FtpHochladen> selbst(this); // the session (and this) may go while it waits
+    const QString ordner = OrdnerPfad();
+    DateiStand stand = StandVon(lokal);
+    Fortsetzung fort;
+    for (int versuch = 1;; ++versuch) {
+        try {
+            Versuch(lokal, ziel, sicher, melder, &fort);
+            if (selbst)
+                m_pfadStand = m_sitzung.OrdnerStand(); // an upload leaves the folder as it was
+            return;
+        } catch (const FtpFehler& e) {
+            if (!selbst)
+                throw;
+            const bool weiter = versuch <= kVersuche && !(abgebrochen && abgebrochen()) &&
+                                (fort.wiederholbar || Wiederholbar(e));
+            if (weiter) {
+                const int sekunden = 1 << versuch; // 2, 4, 8
+                if (melder)
+                    melder(QStringLiteral("Verbindung unterbrochen – neuer Versuch %1 von %2 in "
+                                          "%3 s")
+                               .arg(versuch)
+                               .arg(kVersuche)
+                               .arg(sekunden));
+                if (Warten(sekunden * 1000, abgebrochen) && selbst) {
+                    const DateiStand jetzt = StandVon(lokal);
+                    const bool unveraendert = jetzt == stand;
+                    stand = jetzt;
+                    try {
+                        NeuAnsetzen(lokal, ordner, sicher, unveraendert, melder, fort);
+                        continue;
+                    } catch (const FtpFehler& neu) {
+                        // A server that is still away is one more broken try; a refused login
+                        // or folder ends the upload with its reason.
+                        if (!selbst || neu.code() >= 500 || versuch == kVersuche)
+                            throw;
+                        continue;
+                    }
+                }
+                if (!selbst)
+                    throw;
+            }
+            // Given up: a kept temporary file goes now where the line allows, else at the next
+            // connection (it stays recorded).
+            if (!fort.temp.isEmpty() && m_sitzung.Verbunden() && Entfernen(fort.temp, melder))
+                ServerReste::Vergessen(
+                    ServerReste::Konto(m_sitzung.Host(), m_sitzung.Port(), m_sitzung.Username()),
+                    fort.rest);
+            throw;
+        }
+    }
+}
+
+} // namespace tarvik
