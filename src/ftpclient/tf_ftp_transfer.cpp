@@ -67,9 +67,10 @@ bool TF_FTP::EineDateiUploaden(const QString& lokal, const QString& name) {
             throw FtpFehler(QStringLiteral("Die Datei kann nicht gelesen werden."));
         // Checked after sending; with the project's SicherHochladen under a temporary name,
         // then renamed, so the server never shows a half-written file.
-        FtpHochladen::Fuer(*IdFTP2).Senden(
+        FtpHochladen::Fuer(*IdFTP2).SendenWiederholt(
             lokal, name, ProjektDaten().SicherHochladen,
-            [this](const QString& meldung) { StatusAusgabe(meldung, Gruen()); });
+            [this](const QString& meldung) { StatusAusgabe(meldung, Gruen()); },
+            [this] { return Abgebrochen; });
         StatusAusgabe(QStringLiteral("Upload erfolgreich beendet"), Gruen());
         return true;
     } catch (const FtpFehler& fehler) {
