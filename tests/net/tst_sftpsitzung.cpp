@@ -270,6 +270,33 @@ private slots:
     }
 
     // ASCII: stored as an FTP server on Unix stores text; downloads stay as they are.
+    // An upload continued at an offset: the server's part stays, the rest is written after
+    // it, and the listener still sees every byte from the start.
+    void fortsetzenAbVersatz_data() {
+        QTest::addColumn<qint64>("ab");
+        QTest::newRow("ein Byte") << qint64(1);
+        QTest::newRow("Hälfte") << qint64(1536 * 1024);
+        QTest::newRow("alles da") << qint64(3 * 1024 * 1024);
+    }
+    void fortsetzenAbVersatz() {
+        QFETCH(qint64, ab);
+        const QByteArray inhalt = ZufallsBytes(3 * 1024 * 1024, 11);
+        const QString lokal = ordner + QStringLiteral("/quelle.bin");
+        QVERIFY(BytesSchreiben(lokal, inhalt));
+        QVERIFY(BytesSchreiben(ordner + QStringLiteral("/teil.bin"), inhalt.left(ab)));
+        auto s = angemeldet();
+        QVERIFY(s->Fortsetzbar());
+        QByteArray gelesen;
+        const FtpAntwort groesse = s->StorAb(
+            lokal, QStringLiteral("teil.bin"), ab,
+            [&](const char* d, qint64 n) { gelesen.append(d, n); },
+            QStringLiteral("SIZE teil.bin"));
+        QCOMPARE(groesse.code, 213);
+        QCOMPARE(groesse.text.section(u' ', -1).toLongLong(), qint64(inhalt.size()));
+        QVERIFY(Lesen(ordner + QStringLiteral("/teil.bin")) == inhalt);
+        QVERIFY(gelesen == inhalt);
+    }
+
     void asciiZeilenenden() {
         const auto s = angemeldet();
         const QString lokal = server->wurzel() + QStringLiteral("/text.txt");
