@@ -4,6 +4,7 @@
 #include "net/ftpsitzung.h"
 #include "platform/serverreste.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -314,7 +315,10 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
     const QString rest = weiter   ? fort->rest
                          : sicher ? PfadVerbinden(m_ordner.pfad, entfernt)
                                   : QString();
-    if (sicher && !weiter && !ServerReste::Merken(konto, rest) && melder)
+    const QFileInfo quelle(lokal);
+    const ServerReste::Herkunft herkunft{PfadVerbinden(m_ordner.pfad, ziel), lokal, quelle.size(),
+                                         quelle.lastModified().toMSecsSinceEpoch()};
+    if (sicher && !weiter && !ServerReste::Merken(konto, rest, herkunft) && melder)
         melder(QStringLiteral("Temporäre Datei ") + rest +
                QStringLiteral(" konnte nicht in tarvik.db vermerkt werden"));
     if (fort)

@@ -20,6 +20,7 @@
 #include "net/ftppruefung.h"
 #include "net/ftptypen.h"
 #include "platform/inhaltshash.h"
+#include "platform/serverreste.h"
 
 #include <QHash>
 #include <QObject>
@@ -59,7 +60,7 @@ public:
     void SendenWiederholt(const QString& lokal, const QString& ziel, bool sicher,
                           const Melder& melder, const std::function<bool()>& abgebrochen);
     static constexpr int kVersuche = 3;
-    static constexpr qint64 kFortsetzenAb = 1024 * 1024;
+    static constexpr qint64 kFortsetzenAb = ServerReste::kFortsetzbarAb;
 
     // XXH3-128 of the bytes of the last file sent, as they were read; empty when not kept.
     InhaltsHash Inhalt() const { return m_inhalt; }
@@ -102,6 +103,13 @@ private:
     // After a broken try: connects again in `ordner` and decides how `fort` goes on.
     void NeuAnsetzen(const QString& lokal, const QString& ordner, bool sicher, bool unveraendert,
                      const Melder& melder, Fortsetzung& fort);
+    // A temporary file of this target that an earlier run left: continued when the local file
+    // is the same and the server's copy not longer, else deleted.
+    void ResteUebernehmen(const QString& lokal, const QString& ziel, const QString& ordner,
+                          const Melder& melder, Fortsetzung& fort);
+    // Asks the size of the kept temporary file and continues from there when it fits the
+    // local file; answers false when it does not.
+    bool AnsatzFinden(qint64 groesse, const Melder& melder, Fortsetzung& fort);
     void OrdnerKennen();
     Ziel ZielErmitteln(const QString& ziel);
     void RechteUebernehmen(const QString& temp, int modus, const Melder& melder);

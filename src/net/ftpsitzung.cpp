@@ -1,6 +1,7 @@
 #include "net/ftpsitzung.h"
 
 #include "net/ftpmaschine.h"
+#include "net/ftppruefung.h"
 #include "net/sftp/sftpprotokoll.h"
 #include "platform/serverreste.h"
 
@@ -307,6 +308,15 @@ QString FtpSitzung::GueltigerHostSchluessel() const {
 void FtpSitzung::ResteEntfernen() {
     const QString konto = ServerReste::Konto(m_host, m_port, m_username);
     for (const QString& pfad : ServerReste::Liste(konto)) {
+        // One that an upload of the same target can continue stays: the local file is as it
+        // was and the server's copy is not longer than it.
+        const std::optional<ServerReste::Herkunft> herkunft = ServerReste::HerkunftVon(konto, pfad);
+        if (herkunft && Fortsetzbar() && ServerReste::Fortsetzbar(*herkunft)) {
+            const FtpAntwort groesse = Befehl(QStringLiteral("SIZE ") + pfad);
+            const std::optional<qint64> n = GroesseAusAntwort(groesse.code, groesse.text);
+            if (n && *n <= herkunft->groesse)
+                continue;
+        }
         // A file already gone (550) is as good as deleted; anything else stays recorded.
         const FtpAntwort a = Befehl(QStringLiteral("DELE ") + pfad);
         if (a.code / 100 != 2 && a.code != 550) {

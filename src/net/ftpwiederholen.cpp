@@ -35,6 +35,10 @@ bool Warten(qint64 ms, const std::function<bool()>& abgebrochen) {
     }
 }
 
+QString PfadVerbinden(const QString& ordner, const QString& name) {
+    return ordner.endsWith(u'/') ? QString(ordner + name) : QString(ordner + u'/' + name);
+}
+
 struct DateiStand {
     qint64 groesse = -1;
     QDateTime geaendert;
@@ -76,39 +80,66 @@ void FtpHochladen::NeuAnsetzen(const QString& lokal, const QString& ordner, bool
     if (!m_sitzung.Verbunden()) {
         // The new connection deletes recorded leftovers: the kept file is taken out of the
         // record while it connects, and put back whatever happens.
-        if (!fort.temp.isEmpty())
+        const std::optional<ServerReste::Herkunft> herkunft =
+            fort.temp.isEmpty() ? std::nullopt : ServerReste::HerkunftVon(konto, fort.rest);
+        if (herkunft)
             ServerReste::Vergessen(konto, fort.rest);
         try {
             m_sitzung.Verbinden();
         } catch (...) {
-            if (!fort.temp.isEmpty())
-                ServerReste::Merken(konto, fort.rest);
+            if (herkunft)
+                ServerReste::Merken(konto, fort.rest, *herkunft);
             throw;
         }
-        if (!fort.temp.isEmpty())
-            ServerReste::Merken(konto, fort.rest);
+        if (herkunft)
+            ServerReste::Merken(konto, fort.rest, *herkunft);
     }
     m_sitzung.Cwd(ordner);
     if (fort.temp.isEmpty())
         return;
-    const qint64 groesse = QFileInfo(lokal).size();
-    std::optional<qint64> da;
-    if (sicher && unveraendert && groesse >= kFortsetzenAb && m_sitzung.Fortsetzbar() &&
-        m_sitzung.TransferType() == FtpTransferType::Binaer) {
-        const FtpAntwort a = m_sitzung.Befehl(QStringLiteral("SIZE ") + fort.temp);
-        da = GroesseAusAntwort(a.code, a.text);
-    }
-    if (da && *da > 0 && *da <= groesse) {
-        fort.ab = *da;
-        if (melder)
-            melder(QStringLiteral("Übertragung wird bei %1 von %2 Bytes fortgesetzt")
-                       .arg(*da)
-                       .arg(groesse));
+    if (sicher && unveraendert && AnsatzFinden(QFileInfo(lokal).size(), melder, fort))
         return;
-    }
     // Sent anew under a new name: the part that is there can't be trusted or continued.
     if (Entfernen(fort.temp, melder))
         ServerReste::Vergessen(konto, fort.rest);
+    fort = {};
+}
+
+bool FtpHochladen::AnsatzFinden(qint64 groesse, const Melder& melder, Fortsetzung& fort) {
+    if (groesse < kFortsetzenAb || !m_sitzung.Fortsetzbar() ||
+        m_sitzung.TransferType() != FtpTransferType::Binaer)
+        return false;
+    const FtpAntwort a = m_sitzung.Befehl(QStringLiteral("SIZE ") + fort.temp);
+    const std::optional<qint64> da = GroesseAusAntwort(a.code, a.text);
+    if (!da || *da <= 0 || *da > groesse)
+        return false;
+    fort.ab = *da;
+    if (melder)
+        melder(QStringLiteral("Übertragung wird bei %1 von %2 Bytes fortgesetzt")
+                   .arg(*da)
+                   .arg(groesse));
+    return true;
+}
+
+void FtpHochladen::ResteUebernehmen(const QString& lokal, const QString& ziel,
+                                    const QString& ordner, const Melder& melder,
+                                    Fortsetzung& fort) {
+    const QString konto =
+        ServerReste::Konto(m_sitzung.Host(), m_sitzung.Port(), m_sitzung.Username());
+    const QString rest = ServerReste::FuerZiel(konto, PfadVerbinden(ordner, ziel));
+    if (rest.isEmpty())
+        return;
+    const std::optional<ServerReste::Herkunft> herkunft = ServerReste::HerkunftVon(konto, rest);
+    fort.temp = rest.section(u'/', -1);
+    fort.rest = rest;
+    // Only a leftover beside the target, of this very local file as it is now.
+    if (herkunft && herkunft->lokal == lokal && ServerReste::Fortsetzbar(*herkunft) &&
+        rest == PfadVerbinden(ordner, fort.temp) && AnsatzFinden(herkunft->groesse, melder, fort))
+        return;
+    // A file already gone (550) is as good as deleted.
+    const int code = m_sitzung.Befehl(QStringLiteral("DELE ") + rest).code;
+    if (code / 100 == 2 || code == 550)
+        ServerReste::Vergessen(konto, rest);
     fort = {};
 }
 
@@ -119,6 +150,8 @@ void FtpHochladen::SendenWiederholt(const QString& lokal, const QString& ziel, b
     const QString ordner = OrdnerPfad();
     DateiStand stand = StandVon(lokal);
     Fortsetzung fort;
+    if (sicher)
+        ResteUebernehmen(lokal, ziel, ordner, melder, fort);
     for (int versuch = 1;; ++versuch) {
         try {
             Versuch(lokal, ziel, sicher, melder, &fort);

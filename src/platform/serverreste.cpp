@@ -2,8 +2,10 @@
 
 #include "config/verzeichnisse.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -46,6 +48,12 @@ sqlite3* Datenbank() {
     sqlite3_busy_timeout(neu->db, 2000);
     if (sqlite3_exec(neu->db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
         return nullptr;
+    // Stores from before the origin was kept get its columns; an error means they are there.
+    for (const char* spalte : {"ALTER TABLE serverreste ADD COLUMN ziel TEXT",
+                               "ALTER TABLE serverreste ADD COLUMN lokal TEXT",
+                               "ALTER TABLE serverreste ADD COLUMN groesse INTEGER",
+                               "ALTER TABLE serverreste ADD COLUMN geaendert INTEGER"})
+        sqlite3_exec(neu->db, spalte, nullptr, nullptr, nullptr);
     s = std::move(neu);
     return s->db;
 }
@@ -71,9 +79,79 @@ QString Konto(const QString& host, quint16 port, const QString& benutzer) {
     return benutzer + u'@' + host.trimmed().toLower() + u':' + QString::number(port);
 }
 
-bool Merken(const QString& konto, const QString& pfad) {
-    return Ausfuehren("INSERT OR REPLACE INTO serverreste (konto, pfad) VALUES (?1, ?2)", konto,
-                      pfad);
+bool Fortsetzbar(const Herkunft& herkunft) {
+    if (herkunft.ziel.isEmpty() || herkunft.lokal.isEmpty() || herkunft.groesse < kFortsetzbarAb)
+        return false;
+    const QFileInfo info(herkunft.lokal);
+    return info.isFile() && info.size() == herkunft.groesse &&
+           info.lastModified().toMSecsSinceEpoch() == herkunft.geaendert;
+}
+
+bool Merken(const QString& konto, const QString& pfad, const Herkunft& herkunft) {
+    sqlite3* db = Datenbank();
+    sqlite3_stmt* a = nullptr;
+    if (!db || sqlite3_prepare_v2(db,
+                                  "INSERT OR REPLACE INTO serverreste (konto, pfad, ziel, "
+                                  "groesse, geaendert, lokal) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                                  -1, &a, nullptr) != SQLITE_OK)
+        return false;
+    const QByteArray k = konto.toUtf8(), p = pfad.toUtf8(), z = herkunft.ziel.toUtf8(),
+                     l = herkunft.lokal.toUtf8();
+    sqlite3_bind_text(a, 1, k.constData(), int(k.size()), SQLITE_STATIC);
+    sqlite3_bind_text(a, 2, p.constData(), int(p.size()), SQLITE_STATIC);
+    if (herkunft.ziel.isEmpty())
+        sqlite3_bind_null(a, 3);
+    else
+        sqlite3_bind_text(a, 3, z.constData(), int(z.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(a, 4, herkunft.groesse);
+    sqlite3_bind_int64(a, 5, herkunft.geaendert);
+    sqlite3_bind_text(a, 6, l.constData(), int(l.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(a);
+    sqlite3_finalize(a);
+    return rc == SQLITE_DONE;
+}
+
+std::optional<Herkunft> HerkunftVon(const QString& konto, const QString& pfad) {
+    sqlite3* db = Datenbank();
+    sqlite3_stmt* a = nullptr;
+    if (!db || sqlite3_prepare_v2(db,
+                                  "SELECT ziel, groesse, geaendert, lokal FROM serverreste WHERE "
+                                  "konto = ?1 AND pfad = ?2",
+                                  -1, &a, nullptr) != SQLITE_OK)
+        return std::nullopt;
+    const QByteArray k = konto.toUtf8(), p = pfad.toUtf8();
+    sqlite3_bind_text(a, 1, k.constData(), int(k.size()), SQLITE_STATIC);
+    sqlite3_bind_text(a, 2, p.constData(), int(p.size()), SQLITE_STATIC);
+    std::optional<Herkunft> h;
+    if (sqlite3_step(a) == SQLITE_ROW) {
+        h.emplace();
+        if (const auto* z = reinterpret_cast<const char*>(sqlite3_column_text(a, 0)))
+            h->ziel = QString::fromUtf8(z);
+        h->groesse = sqlite3_column_type(a, 1) == SQLITE_NULL ? -1 : sqlite3_column_int64(a, 1);
+        h->geaendert = sqlite3_column_int64(a, 2);
+        if (const auto* l = reinterpret_cast<const char*>(sqlite3_column_text(a, 3)))
+            h->lokal = QString::fromUtf8(l);
+    }
+    sqlite3_finalize(a);
+    return h;
+}
+
+QString FuerZiel(const QString& konto, const QString& ziel) {
+    sqlite3* db = Datenbank();
+    sqlite3_stmt* a = nullptr;
+    if (!db || sqlite3_prepare_v2(db,
+                                  "SELECT pfad FROM serverreste WHERE konto = ?1 AND ziel = ?2 "
+                                  "ORDER BY rowid LIMIT 1",
+                                  -1, &a, nullptr) != SQLITE_OK)
+        return {};
+    const QByteArray k = konto.toUtf8(), z = ziel.toUtf8();
+    sqlite3_bind_text(a, 1, k.constData(), int(k.size()), SQLITE_STATIC);
+    sqlite3_bind_text(a, 2, z.constData(), int(z.size()), SQLITE_STATIC);
+    QString pfad;
+    if (sqlite3_step(a) == SQLITE_ROW)
+        pfad = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(a, 0)));
+    sqlite3_finalize(a);
+    return pfad;
 }
 
 bool Vergessen(const QString& konto, const QString& pfad) {
