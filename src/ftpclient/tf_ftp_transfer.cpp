@@ -7,6 +7,7 @@
 #include "ftpclient/dateiverwaltung.h"
 #include "ftpclient/fortschritt.h"
 #include "ftpclient/serverdateienmodell.h"
+#include "net/ftpherunterladen.h"
 #include "net/ftphochladen.h"
 #include "net/ftpsitzung.h"
 
@@ -89,8 +90,12 @@ bool TF_FTP::EineDateiDownloaden(const QString& server, const QString& lokal, bo
     if (Abgebrochen)
         return false;
     try {
-        // The session receives into a temporary name, so a failure never harms a local file.
-        IdFTP2->Retr(server, lokal, ueberschreiben);
+        // Received into a temporary name, so a failure never harms a local file; a broken
+        // line is tried again and the download continued.
+        HerunterladenWiederholt(
+            *IdFTP2, server, lokal, ueberschreiben,
+            [this](const QString& meldung) { StatusAusgabe(meldung, Gruen()); },
+            [this] { return Abgebrochen; });
         StatusAusgabe(QStringLiteral("Download erfolgreich"), Gruen());
         return true;
     } catch (const FtpFehler& fehler) {

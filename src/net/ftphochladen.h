@@ -59,7 +59,7 @@ public:
     // unchanged. A refused login, a full disk or a refused command end it at once.
     void SendenWiederholt(const QString& lokal, const QString& ziel, bool sicher,
                           const Melder& melder, const std::function<bool()>& abgebrochen);
-    static constexpr int kVersuche = 3;
+    static constexpr int kVersuche = 3; // as kNeueVersuche
     static constexpr qint64 kFortsetzenAb = ServerReste::kFortsetzbarAb;
 
     // XXH3-128 of the bytes of the last file sent, as they were read; empty when not kept.

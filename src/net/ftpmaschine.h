@@ -94,6 +94,7 @@ public:
     void storAb(const QString& lokal, const QString& entfernt, qint64 ab,
                 const Mitleser& gelesen = {}) override;
     void retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) override;
+    void retrAb(const QString& entfernt, const QString& lokal, qint64 ab) override;
 
     QString begruessung() const override { return m_begruessung; }
     QString systemBeschreibung() const override { return m_system; }

@@ -493,6 +493,10 @@ FtpAntwort FtpSitzung::StorAb(const QString& lokal, const QString& entfernt, qin
     return antwort;
 }
 
+void FtpSitzung::RetrAb(const QString& entfernt, const QString& lokal, qint64 ab) {
+    Ausfuehren([&](Maschine& m) { m.retrAb(entfernt, lokal, ab); });
+}
+
 bool FtpSitzung::Fortsetzbar() const {
     if (m_protokoll == SitzungsProtokoll::Sftp)
         return true;

@@ -133,6 +133,10 @@ public:
     // Fetches `entfernt` into `lokal`. Without ueberschreiben an existing local file fails the
     // call before anything is sent.
     void Retr(const QString& entfernt, const QString& lokal, bool ueberschreiben);
+    // Fetches `entfernt` straight into `lokal`, which holds its first `ab` bytes (REST + RETR,
+    // over SFTP a read from the offset; 0: created or emptied); binary only. What arrived stays
+    // when it fails, so a later call can go on; the end is checked against the server's size.
+    void RetrAb(const QString& entfernt, const QString& lokal, qint64 ab);
     // Stops the running transfer at once; the session stays usable. Without one, nothing.
     void Abor();
     // For the end of the program: a running call ends within one short wait (it fails, and

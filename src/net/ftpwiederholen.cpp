@@ -4,36 +4,16 @@
 
 #include "net/ftppruefung.h"
 #include "net/ftpsitzung.h"
+#include "net/neuerversuch.h"
 #include "platform/serverreste.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
-#include <QTimer>
 
 namespace tarvik {
 
 namespace {
-
-// Waits `ms` handling the window's messages; false as soon as `abgebrochen` answers true (it is
-// asked after every message and at least every 50 ms, as the run's abort is a plain flag).
-bool Warten(qint64 ms, const std::function<bool()>& abgebrochen) {
-    QElapsedTimer uhr;
-    uhr.start();
-    QTimer wecker;
-    wecker.setTimerType(Qt::PreciseTimer);
-    wecker.start(50);
-    for (;;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (abgebrochen && abgebrochen())
-            return false;
-        if (uhr.elapsed() >= ms)
-            return true;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-}
 
 QString PfadVerbinden(const QString& ordner, const QString& name) {
     return ordner.endsWith(u'/') ? QString(ordner + name) : QString(ordner + u'/' + name);
@@ -53,12 +33,7 @@ DateiStand StandVon(const QString& lokal) {
 } // namespace
 
 bool FtpHochladen::Wiederholbar(const FtpFehler& fehler) {
-    const int code = fehler.code();
-    if (code == 421 || code == 425 || code == 426)
-        return true;
-    if (code >= 400)
-        return false; // full disk (452/552), a refused command: a new try changes nothing
-    return !m_sitzung.Verbunden();
+    return LeitungsFehler(m_sitzung, fehler);
 }
 
 QString FtpHochladen::OrdnerPfad() {
@@ -164,14 +139,9 @@ void FtpHochladen::SendenWiederholt(const QString& lokal, const QString& ziel, b
             const bool weiter = versuch <= kVersuche && !(abgebrochen && abgebrochen()) &&
                                 (fort.wiederholbar || Wiederholbar(e));
             if (weiter) {
-                const int sekunden = 1 << versuch; // 2, 4, 8
                 if (melder)
-                    melder(QStringLiteral("Verbindung unterbrochen – neuer Versuch %1 von %2 in "
-                                          "%3 s")
-                               .arg(versuch)
-                               .arg(kVersuche)
-                               .arg(sekunden));
-                if (Warten(sekunden * 1000, abgebrochen) && selbst) {
+                    melder(NeuerVersuchText(versuch));
+                if (NeuerVersuchWarten(WarteSekunden(versuch) * 1000, abgebrochen) && selbst) {
                     const DateiStand jetzt = StandVon(lokal);
                     const bool unveraendert = jetzt == stand;
                     stand = jetzt;

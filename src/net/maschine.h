@@ -81,6 +81,10 @@ public:
     virtual void storAb(const QString& lokal, const QString& entfernt, qint64 ab,
                         const Mitleser& gelesen = {}) = 0;
     virtual void retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) = 0;
+    // Fetches `entfernt` straight into `lokal` (binary only), which holds its first `ab` bytes
+    // and gets the rest appended; ab 0: created or emptied. Fails unless the file ends with the
+    // server's size.
+    virtual void retrAb(const QString& entfernt, const QString& lokal, qint64 ab) = 0;
 
     virtual QString begruessung() const = 0;
     virtual QString systemBeschreibung() const = 0;

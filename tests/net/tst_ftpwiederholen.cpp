@@ -4,6 +4,7 @@
 // fake server.
 #include "support/testumgebung.h"
 
+#include "net/ftpherunterladen.h"
 #include "net/ftphochladen.h"
 #include "net/ftpsitzung.h"
 #include "platform/serverreste.h"
@@ -31,7 +32,7 @@ QByteArray Lesen(const QString& pfad) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<fehlt>");
 }
 
-// The bytes every upload's data connection brought to the server, as it counted them.
+// The bytes every upload's or download's data connection moved, as the server counted them.
 qint64 Empfangen(const QString& zaehler) {
     qint64 summe = 0;
     for (const QByteArray& zeile : Lesen(zaehler).split('\n'))
@@ -110,6 +111,48 @@ private slots:
             QVERIFY2(gesendet >= kGross + kHaelfte, qPrintable(QString::number(gesendet)));
         // The session goes on in the folder it was in.
         QCOMPARE(ftp.Pwd(), "/www");
+    }
+
+    // A 20 MiB download cut at half arrives whole under its name, continued where the partial
+    // file ends when the server can, and no partial file is left.
+    void gekappterDownload_data() {
+        QTest::addColumn<QStringList>("stoerungen");
+        QTest::addColumn<bool>("fortgesetzt");
+        const QString abbruch = QStringLiteral("--senden-abbruch-nach=%1").arg(kHaelfte);
+        QTest::newRow("fortgesetzt") << QStringList{abbruch} << true;
+        QTest::newRow("ohne REST STREAM, neu geholt")
+            << QStringList{abbruch, "--ohne-rest"} << false;
+    }
+    void gekappterDownload() {
+        QFETCH(QStringList, stoerungen);
+        QFETCH(bool, fortgesetzt);
+        const QString zaehler =
+            protokolle.filePath(QStringLiteral("holen-") + QTest::currentDataTag());
+        FtpTestServer::Optionen o;
+        o.stoerungen = stoerungen << QStringLiteral("--zaehler=") + zaehler;
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        const QByteArray inhalt = ZufallsBytes(kGross, 31);
+        QVERIFY(BytesSchreiben(server.pfad("gross.bin"), inhalt));
+        QTemporaryDir ziel;
+        const QString lokal = ziel.filePath("gross.bin");
+        QVERIFY(BytesSchreiben(lokal, "alt"));
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        ftp.Verbinden();
+        QStringList meldungen;
+        HerunterladenWiederholt(ftp, "/gross.bin", lokal, true,
+                                [&](const QString& t) { meldungen << t; }, {});
+        QVERIFY(Lesen(lokal) == inhalt);
+        QCOMPARE(QDir(ziel.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"gross.bin"});
+        QCOMPARE(meldungen.filter(QStringLiteral("Verbindung unterbrochen")),
+                 QStringList{kNeuerVersuch});
+        QCOMPARE(meldungen.filter(QStringLiteral("fortgesetzt")).size(), fortgesetzt ? 1 : 0);
+        const qint64 gesendet = Empfangen(zaehler);
+        if (fortgesetzt)
+            QVERIFY2(gesendet <= kGross * 5 / 4, qPrintable(QString::number(gesendet)));
+        else
+            QVERIFY2(gesendet >= kGross + kHaelfte, qPrintable(QString::number(gesendet)));
     }
 
     // The control connection dropped in the middle of many small files: every file arrives.

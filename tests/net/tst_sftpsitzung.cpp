@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -295,6 +296,24 @@ private slots:
         QCOMPARE(groesse.text.section(u' ', -1).toLongLong(), qint64(inhalt.size()));
         QVERIFY(Lesen(ordner + QStringLiteral("/teil.bin")) == inhalt);
         QVERIFY(gelesen == inhalt);
+    }
+
+    // A download continued at an offset: the local part stays and the rest is appended.
+    void herunterladenAbVersatz_data() {
+        QTest::addColumn<qint64>("ab");
+        QTest::newRow("von vorn") << qint64(0);
+        QTest::newRow("Hälfte") << qint64(1536 * 1024 + 7);
+    }
+    void herunterladenAbVersatz() {
+        QFETCH(qint64, ab);
+        const QByteArray inhalt = ZufallsBytes(3 * 1024 * 1024, 12);
+        QVERIFY(BytesSchreiben(ordner + QStringLiteral("/quelle.bin"), inhalt));
+        QTemporaryDir lokal;
+        const QString teil = lokal.filePath(QStringLiteral("teil.bin"));
+        QVERIFY(BytesSchreiben(teil, ab > 0 ? inhalt.left(ab) : QByteArray("alt")));
+        auto s = angemeldet();
+        s->RetrAb(QStringLiteral("quelle.bin"), teil, ab);
+        QVERIFY(Lesen(teil) == inhalt);
     }
 
     void asciiZeilenenden() {

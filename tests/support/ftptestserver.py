@@ -25,7 +25,10 @@ Options for broken lines (plain FTP at full speed):
   --steuerung-kappen=K  the K-th STOR drops the control connection before its transfer (once)
   --ohne-rest      no REST command, so FEAT offers no "REST STREAM"
   --einmal-anmelden  USER logs in once; every later login is refused (a changed password)
-  --zaehler=FILE   append the bytes received by every upload's data connection, one a line
+  --zaehler=FILE   append the bytes moved by every upload's or download's data connection,
+                   one a line
+  --senden-abbruch-nach=N  the first download that has sent N bytes has its control connection
+                   dropped (once per server)
 """
 import os
 import socket
@@ -142,6 +145,8 @@ if tls:
                 super().handle()  # the greeting goes out encrypted
         Handler = Implicit
 
+if "senden-abbruch-nach" in options:
+    Handler.use_sendfile = False  # every piece goes through the data channel's send()
 if "ohne-rest" in options:
     Handler.proto_cmds = dict((k, v) for k, v in Handler.proto_cmds.items() if k != "REST")
 if style != "unix" or "ohne-mlst" in options:
@@ -240,11 +245,21 @@ else:
                     self.cmd_channel.close()
         handle_read_event = handle_read  # the library calls this name, bound to its own
 
+        def send(self, data):
+            gesendet = super().send(data)
+            grenze = int(options.get("senden-abbruch-nach", "0"))
+            if (grenze > 0 and not stoerung["abgebrochen"]
+                    and self.tot_bytes_sent >= grenze):
+                stoerung["abgebrochen"] = True
+                self.cmd_channel.close()
+            return gesendet
+
         def close(self):
-            if self.receive and "zaehler" in options and not getattr(self, "_gezaehlt", False):
+            datei = self.receive or getattr(self, "cmd", None) == "RETR"
+            if datei and "zaehler" in options and not getattr(self, "_gezaehlt", False):
                 self._gezaehlt = True
                 with open(options["zaehler"], "a") as zaehler:
-                    zaehler.write("%d\n" % self.tot_bytes_received)
+                    zaehler.write("%d\n" % (self.tot_bytes_received + self.tot_bytes_sent))
             super().close()
     Handler.dtp_handler = Fast
 

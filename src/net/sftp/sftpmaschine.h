@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QIODevice;
 
@@ -95,7 +96,10 @@ public:
                    const Fortschritt& f = {}, qint64 ab = 0);
     // True when the key file can't be read without a passphrase (or can't be read at all).
     static bool SchluesselBrauchtPassphrase(const QString& pfad);
-    void herunterladen(const QString& entfernt, const QString& lokal, const Fortschritt& f = {});
+    // With `ab`, written straight into `lokal` (no temporary file), which holds the first `ab`
+    // bytes already (0: created or emptied); what arrived stays when it fails.
+    void herunterladen(const QString& entfernt, const QString& lokal, const Fortschritt& f = {},
+                       std::optional<qint64> ab = std::nullopt);
 
     static constexpr qint64 kLeseStueck = 64 * 1024; // bytes per read request
     static constexpr int kLeseFenster = 32;          // read requests in flight

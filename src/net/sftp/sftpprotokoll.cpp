@@ -394,6 +394,32 @@ void SftpProtokoll::retr(const QString& entfernt, const QString& lokal, bool ueb
     status(FtpStatus::Uebertragen, QStringLiteral("Übertragung beendet: %1").arg(entfernt));
 }
 
+void SftpProtokoll::retrAb(const QString& entfernt, const QString& lokal, qint64 ab) {
+    if (!m_sftp.verbunden())
+        throw FtpFehler(QStringLiteral("Keine Verbindung zum Server."));
+    if (m_typ == FtpTransferType::Ascii)
+        throw FtpFehler(QStringLiteral("Eine Textübertragung kann nicht fortgesetzt werden."));
+    status(FtpStatus::Uebertragung, QStringLiteral("Übertragung gestartet: %1").arg(entfernt));
+    try {
+        std::optional<SftpFortschritt> fortschritt;
+        ausfuehren([&] {
+            m_sftp.herunterladen(
+                entfernt, lokal,
+                [&](qint64 erledigt, qint64 gesamt) {
+                    if (!fortschritt)
+                        fortschritt.emplace(m_rueck, FtpWorkMode::Lesen, gesamt - ab);
+                    fortschritt->stand(erledigt - ab);
+                },
+                ab);
+        });
+    } catch (const FtpFehler&) {
+        if (m_sftp.verbunden() && m_sftp.abgebrochen())
+            status(FtpStatus::Abgebrochen, QStringLiteral("Übertragung abgebrochen."));
+        throw;
+    }
+    status(FtpStatus::Uebertragen, QStringLiteral("Übertragung beendet: %1").arg(entfernt));
+}
+
 QString SftpProtokoll::systemBeschreibung() const {
     return m_begruessung.isEmpty() ? QString() : QStringLiteral("SFTP (%1)").arg(m_begruessung);
 }
