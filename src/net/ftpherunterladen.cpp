@@ -26,7 +26,9 @@ void HerunterladenWiederholt(FtpSitzung& sitzung, const QString& entfernt, const
         info.dir().filePath(u'.' + info.fileName() + QStringLiteral(".tarvik-teil"));
     const QPointer<FtpSitzung> da(&sitzung); // the session may go while a call waits
     // A path from the root needs no folder to be re-entered after a new connection.
-    const QString ordner = entfernt.startsWith(u'/') ? QString() : sitzung.Pwd();
+    const QString ordner = entfernt.startsWith(u'/')              ? QString()
+                           : !sitzung.BekannterOrdner().isEmpty() ? sitzung.BekannterOrdner()
+                                                                  : sitzung.Pwd();
     qint64 ab = 0;
     for (int versuch = 1;; ++versuch) {
         try {

@@ -401,6 +401,8 @@ void FtpSitzung::Trennen() {
 QString FtpSitzung::Pwd() {
     QString pfad;
     Ausfuehren([&](Maschine& m) { pfad = m.pwd(); });
+    m_pwd = pfad;
+    m_pwdStand = m_ordnerStand;
     return pfad;
 }
 

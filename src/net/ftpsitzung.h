@@ -114,6 +114,8 @@ public:
     // (connect, CWD, STOR, DELE, any raw command ...): what was learned about a folder holds
     // until then.
     quint64 OrdnerStand() const { return m_ordnerStand; }
+    // The answer of the last Pwd while OrdnerStand is still the same, else empty.
+    QString BekannterOrdner() const { return m_pwdStand == m_ordnerStand ? m_pwd : QString(); }
     // Stores the whole local file as `entfernt` in the current server folder. `gelesen` sees
     // every piece of the file as it is read (on the session's thread, while this call waits).
     void Stor(const QString& lokal, const QString& entfernt,
@@ -210,6 +212,8 @@ private:
     QString m_fingerabdruckFuer;
     QString m_verschluesselung;
     quint64 m_ordnerStand = 0;
+    QString m_pwd; // the last Pwd's answer, valid while m_ordnerStand is m_pwdStand
+    quint64 m_pwdStand = ~quint64(0);
     ZertifikatRueckfrage m_zertifikatFrage;
     SitzungsProtokoll m_protokoll = SitzungsProtokoll::Ftp;
     QString m_hostSchluessel;

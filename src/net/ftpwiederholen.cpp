@@ -40,8 +40,17 @@ QString FtpHochladen::OrdnerPfad() {
     const quint64 stand = m_sitzung.OrdnerStand();
     if (m_ordner.gueltig && m_ordner.stand == stand)
         return m_ordner.pfad;
+    if (const QString bekannt = m_sitzung.BekannterOrdner(); !bekannt.isEmpty())
+        return bekannt;
     if (!m_pfadGueltig || m_pfadStand != stand) {
-        m_pfad = m_sitzung.Pwd();
+        try {
+            m_pfad = m_sitzung.Pwd();
+        } catch (const FtpFehler&) {
+            // A server that won't say has its folder kept by a new connection's login only.
+            if (!m_sitzung.Verbunden())
+                throw;
+            m_pfad.clear();
+        }
         m_pfadStand = m_sitzung.OrdnerStand();
         m_pfadGueltig = true;
     }
@@ -69,7 +78,8 @@ void FtpHochladen::NeuAnsetzen(const QString& lokal, const QString& ordner, bool
         if (herkunft)
             ServerReste::Merken(konto, fort.rest, *herkunft);
     }
-    m_sitzung.Cwd(ordner);
+    if (!ordner.isEmpty())
+        m_sitzung.Cwd(ordner);
     if (fort.temp.isEmpty())
         return;
     if (sicher && unveraendert && AnsatzFinden(QFileInfo(lokal).size(), melder, fort))
