@@ -343,8 +343,10 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
     if (erfolg) {
         try {
             // Checked after sending; with SicherHochladen under a temporary name, then renamed.
-            hochladen.Senden(e.KopieInTemp ? kopie.pfad() : pfad, name, p.SicherHochladen,
-                             [this](const QString& text) { DetailStatus(text); });
+            hochladen.SendenWiederholt(
+                e.KopieInTemp ? kopie.pfad() : pfad, name, p.SicherHochladen,
+                [this](const QString& text) { DetailStatus(text); },
+                [this] { return Abgebrochen; });
         } catch (const std::exception& fehler) {
             DetailStatus(QString::fromUtf8(fehler.what()));
             DetailStatus(QStringLiteral("Fehler beim Senden von: ") + pfad);

@@ -197,9 +197,10 @@ void TF_FTP::DateiBearbeiten() {
                 TransferTypWaehlen binaer(*IdFTP2, FtpTransferType::Binaer);
                 // The window's upload: checked after sending and, with the project's
                 // SicherHochladen, under a temporary name, then renamed.
-                FtpHochladen::Fuer(*IdFTP2).Senden(
+                FtpHochladen::Fuer(*IdFTP2).SendenWiederholt(
                     tempName, name, ProjektDaten().SicherHochladen,
-                    [this](const QString& meldung) { StatusAusgabe(meldung, Gruen()); });
+                    [this](const QString& meldung) { StatusAusgabe(meldung, Gruen()); },
+                    [this] { return Abgebrochen; });
                 setzePanelText(1, QString());
                 gesendet = true;
             } catch (const FtpFehler& fehler) {

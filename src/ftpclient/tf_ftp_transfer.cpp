@@ -7,6 +7,7 @@
 #include "ftpclient/dateiverwaltung.h"
 #include "ftpclient/fortschritt.h"
 #include "ftpclient/serverdateienmodell.h"
+#include "net/ftpherunterladen.h"
 #include "net/ftphochladen.h"
 #include "net/ftpsitzung.h"
 
@@ -67,9 +68,10 @@ bool TF_FTP::EineDateiUploaden(const QString& lokal, const QString& name) {
             throw FtpFehler(QStringLiteral("Die Datei kann nicht gelesen werden."));
         // Checked after sending; with the project's SicherHochladen under a temporary name,
         // then renamed, so the server never shows a half-written file.
-        FtpHochladen::Fuer(*IdFTP2).Senden(
+        FtpHochladen::Fuer(*IdFTP2).SendenWiederholt(
             lokal, name, ProjektDaten().SicherHochladen,
-            [this](const QString& meldung) { StatusAusgabe(meldung, Gruen()); });
+            [this](const QString& meldung) { StatusAusgabe(meldung, Gruen()); },
+            [this] { return Abgebrochen; });
         StatusAusgabe(QStringLiteral("Upload erfolgreich beendet"), Gruen());
         return true;
     } catch (const FtpFehler& fehler) {
@@ -88,8 +90,12 @@ bool TF_FTP::EineDateiDownloaden(const QString& server, const QString& lokal, bo
     if (Abgebrochen)
         return false;
     try {
-        // The session receives into a temporary name, so a failure never harms a local file.
-        IdFTP2->Retr(server, lokal, ueberschreiben);
+        // Received into a temporary name, so a failure never harms a local file; a broken
+        // line is tried again and the download continued.
+        HerunterladenWiederholt(
+            *IdFTP2, server, lokal, ueberschreiben,
+            [this](const QString& meldung) { StatusAusgabe(meldung, Gruen()); },
+            [this] { return Abgebrochen; });
         StatusAusgabe(QStringLiteral("Download erfolgreich"), Gruen());
         return true;
     } catch (const FtpFehler& fehler) {

@@ -4,6 +4,7 @@
 #include "net/ftpsitzung.h"
 #include "platform/serverreste.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -17,6 +18,7 @@ FtpHochladen::FtpHochladen(FtpSitzung& sitzung) : QObject(&sitzung), m_sitzung(s
         m_pruefung.reset();
         m_rechteGehen = true;
         m_ordner.gueltig = false;
+        m_pfadGueltig = false;
     });
 }
 
@@ -142,7 +144,11 @@ void FtpHochladen::PruefungErmitteln(const Melder& melder) {
 
 std::optional<FtpAntwort>
 FtpHochladen::StorMitGroesse(const QString& lokal, const QString& entfernt, bool pruefen,
-                             const std::function<void(const char*, qint64)>& gelesen) {
+                             const std::function<void(const char*, qint64)>& gelesen, qint64 ab) {
+    if (ab > 0)
+        return m_sitzung.StorAb(lokal, entfernt, ab, gelesen,
+                                pruefen && m_pruefung->groesse ? QStringLiteral("SIZE ") + entfernt
+                                                               : QString());
     if (pruefen && m_pruefung->groesse)
         return m_sitzung.Stor(lokal, entfernt, gelesen, QStringLiteral("SIZE ") + entfernt);
     m_sitzung.Stor(lokal, entfernt, gelesen);
@@ -251,6 +257,13 @@ QString PfadVerbinden(const QString& ordner, const QString& name) {
 
 void FtpHochladen::Senden(const QString& lokal, const QString& ziel, bool sicher,
                           const Melder& melder) {
+    Versuch(lokal, ziel, sicher, melder, nullptr);
+}
+
+void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool sicher,
+                           const Melder& melder, Fortsetzung* fort) {
+    if (fort)
+        fort->wiederholbar = false;
     if (!m_pruefung)
         PruefungErmitteln(melder);
     const bool binaer = m_sitzung.TransferType() == FtpTransferType::Binaer;
@@ -293,22 +306,46 @@ void FtpHochladen::Senden(const QString& lokal, const QString& ziel, bool sicher
                                              "Datei wird direkt hineingeschrieben"));
         }
     }
-    const QString entfernt = sicher ? TempName() : ziel;
+    // A kept temporary file of an earlier try is continued under its name, already recorded.
+    const bool weiter = sicher && fort && !fort->temp.isEmpty();
+    const qint64 ab = weiter ? fort->ab : 0;
+    const QString entfernt = weiter ? fort->temp : sicher ? TempName() : ziel;
     const QString konto =
         ServerReste::Konto(m_sitzung.Host(), m_sitzung.Port(), m_sitzung.Username());
-    const QString rest = sicher ? PfadVerbinden(m_ordner.pfad, entfernt) : QString();
-    if (sicher && !ServerReste::Merken(konto, rest) && melder)
+    const QString rest = weiter   ? fort->rest
+                         : sicher ? PfadVerbinden(m_ordner.pfad, entfernt)
+                                  : QString();
+    const QFileInfo quelle(lokal);
+    const ServerReste::Herkunft herkunft{PfadVerbinden(m_ordner.pfad, ziel), lokal, quelle.size(),
+                                         quelle.lastModified().toMSecsSinceEpoch()};
+    if (sicher && !weiter && !ServerReste::Merken(konto, rest, herkunft) && melder)
         melder(QStringLiteral("Temporäre Datei ") + rest +
                QStringLiteral(" konnte nicht in tarvik.db vermerkt werden"));
+    if (fort)
+        *fort = {};
+    // Another connection of the run that logs in anew meanwhile leaves this file alone.
+    std::optional<ServerReste::Unterwegs> unterwegs;
+    if (sicher)
+        unterwegs.emplace(konto, rest);
     bool nichtsAngelegt = false;
     try {
         std::optional<FtpAntwort> groesse;
         try {
-            groesse = StorMitGroesse(lokal, entfernt, pruefen, gelesen);
+            groesse = StorMitGroesse(lokal, entfernt, pruefen, gelesen, ab);
         } catch (const FtpFehler& e) {
             // A STOR the server refused before a byte of a non-empty file was read made no
             // file (an empty file cannot tell, so its temporary name is always removed).
-            nichtsAngelegt = e.code() >= 400 && bytes == 0 && QFileInfo(lokal).size() > 0;
+            nichtsAngelegt =
+                ab == 0 && e.code() >= 400 && bytes == 0 && QFileInfo(lokal).size() > 0;
+            // A broken line keeps the temporary file (and its record) for the next try.
+            if (fort && selbst && Wiederholbar(e)) {
+                fort->wiederholbar = true;
+                if (sicher && !nichtsAngelegt) {
+                    fort->temp = entfernt;
+                    fort->rest = rest;
+                    throw;
+                }
+            }
             throw;
         }
         if (pruefen)
@@ -317,6 +354,15 @@ void FtpHochladen::Senden(const QString& lokal, const QString& ziel, bool sicher
             RechteUebernehmen(entfernt, *z.modus, melder);
         if (sicher)
             Ersetzen(entfernt, ziel, melder);
+    } catch (const FtpFehler& e) {
+        if (fort && !fort->temp.isEmpty())
+            throw; // kept for the next try
+        if (fort && selbst && !fort->wiederholbar)
+            fort->wiederholbar = Wiederholbar(e);
+        if (sicher && selbst &&
+            (nichtsAngelegt || (m_sitzung.Verbunden() && Entfernen(entfernt, melder))))
+            ServerReste::Vergessen(konto, rest);
+        throw;
     } catch (...) {
         // The session takes a new command after an abort; without a connection nothing helps
         // now: the record in tarvik.db has the next connection delete it.

@@ -20,6 +20,7 @@
 #include "net/ftppruefung.h"
 #include "net/ftptypen.h"
 #include "platform/inhaltshash.h"
+#include "platform/serverreste.h"
 
 #include <QHash>
 #include <QObject>
@@ -50,6 +51,16 @@ public:
     // `melder` receives the status lines (the check in use, a leftover that could not be
     // removed).
     void Senden(const QString& lokal, const QString& ziel, bool sicher, const Melder& melder);
+    // The same, and a broken line does not end it (ftpwiederholen.cpp): after a reset, a
+    // closed connection or the replies 421/425/426 it waits 2, 4 and 8 s (`abgebrochen` ends
+    // the wait at once), connects and logs in again, re-enters the folder and sends again, at
+    // most kVersuche times. A safe upload of at least kFortsetzenAb bytes continues its
+    // temporary file where the server's copy ends, when the server can and the local file is
+    // unchanged. A refused login, a full disk or a refused command end it at once.
+    void SendenWiederholt(const QString& lokal, const QString& ziel, bool sicher,
+                          const Melder& melder, const std::function<bool()>& abgebrochen);
+    static constexpr int kVersuche = 3; // as kNeueVersuche
+    static constexpr qint64 kFortsetzenAb = ServerReste::kFortsetzbarAb;
 
     // XXH3-128 of the bytes of the last file sent, as they were read; empty when not kept.
     InhaltsHash Inhalt() const { return m_inhalt; }
@@ -74,7 +85,31 @@ private:
         QHash<QString, FtpListenEintrag> eintraege;
     };
 
+    // A safe upload's temporary file kept over a broken connection, to be continued.
+    struct Fortsetzung {
+        QString temp;              // its name in the target's folder; empty: none yet
+        QString rest;              // its full path, as recorded in tarvik.db
+        qint64 ab = 0;             // bytes already there: the next try sends from here
+        bool wiederholbar = false; // the last try failed on the line, not on the server's word
+    };
+
     explicit FtpHochladen(FtpSitzung& sitzung);
+    void Versuch(const QString& lokal, const QString& ziel, bool sicher, const Melder& melder,
+                 Fortsetzung* fort);
+    // Whether a failure is the line's (and a new connection may mend it).
+    bool Wiederholbar(const FtpFehler& fehler);
+    // The server's current folder, asked only when it may have changed.
+    QString OrdnerPfad();
+    // After a broken try: connects again in `ordner` and decides how `fort` goes on.
+    void NeuAnsetzen(const QString& lokal, const QString& ordner, bool sicher, bool unveraendert,
+                     const Melder& melder, Fortsetzung& fort);
+    // A temporary file of this target that an earlier run left: continued when the local file
+    // is the same and the server's copy not longer, else deleted.
+    void ResteUebernehmen(const QString& lokal, const QString& ziel, const QString& ordner,
+                          const Melder& melder, Fortsetzung& fort);
+    // Asks the size of the kept temporary file and continues from there when it fits the
+    // local file; answers false when it does not.
+    bool AnsatzFinden(qint64 groesse, const Melder& melder, Fortsetzung& fort);
     void OrdnerKennen();
     Ziel ZielErmitteln(const QString& ziel);
     void RechteUebernehmen(const QString& temp, int modus, const Melder& melder);
@@ -83,7 +118,7 @@ private:
     // check uses it; answers that reply.
     std::optional<FtpAntwort>
     StorMitGroesse(const QString& lokal, const QString& entfernt, bool pruefen,
-                   const std::function<void(const char*, qint64)>& gelesen);
+                   const std::function<void(const char*, qint64)>& gelesen, qint64 ab = 0);
     // Checks the file `entfernt` on the server; messages name it as `ziel`. `groesse` is the
     // reply to its SIZE, asked for together with the upload whenever the check uses the size.
     void Pruefen(const QString& entfernt, const QString& ziel, qint64 bytes, const QByteArray& hash,
@@ -97,6 +132,9 @@ private:
     Ordner m_ordner;
     InhaltsHash m_inhalt;
     bool m_inhaltMerken = true;
+    QString m_pfad; // the current folder as of m_pfadStand
+    quint64 m_pfadStand = 0;
+    bool m_pfadGueltig = false;
 };
 
 } // namespace tarvik

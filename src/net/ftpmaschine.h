@@ -90,7 +90,11 @@ public:
     // `gelesen` sees every piece of the file as it is read for sending (before any line-end
     // conversion), e.g. to hash the bytes that went out.
     void stor(const QString& lokal, const QString& entfernt, const Mitleser& gelesen = {}) override;
+    // REST <ab> before the STOR; needs "REST STREAM" in FEAT.
+    void storAb(const QString& lokal, const QString& entfernt, qint64 ab,
+                const Mitleser& gelesen = {}) override;
     void retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) override;
+    void retrAb(const QString& entfernt, const QString& lokal, qint64 ab) override;
 
     QString begruessung() const override { return m_begruessung; }
     QString systemBeschreibung() const override { return m_system; }
@@ -138,7 +142,8 @@ private:
     std::unique_ptr<QTcpSocket> neuerDatenSocket() const;
 
     void datenVorbereiten(Datenkanal& kanal);
-    FtpAntwort datenStarten(const QString& zeile, Datenkanal& kanal, bool fehlerMelden = true);
+    FtpAntwort datenStarten(const QString& zeile, Datenkanal& kanal, bool fehlerMelden = true,
+                            qint64 ab = 0);
     void datenEmpfangen(Datenkanal& kanal, const std::function<void(const char*, qint64)>& ziel);
     void datenSenden(Datenkanal& kanal, QIODevice& quelle, Fortschritt& fortschritt);
     bool direktSenden(Datenkanal& kanal, QIODevice& quelle, Fortschritt& fortschritt,

@@ -1,6 +1,7 @@
 #include "net/ftpsitzung.h"
 
 #include "net/ftpmaschine.h"
+#include "net/ftppruefung.h"
 #include "net/sftp/sftpprotokoll.h"
 #include "platform/serverreste.h"
 
@@ -9,6 +10,7 @@
 #include <QEventLoop>
 #include <QSemaphore>
 
+#include <algorithm>
 #include <atomic>
 
 namespace tarvik {
@@ -309,6 +311,15 @@ QString FtpSitzung::GueltigerHostSchluessel() const {
 void FtpSitzung::ResteEntfernen() {
     const QString konto = ServerReste::Konto(m_host, m_port, m_username);
     for (const QString& pfad : ServerReste::Liste(konto)) {
+        // One that an upload of the same target can continue stays: the local file is as it
+        // was and the server's copy is not longer than it.
+        const std::optional<ServerReste::Herkunft> herkunft = ServerReste::HerkunftVon(konto, pfad);
+        if (herkunft && Fortsetzbar() && ServerReste::Fortsetzbar(*herkunft)) {
+            const FtpAntwort groesse = Befehl(QStringLiteral("SIZE ") + pfad);
+            const std::optional<qint64> n = GroesseAusAntwort(groesse.code, groesse.text);
+            if (n && *n <= herkunft->groesse)
+                continue;
+        }
         // A file already gone (550) is as good as deleted; anything else stays recorded.
         const FtpAntwort a = Befehl(QStringLiteral("DELE ") + pfad);
         if (a.code / 100 != 2 && a.code != 550) {
@@ -393,6 +404,8 @@ void FtpSitzung::Trennen() {
 QString FtpSitzung::Pwd() {
     QString pfad;
     Ausfuehren([&](Maschine& m) { pfad = m.pwd(); });
+    m_pwd = pfad;
+    m_pwdStand = m_ordnerStand;
     return pfad;
 }
 
@@ -470,6 +483,31 @@ void FtpSitzung::Stor(const QString& lokal, const QString& entfernt,
                       const std::function<void(const char*, qint64)>& gelesen) {
     ++m_ordnerStand;
     Ausfuehren([&](Maschine& m) { m.stor(lokal, entfernt, gelesen); });
+}
+
+FtpAntwort FtpSitzung::StorAb(const QString& lokal, const QString& entfernt, qint64 ab,
+                              const std::function<void(const char*, qint64)>& gelesen,
+                              const QString& danach) {
+    ++m_ordnerStand;
+    FtpAntwort antwort;
+    Ausfuehren([&](Maschine& m) {
+        m.storAb(lokal, entfernt, ab, gelesen);
+        if (!danach.isEmpty())
+            antwort = m.befehl(danach);
+    });
+    return antwort;
+}
+
+void FtpSitzung::RetrAb(const QString& entfernt, const QString& lokal, qint64 ab) {
+    Ausfuehren([&](Maschine& m) { m.retrAb(entfernt, lokal, ab); });
+}
+
+bool FtpSitzung::Fortsetzbar() const {
+    if (m_protokoll == SitzungsProtokoll::Sftp)
+        return true;
+    return std::any_of(m_features.begin(), m_features.end(), [](const QString& f) {
+        return f.simplified().compare(QLatin1String("REST STREAM"), Qt::CaseInsensitive) == 0;
+    });
 }
 
 void FtpSitzung::Retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) {

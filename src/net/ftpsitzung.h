@@ -120,6 +120,8 @@ public:
     // (connect, CWD, STOR, DELE, any raw command ...): what was learned about a folder holds
     // until then.
     quint64 OrdnerStand() const { return m_ordnerStand; }
+    // The answer of the last Pwd while OrdnerStand is still the same, else empty.
+    QString BekannterOrdner() const { return m_pwdStand == m_ordnerStand ? m_pwd : QString(); }
     // Stores the whole local file as `entfernt` in the current server folder. `gelesen` sees
     // every piece of the file as it is read (on the session's thread, while this call waits).
     void Stor(const QString& lokal, const QString& entfernt,
@@ -128,9 +130,21 @@ public:
     // of the file just sent); answers that command's reply, refusals included.
     FtpAntwort Stor(const QString& lokal, const QString& entfernt,
                     const std::function<void(const char*, qint64)>& gelesen, const QString& danach);
+    // Continues `entfernt`, which holds the first `ab` bytes of the local file, with the rest
+    // (REST + STOR, over SFTP a write at the offset); `gelesen` still sees the whole file from
+    // byte 0. `danach` as with Stor; empty: no command, an empty reply.
+    FtpAntwort StorAb(const QString& lokal, const QString& entfernt, qint64 ab,
+                      const std::function<void(const char*, qint64)>& gelesen,
+                      const QString& danach = {});
+    // Whether StorAb can be used on this connection (FEAT offers "REST STREAM", or SFTP).
+    bool Fortsetzbar() const;
     // Fetches `entfernt` into `lokal`. Without ueberschreiben an existing local file fails the
     // call before anything is sent.
     void Retr(const QString& entfernt, const QString& lokal, bool ueberschreiben);
+    // Fetches `entfernt` straight into `lokal`, which holds its first `ab` bytes (REST + RETR,
+    // over SFTP a read from the offset; 0: created or emptied); binary only. What arrived stays
+    // when it fails, so a later call can go on; the end is checked against the server's size.
+    void RetrAb(const QString& entfernt, const QString& lokal, qint64 ab);
     // Stops the running transfer at once; the session stays usable. Without one, nothing.
     void Abor();
     // For the end of the program: a running call ends within one short wait (it fails, and
@@ -204,6 +218,8 @@ private:
     QString m_fingerabdruckFuer;
     QString m_verschluesselung;
     quint64 m_ordnerStand = 0;
+    QString m_pwd; // the last Pwd's answer, valid while m_ordnerStand is m_pwdStand
+    quint64 m_pwdStand = ~quint64(0);
     ZertifikatRueckfrage m_zertifikatFrage;
     SitzungsProtokoll m_protokoll = SitzungsProtokoll::Ftp;
     QString m_hostSchluessel;

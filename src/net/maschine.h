@@ -76,7 +76,15 @@ public:
     virtual QList<FtpListenEintrag> list(const QString& angabe, bool melden = true) = 0;
     virtual void stor(const QString& lokal, const QString& entfernt,
                       const Mitleser& gelesen = {}) = 0;
+    // The same from byte `ab` on, written after the first `ab` bytes already in `entfernt`
+    // (binary only); `gelesen` still sees the whole file from byte 0.
+    virtual void storAb(const QString& lokal, const QString& entfernt, qint64 ab,
+                        const Mitleser& gelesen = {}) = 0;
     virtual void retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) = 0;
+    // Fetches `entfernt` straight into `lokal` (binary only), which holds its first `ab` bytes
+    // and gets the rest appended; ab 0: created or emptied. Fails unless the file ends with the
+    // server's size.
+    virtual void retrAb(const QString& entfernt, const QString& lokal, qint64 ab) = 0;
 
     virtual QString begruessung() const = 0;
     virtual QString systemBeschreibung() const = 0;

@@ -10,9 +10,12 @@
 #include "support/sshdtestserver.h"
 #include "tst_senden_aufbau.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+
+#include <functional>
 
 using namespace tarvik;
 using namespace tarvik::test;
@@ -79,6 +82,32 @@ struct Programm {
         if (!geendet)
             return -1;
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    // Starts the program and kills it (SIGKILL) as soon as `bedingung` holds; false when it
+    // ended before that or the time ran out.
+    bool abschiessenWenn(const std::function<bool()>& bedingung, int frist = 60000) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), home());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), konfiguration);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), wurzel.path() + QStringLiteral("/run"));
+        env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TARVIK_EXECUTABLE));
+        QElapsedTimer uhr;
+        uhr.start();
+        while (uhr.elapsed() < frist && !p.waitForFinished(50)) {
+            if (bedingung()) {
+                p.kill();
+                p.waitForFinished(5000);
+                return true;
+            }
+        }
+        p.kill();
+        p.waitForFinished(5000);
+        return false;
     }
 
     QString log() const {
@@ -308,6 +337,102 @@ private slots:
             {});
         QCOMPARE(prog.laufen(), 0);
         QVERIFY(QFile::exists(server.pfad("a/a.htm")));
+    }
+
+    // A line that breaks during the unattended run: with every file through in the end the
+    // exit status is 0; a login refused on the new connection ends it with 1 and the reason.
+    void unterbrochenerLauf_data() {
+        QTest::addColumn<QStringList>("stoerungen");
+        QTest::addColumn<int>("status");
+        QTest::newRow("Steuerung zwischen vielen Dateien gekappt")
+            << QStringList{"--steuerung-kappen=5"} << 0;
+        QTest::newRow("Daten in grosser Datei gekappt")
+            << QStringList{QStringLiteral("--abbruch-nach=%1").arg(10 << 20)} << 0;
+        QTest::newRow("Anmeldung beim neuen Versuch verweigert")
+            << QStringList{QStringLiteral("--abbruch-nach=%1").arg(10 << 20), "--einmal-anmelden"}
+            << 1;
+    }
+    void unterbrochenerLauf() {
+        QFETCH(QStringList, stoerungen);
+        QFETCH(int, status);
+        FtpTestServer::Optionen o;
+        o.stoerungen = stoerungen;
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Programm prog;
+        QList<QPair<QString, QByteArray>> dateien{{"gross.bin", ZufallsBytes(20 << 20, 23)}};
+        for (int i = 0; i < 10; ++i)
+            dateien.append({QStringLiteral("d%1.htm").arg(i), ZufallsBytes(2000 + i, quint32(i))});
+        for (const auto& d : dateien)
+            QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("w/") + d.first), d.second));
+        TestProjekt p;
+        p.name = QStringLiteral("w");
+        p.port = server.port();
+        p.lokal = prog.lokal(QStringLiteral("w/"));
+        p.serverVerzeichnis = QStringLiteral("/w");
+        p.autoProjekt = true;
+        p.sicher = true;
+        prog.konfigurieren(
+            {p},
+            {{QStringLiteral("Abbruch-Zeit"), "0"}, {QStringLiteral("Automatisch beenden"), "1"}},
+            {});
+        QCOMPARE(prog.laufen(), status);
+        if (status != 0) {
+            QVERIFY2(prog.log().contains(QStringLiteral("Authentication failed")),
+                     qPrintable(prog.log()));
+            return;
+        }
+        for (const auto& d : dateien)
+            QVERIFY2(DateiLesen(server.pfad(QStringLiteral("w/") + d.first)) == d.second,
+                     qPrintable(d.first));
+        QVERIFY(QDir(server.pfad(QStringLiteral("w")))
+                    .entryList({QStringLiteral(".tarvik-*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+    }
+
+    // A run killed in the middle of a big safe upload leaves its temporary file; the next run
+    // continues it (REST) instead of sending the file again, and ends with exit status 0. (A
+    // run that sends temporary copies has a new copy each time: its leftover is deleted.)
+    void abgeschossenerLaufWirdFortgesetzt() {
+        QTemporaryDir protokoll;
+        FtpTestServer::Optionen o;
+        o.drossel = 1024 * 1024;
+        FtpTestServer::TlsOptionen t;
+        t.protokoll = protokoll.filePath(QStringLiteral("befehle.log"));
+        FtpTestServer server(o, t);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        QVERIFY(QDir(server.wurzel()).mkdir(QStringLiteral("a")));
+        Programm prog;
+        const QByteArray gross = ZufallsBytes(4 * 1024 * 1024, 17);
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("a/gross.bin")), gross));
+        TestProjekt p;
+        p.name = QStringLiteral("a");
+        p.port = server.port();
+        p.lokal = prog.lokal(QStringLiteral("a/"));
+        p.serverVerzeichnis = QStringLiteral("/a");
+        p.autoProjekt = true;
+        p.sicher = true;
+        prog.konfigurieren({p},
+                           {{QStringLiteral("Abbruch-Zeit"), "0"},
+                            {QStringLiteral("Kopie in Temp"), "0"},
+                            {QStringLiteral("Automatisch beenden"), "1"}},
+                           {});
+        const auto reste = [&] {
+            return QDir(server.pfad(QStringLiteral("a")))
+                .entryInfoList({QStringLiteral(".tarvik-*")}, QDir::Files | QDir::Hidden);
+        };
+        QVERIFY(prog.abschiessenWenn([&] {
+            const QFileInfoList r = reste();
+            return !r.isEmpty() && r.first().size() > 1536 * 1024;
+        }));
+        QCOMPARE(reste().size(), 1);
+
+        QCOMPARE(prog.laufen(), 0);
+        QVERIFY(DateiLesen(server.pfad(QStringLiteral("a/gross.bin"))) == gross);
+        QVERIFY(reste().isEmpty());
+        QVERIFY(!prog.neu(QStringLiteral("a/gross.bin")));
+        const QString befehle = QString::fromUtf8(DateiLesen(t.protokoll));
+        QVERIFY2(befehle.contains(QStringLiteral("\nREST ")), qPrintable(befehle));
     }
 
     // A user folder that can't be created leaves nothing to do: exit status 2.

@@ -393,29 +393,56 @@ private slots:
                     .isEmpty());
     }
 
+    // The line breaks during a big file: the run connects again, re-enters the folder and
+    // goes on (a safe upload where its temporary file ends); a login refused on the new
+    // connection ends the run as a broken connection did before, with the reason.
+    void verbindungBrichtAb_data() {
+        QTest::addColumn<bool>("sicher");
+        QTest::addColumn<bool>("anmeldungVerweigert");
+        QTest::newRow("sicher, fortgesetzt") << true << false;
+        QTest::newRow("direkt, neu gesendet") << false << false;
+        QTest::newRow("Anmeldung verweigert") << true << true;
+    }
     void verbindungBrichtAb() {
-        FtpFakeServer fake;
-        fake.anmeldung()
-            .antworte("CWD", "250 ok")
-            .antworte("PWD", "257 \"/\"")
-            .passiv()
-            .antworte("STOR", "150 go")
-            .daten(QByteArray(), true) // the data connection is reset while the file goes out
-            .schliesse();
+        QFETCH(bool, sicher);
+        QFETCH(bool, anmeldungVerweigert);
+        FtpTestServer::Optionen o;
+        o.stoerungen = QStringList{QStringLiteral("--abbruch-nach=%1").arg(10 << 20)};
+        if (anmeldungVerweigert)
+            o.stoerungen << QStringLiteral("--einmal-anmelden");
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
         Lauf l;
-        QVERIFY(DateiSchreiben(l.datei(QStringLiteral("a.dat")), QByteArray(4 << 20, 'a')));
+        l.projekt.sicher = sicher;
+        l.projekt.serverVerzeichnis = QStringLiteral("/site");
+        const QByteArray gross = ZufallsBytes(20 << 20, 7);
+        QVERIFY(DateiSchreiben(l.datei(QStringLiteral("a.dat")), gross));
         QVERIFY(DateiSchreiben(l.datei(QStringLiteral("b.dat")), "b"));
-        l.starten(fake.port());
+        l.starten(server.port());
         l.fenster->NeueSenden(l.fenster->BitBtn_Senden);
         const QStringList t = l.texte();
-        QVERIFY2(t.contains("Fehler beim Senden von: " + l.datei("a.dat")),
+        QVERIFY2(t.contains("Verbindung unterbrochen – neuer Versuch 1 von 3 in 2 s"),
                  qPrintable(t.join('\n')));
-        QVERIFY(!t.contains(l.datei("a.dat") + " erfolgreich gesendet"));
-        QVERIFY(!t.join('\n').contains(l.datei("b.dat")));
-        QVERIFY(l.neu("a.dat"));
-        QVERIFY(l.neu("b.dat"));
-        QCOMPARE(l.fenster->AnzahlGesendet, 0);
-        QCOMPARE(l.panel(0), QStringLiteral("Übertragung abgebrochen !"));
+        if (anmeldungVerweigert) {
+            QVERIFY2(t.contains("Fehler beim Senden von: " + l.datei("a.dat")),
+                     qPrintable(t.join('\n')));
+            QVERIFY(t.join('\n').contains("Authentication failed"));
+            QVERIFY(!t.join('\n').contains(l.datei("b.dat")));
+            QVERIFY(l.neu("a.dat"));
+            QVERIFY(l.neu("b.dat"));
+            QCOMPARE(l.fenster->AnzahlGesendet, 0);
+            QCOMPARE(l.panel(0), QStringLiteral("Übertragung abgebrochen !"));
+            return;
+        }
+        QVERIFY2(DateiLesen(server.pfad("site/a.dat")) == gross, "a.dat differs");
+        QCOMPARE(DateiLesen(server.pfad("site/b.dat")), QByteArray("b"));
+        QCOMPARE(l.gesendet(), (QStringList{"a.dat", "b.dat"}));
+        QCOMPARE(l.fenster->AnzahlGesendet, 2);
+        QVERIFY(!l.neu("a.dat"));
+        QCOMPARE(t.filter("fortgesetzt").size(), sicher ? 1 : 0);
+        QVERIFY(QDir(server.pfad("site"))
+                    .entryList({QStringLiteral(".tarvik-*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
     }
 
     void abbruchWaehrendDatei() {

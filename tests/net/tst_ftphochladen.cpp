@@ -364,23 +364,33 @@ private slots:
 
     // A connection lost in the middle of a safe upload (here: the session ends as a killed
     // process would) leaves its temporary file; the next connection to the same server and
-    // account deletes it and says so. A recorded file that is already gone is forgotten.
+    // account deletes it and says so when the local file changed, else keeps it for the next
+    // upload of that file, which continues it. A recorded file that is already gone is
+    // forgotten.
+    void resteWerdenBeimNaechstenMalGeloescht_data() {
+        QTest::addColumn<bool>("lokalGeaendert");
+        QTest::newRow("lokal geaendert: geloescht") << true;
+        QTest::newRow("unveraendert: fortgesetzt") << false;
+    }
     void resteWerdenBeimNaechstenMalGeloescht() {
+        QFETCH(bool, lokalGeaendert);
         FtpTestServer::Optionen o;
-        o.drossel = 256 * 1024;
+        o.drossel = 1024 * 1024;
         FtpTestServer server(o);
         QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
         QTemporaryDir lokal;
-        const QString datei = Schreiben(lokal, "gross.bin", QByteArray(4 * 1024 * 1024, 'g'));
+        const QByteArray inhalt = ZufallsBytes(4 * 1024 * 1024, 5);
+        const QString datei = Schreiben(lokal, "gross.bin", inhalt);
         const QString konto = ServerReste::Konto(server.host(), server.port(),
                                                  QString::fromLatin1(FtpTestServer::kBenutzer));
         QVERIFY(ServerReste::Merken(konto, "/.tarvik-0000000000000000.part")); // already gone
         {
+            // Ends like a killed process: no command after the cut, no cleanup.
             FtpSitzung ftp;
             server.anmeldedatenSetzen(ftp);
             ftp.Verbinden();
             connect(&ftp, &FtpSitzung::Work, &ftp, [&](FtpWorkMode, qint64 n) {
-                if (n > 300 * 1024)
+                if (n > 2560 * 1024)
                     ftp.Beenden();
             });
             try {
@@ -394,16 +404,32 @@ private slots:
         };
         QTRY_COMPARE(reste().size(), 1);
         QCOMPARE(ServerReste::Liste(konto).size(), 1);
+        if (lokalGeaendert)
+            QVERIFY(Schreiben(lokal, "gross.bin", inhalt + "x") == datei);
 
         FtpSitzung ftp;
         server.anmeldedatenSetzen(ftp);
         QStringList status;
         connect(&ftp, &FtpSitzung::Status, &ftp, [&](FtpStatus, const QString& t) { status << t; });
         ftp.Verbinden();
+        QCOMPARE(reste().size(), lokalGeaendert ? 0 : 1);
+        QCOMPARE(ServerReste::Liste(konto).size(), lokalGeaendert ? 0 : 1);
+        QCOMPARE(status.filter("Übrig gebliebene temporäre Datei").size(), lokalGeaendert ? 1 : 0);
+        QVERIFY(!QFileInfo::exists(server.pfad("gross.bin")));
+        if (lokalGeaendert)
+            return;
+        // The next upload of the same file continues the leftover.
+        qint64 gesendet = 0;
+        connect(&ftp, &FtpSitzung::Work, &ftp,
+                [&](FtpWorkMode, qint64 n) { gesendet = qMax(gesendet, n); });
+        QStringList meldungen;
+        FtpHochladen::Fuer(ftp).SendenWiederholt(datei, "gross.bin", true,
+                                                 [&](const QString& t) { meldungen << t; }, {});
+        QVERIFY(Lesen(server.pfad("gross.bin")) == inhalt);
         QVERIFY(reste().isEmpty());
         QVERIFY(ServerReste::Liste(konto).isEmpty());
-        QCOMPARE(status.filter("Übrig gebliebene temporäre Datei").size(), 1);
-        QVERIFY(!QFileInfo::exists(server.pfad("gross.bin")));
+        QCOMPARE(meldungen.filter("fortgesetzt").size(), 1);
+        QVERIFY2(gesendet < inhalt.size() / 2, qPrintable(QString::number(gesendet)));
     }
 
     // --- Faults from the scripted fake server -------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -263,6 +264,51 @@ private slots:
     }
 
     // ASCII: stored as an FTP server on Unix stores text; downloads stay as they are.
+    // An upload continued at an offset: the server's part stays, the rest is written after
+    // it, and the listener still sees every byte from the start.
+    void fortsetzenAbVersatz_data() {
+        QTest::addColumn<qint64>("ab");
+        QTest::newRow("ein Byte") << qint64(1);
+        QTest::newRow("Hälfte") << qint64(1536 * 1024);
+        QTest::newRow("alles da") << qint64(3 * 1024 * 1024);
+    }
+    void fortsetzenAbVersatz() {
+        QFETCH(qint64, ab);
+        const QByteArray inhalt = ZufallsBytes(3 * 1024 * 1024, 11);
+        const QString lokal = ordner + QStringLiteral("/quelle.bin");
+        QVERIFY(BytesSchreiben(lokal, inhalt));
+        QVERIFY(BytesSchreiben(ordner + QStringLiteral("/teil.bin"), inhalt.left(ab)));
+        auto s = angemeldet();
+        QVERIFY(s->Fortsetzbar());
+        QByteArray gelesen;
+        const FtpAntwort groesse = s->StorAb(
+            lokal, QStringLiteral("teil.bin"), ab,
+            [&](const char* d, qint64 n) { gelesen.append(d, n); },
+            QStringLiteral("SIZE teil.bin"));
+        QCOMPARE(groesse.code, 213);
+        QCOMPARE(groesse.text.section(u' ', -1).toLongLong(), qint64(inhalt.size()));
+        QVERIFY(Lesen(ordner + QStringLiteral("/teil.bin")) == inhalt);
+        QVERIFY(gelesen == inhalt);
+    }
+
+    // A download continued at an offset: the local part stays and the rest is appended.
+    void herunterladenAbVersatz_data() {
+        QTest::addColumn<qint64>("ab");
+        QTest::newRow("von vorn") << qint64(0);
+        QTest::newRow("Hälfte") << qint64(1536 * 1024 + 7);
+    }
+    void herunterladenAbVersatz() {
+        QFETCH(qint64, ab);
+        const QByteArray inhalt = ZufallsBytes(3 * 1024 * 1024, 12);
+        QVERIFY(BytesSchreiben(ordner + QStringLiteral("/quelle.bin"), inhalt));
+        QTemporaryDir lokal;
+        const QString teil = lokal.filePath(QStringLiteral("teil.bin"));
+        QVERIFY(BytesSchreiben(teil, ab > 0 ? inhalt.left(ab) : QByteArray("alt")));
+        auto s = angemeldet();
+        s->RetrAb(QStringLiteral("quelle.bin"), teil, ab);
+        QVERIFY(Lesen(teil) == inhalt);
+    }
+
     void asciiZeilenenden() {
         const auto s = angemeldet();
         const QString lokal = server->wurzel() + QStringLiteral("/text.txt");

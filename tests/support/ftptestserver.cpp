@@ -43,6 +43,7 @@ FtpTestServer::FtpTestServer(const Optionen& optionen, const TlsOptionen& tls) {
         argumente << QStringLiteral("--kappen=") + QString::number(tls.kappen);
     if (!tls.ciphers.isEmpty())
         argumente << QStringLiteral("--ciphers=") + tls.ciphers;
+    argumente << optionen.stoerungen;
     m_prozess.start(QStringLiteral("/usr/bin/python3"), argumente);
     QByteArray ausgabe;
     const QDeadlineTimer frist(20000);

@@ -14,6 +14,7 @@
 // "gesperrt" cannot be deleted by anyone (DELE answers 550).
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -38,6 +39,9 @@ public:
         // (MS-DOS/IIS); empty: "unix". Only "unix" offers MLST/MLSD.
         QString liste;
         bool mlst = true; // false: no MLST/MLSD, listings go by LIST
+        // Faults of ftptestserver.py for broken lines, e.g. "--abbruch-nach=10485760",
+        // "--ohne-rest", "--einmal-anmelden" (the script's help names them all).
+        QStringList stoerungen = {};
     };
     struct TlsOptionen {
         // FTP over TLS: "explicit" or "implicit" with the given certificate and key (PEM);

@@ -18,6 +18,17 @@ Options for FTP over TLS (python3-openssl):
   --kappen=N       a data connection with more than N bytes to send sends N and ends without
                    close_notify, and the server still answers 226 (a connection cut on the way)
   --ciphers=LIST   the TLS 1.2 cipher suites the server accepts (OpenSSL names)
+Options for broken lines (plain FTP at full speed):
+  --abbruch-nach=N the first upload whose data reaches N bytes has its data connection closed
+                   and its control connection dropped (once per server)
+  --nur-daten      with --abbruch-nach: only the data connection is closed (the reply is 426)
+  --steuerung-kappen=K  the K-th STOR drops the control connection before its transfer (once)
+  --ohne-rest      no REST command, so FEAT offers no "REST STREAM"
+  --einmal-anmelden  USER logs in once; every later login is refused (a changed password)
+  --zaehler=FILE   append the bytes moved by every upload's or download's data connection,
+                   one a line
+  --senden-abbruch-nach=N  the first download that has sent N bytes has its control connection
+                   dropped (once per server)
 """
 import os
 import socket
@@ -92,7 +103,21 @@ class Handler(Basis):
         if "log" in options:
             with open(options["log"], "a") as log:
                 log.write(("PASS ****" if cmd == "PASS" else line) + "\n")
+        if cmd == "STOR" and "steuerung-kappen" in options and not stoerung["gekappt"]:
+            stoerung["stor"] += 1
+            if stoerung["stor"] == int(options["steuerung-kappen"]):
+                stoerung["gekappt"] = True
+                self.close()
+                return
         super().pre_process_command(line, cmd, arg)
+
+    def on_login(self, username):
+        if "einmal-anmelden" in options and username == user.split(":", 1)[0]:
+            authorizer.user_table[username]["pwd"] = "geaendert-" + str(os.getpid())
+        super().on_login(username)
+
+
+stoerung = {"stor": 0, "gekappt": False, "abgebrochen": False}
 
 
 if tls:
@@ -120,6 +145,10 @@ if tls:
                 super().handle()  # the greeting goes out encrypted
         Handler = Implicit
 
+if "senden-abbruch-nach" in options:
+    Handler.use_sendfile = False  # every piece goes through the data channel's send()
+if "ohne-rest" in options:
+    Handler.proto_cmds = dict((k, v) for k, v in Handler.proto_cmds.items() if k != "REST")
 if style != "unix" or "ohne-mlst" in options:
     Handler.proto_cmds = dict((k, v) for k, v in Handler.proto_cmds.items()
                               if k not in ("MLST", "MLSD"))
@@ -203,6 +232,35 @@ else:
     class Fast(DTPHandler):
         ac_in_buffer_size = 262144
         ac_out_buffer_size = 262144
+
+        def handle_read(self):
+            super().handle_read()
+            grenze = int(options.get("abbruch-nach", "0"))
+            if (grenze > 0 and self.receive and not stoerung["abgebrochen"]
+                    and self.tot_bytes_received >= grenze):
+                stoerung["abgebrochen"] = True
+                if "nur-daten" in options:
+                    self.close()
+                else:
+                    self.cmd_channel.close()
+        handle_read_event = handle_read  # the library calls this name, bound to its own
+
+        def send(self, data):
+            gesendet = super().send(data)
+            grenze = int(options.get("senden-abbruch-nach", "0"))
+            if (grenze > 0 and not stoerung["abgebrochen"]
+                    and self.tot_bytes_sent >= grenze):
+                stoerung["abgebrochen"] = True
+                self.cmd_channel.close()
+            return gesendet
+
+        def close(self):
+            datei = self.receive or getattr(self, "cmd", None) == "RETR"
+            if datei and "zaehler" in options and not getattr(self, "_gezaehlt", False):
+                self._gezaehlt = True
+                with open(options["zaehler"], "a") as zaehler:
+                    zaehler.write("%d\n" % (self.tot_bytes_received + self.tot_bytes_sent))
+            super().close()
     Handler.dtp_handler = Fast
 
 server = FTPServer(("127.0.0.1", 0), Handler)

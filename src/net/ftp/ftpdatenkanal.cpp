@@ -107,8 +107,17 @@ void FtpMaschine::datenVorbereiten(Datenkanal& kanal) {
                 .arg(port & 0xff));
 }
 
-FtpAntwort FtpMaschine::datenStarten(const QString& zeile, Datenkanal& kanal, bool fehlerMelden) {
+FtpAntwort FtpMaschine::datenStarten(const QString& zeile, Datenkanal& kanal, bool fehlerMelden,
+                                     qint64 ab) {
     datenVorbereiten(kanal);
+    // REST right before the transfer command: some servers forget it on any command between.
+    if (ab > 0) {
+        const FtpAntwort rest = ausfuehren(QStringLiteral("REST ") + QString::number(ab));
+        if (rest.code != 350) {
+            kanal.schliessen();
+            serverFehler(rest, fehlerMelden);
+        }
+    }
     const FtpAntwort a = ausfuehren(zeile);
     if (a.code / 100 == 2) {
         kanal.schonFertig = true;

@@ -2,6 +2,7 @@
 #include "net/ftpmaschine.h"
 
 #include "net/direktsenden.h"
+#include "net/fortsetzen.h"
 #include "net/ftp/ftpintern.h"
 #include "net/ftppruefung.h"
 #include "net/ftpzeilenenden.h"
@@ -290,21 +291,34 @@ void FtpMaschine::schlangeAbwarten(Datenkanal& kanal, Fortschritt& fortschritt,
 }
 
 void FtpMaschine::stor(const QString& lokal, const QString& entfernt, const Mitleser& gelesen) {
+    storAb(lokal, entfernt, 0, gelesen);
+}
+
+void FtpMaschine::storAb(const QString& lokal, const QString& entfernt, qint64 ab,
+                         const Mitleser& gelesen) {
     verbindungNoetig();
     pruefeText(entfernt, QStringLiteral("Der Dateiname"));
+    if (ab > 0 && m_typ == FtpTransferType::Ascii)
+        throw FtpFehler(QStringLiteral("Eine Textübertragung kann nicht fortgesetzt werden."));
+    if (ab > 0 && !std::any_of(m_features.begin(), m_features.end(), [](const QString& f) {
+            return f.simplified().compare(QLatin1String("REST STREAM"), Qt::CaseInsensitive) == 0;
+        }))
+        throw FtpFehler(QStringLiteral("Der Server kann keine Übertragung fortsetzen (REST "
+                                       "STREAM)."));
     QFile datei(lokal);
     if (!datei.open(QIODevice::ReadOnly))
         throw FtpFehler(QStringLiteral("Die lokale Datei %1 kann nicht gelesen werden: %2")
                             .arg(lokal, datei.errorString()));
+    AnfangUeberspringen(datei, ab, gelesen);
     std::optional<MitgelesenerLeser> mitgelesen;
     if (gelesen)
         mitgelesen.emplace(datei, gelesen);
     QIODevice& quelle = mitgelesen ? static_cast<QIODevice&>(*mitgelesen) : datei;
     Datenkanal kanal;
-    datenStarten(QStringLiteral("STOR ") + entfernt, kanal);
+    datenStarten(QStringLiteral("STOR ") + entfernt, kanal, true, ab);
     status(FtpStatus::Uebertragung, QStringLiteral("Übertragung gestartet: %1").arg(entfernt));
     {
-        Fortschritt fortschritt(m_rueck, FtpWorkMode::Schreiben, datei.size());
+        Fortschritt fortschritt(m_rueck, FtpWorkMode::Schreiben, datei.size() - ab);
         datenSenden(kanal, quelle, fortschritt);
         datenAbschliessen(kanal);
         fortschritt.schluss();
@@ -375,6 +389,61 @@ void FtpMaschine::retr(const QString& entfernt, const QString& lokal, bool ueber
         if (!ziel.commit())
             throw FtpFehler(QStringLiteral("Die lokale Datei %1 kann nicht gespeichert werden: %2")
                                 .arg(lokal, ziel.errorString()));
+        fortschritt.schluss();
+    }
+    status(FtpStatus::Uebertragen, QStringLiteral("Übertragung beendet: %1").arg(entfernt));
+}
+
+void FtpMaschine::retrAb(const QString& entfernt, const QString& lokal, qint64 ab) {
+    verbindungNoetig();
+    pruefeText(entfernt, QStringLiteral("Der Dateiname"));
+    if (m_typ == FtpTransferType::Ascii)
+        throw FtpFehler(QStringLiteral("Eine Textübertragung kann nicht fortgesetzt werden."));
+    QFile ziel(lokal);
+    if (ab > 0 && ziel.size() != ab)
+        throw FtpFehler(
+            QStringLiteral("Die lokale Datei %1 hat nicht %2 Bytes.").arg(lokal).arg(ab));
+    if (!ziel.open(ab > 0 ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
+        throw FtpFehler(QStringLiteral("Die lokale Datei %1 kann nicht angelegt werden: %2")
+                            .arg(lokal, ziel.errorString()));
+    // The size the whole file must have: asked before (SIZE, where offered) or announced in
+    // the reply to RETR. A continued file needs the first.
+    std::optional<qint64> erwartet;
+    if (std::any_of(m_features.begin(), m_features.end(), [](const QString& f) {
+            return f.compare(QLatin1String("SIZE"), Qt::CaseInsensitive) == 0;
+        })) {
+        const FtpAntwort a = ausfuehren(QStringLiteral("SIZE ") + entfernt);
+        erwartet = GroesseAusAntwort(a.code, a.text);
+    }
+    if (ab > 0 && !erwartet)
+        throw FtpFehler(QStringLiteral("Größe von %1 unbekannt: Der Empfang kann nicht "
+                                       "fortgesetzt werden.")
+                            .arg(entfernt));
+    Datenkanal kanal;
+    const FtpAntwort start = datenStarten(QStringLiteral("RETR ") + entfernt, kanal, true, ab);
+    static const QRegularExpression angekuendigt(QStringLiteral("\\((\\d+) [Bb]ytes\\)"));
+    const auto m = angekuendigt.match(start.text);
+    if (!erwartet && m.hasMatch())
+        erwartet = m.captured(1).toLongLong();
+    status(FtpStatus::Uebertragung, QStringLiteral("Übertragung gestartet: %1").arg(entfernt));
+    {
+        Fortschritt fortschritt(m_rueck, FtpWorkMode::Lesen, erwartet.value_or(ab) - ab);
+        datenEmpfangen(kanal, [&](const char* d, qint64 n) {
+            if (n > 0 && ziel.write(d, n) != n)
+                throw FtpFehler(QStringLiteral("Schreibfehler in der lokalen Datei %1: %2")
+                                    .arg(lokal, ziel.errorString()));
+            fortschritt.dazu(n);
+        });
+        datenAbschliessen(kanal);
+        if (!ziel.flush())
+            throw FtpFehler(QStringLiteral("Schreibfehler in der lokalen Datei %1: %2")
+                                .arg(lokal, ziel.errorString()));
+        if (erwartet && ab + fortschritt.anzahl() != *erwartet)
+            throw FtpFehler(QStringLiteral("Die Datei %1 ist unvollständig: %2 von %3 Bytes "
+                                           "empfangen.")
+                                .arg(entfernt)
+                                .arg(ab + fortschritt.anzahl())
+                                .arg(*erwartet));
         fortschritt.schluss();
     }
     status(FtpStatus::Uebertragen, QStringLiteral("Übertragung beendet: %1").arg(entfernt));

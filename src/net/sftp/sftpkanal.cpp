@@ -186,11 +186,11 @@ void SftpKanal::posixRename(const QByteArray& alt, const QByteArray& neu) {
 
 qint64 SftpKanal::hochladen(const QByteArray& pfad, QIODevice& quelle, quint32 modus,
                             const std::function<void(qint64)>& fortschritt,
-                            const std::atomic<bool>& abbruch) {
+                            const std::atomic<bool>& abbruch, qint64 ab) {
     const QString name = QString::fromUtf8(pfad);
     QByteArray n;
     Text(n, pfad);
-    U32(n, kWriteFlag | kCreat | kTrunc);
+    U32(n, ab > 0 ? kWriteFlag | kCreat : kWriteFlag | kCreat | kTrunc);
     U32(n, kAttrPermissions);
     U32(n, modus);
     quint32 id = m_naechsteId++;
@@ -231,7 +231,7 @@ qint64 SftpKanal::hochladen(const QByteArray& pfad, QIODevice& quelle, quint32 m
             QByteArray w;
             w.reserve(r + handle.size() + 16);
             Text(w, handle);
-            U64(w, quint64(gelesen));
+            U64(w, quint64(ab + gelesen));
             Text(w, QByteArray::fromRawData(puffer.constData(), r));
             id = m_naechsteId++;
             senden(kWrite, w, id);

@@ -28,11 +28,12 @@ public:
     bool kannPosixRename() const { return m_erweiterungen.contains("posix-rename@openssh.com"); }
     void posixRename(const QByteArray& alt, const QByteArray& neu);
     // Writes all of quelle to pfad (created or truncated, mode for a new file); fortschritt
-    // gets the bytes acknowledged so far; abbruch is checked between requests. Answers the
-    // file's size on the server after the last write (-1 when the server doesn't say).
+    // gets the bytes acknowledged so far; abbruch is checked between requests. With `ab` the
+    // file is kept and quelle is written from that offset on. Answers the file's size on the
+    // server after the last write (-1 when the server doesn't say).
     qint64 hochladen(const QByteArray& pfad, QIODevice& quelle, quint32 modus,
                      const std::function<void(qint64)>& fortschritt,
-                     const std::atomic<bool>& abbruch);
+                     const std::atomic<bool>& abbruch, qint64 ab = 0);
 
     static constexpr qint64 kStueck = 32 * 1024 - 64; // bytes per write request
     static constexpr int kFenster = 32;               // write requests in flight

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QIODevice;
 
@@ -89,13 +90,17 @@ public:
     qint64 groesse(const QString& name);
     void hochladen(const QString& lokal, const QString& entfernt, const Fortschritt& f = {});
     // The same from an open source of `gesamt` bytes (the progress's total; the source may end
-    // earlier or later, e.g. after a line-end conversion). Answers the file's size on the
-    // server after the upload (-1 when the server doesn't say).
+    // earlier or later, e.g. after a line-end conversion). With `ab`, the file is not truncated
+    // and the source is written from that offset on. Answers the file's size on the server
+    // after the upload (-1 when the server doesn't say).
     qint64 hochladen(QIODevice& quelle, qint64 gesamt, const QString& entfernt,
-                     const Fortschritt& f = {});
+                     const Fortschritt& f = {}, qint64 ab = 0);
     // True when the key file can't be read without a passphrase (or can't be read at all).
     static bool SchluesselBrauchtPassphrase(const QString& pfad);
-    void herunterladen(const QString& entfernt, const QString& lokal, const Fortschritt& f = {});
+    // With `ab`, written straight into `lokal` (no temporary file), which holds the first `ab`
+    // bytes already (0: created or emptied); what arrived stays when it fails.
+    void herunterladen(const QString& entfernt, const QString& lokal, const Fortschritt& f = {},
+                       std::optional<qint64> ab = std::nullopt);
 
     static constexpr qint64 kLeseStueck = 64 * 1024; // bytes per read request
     static constexpr int kLeseFenster = 32;          // read requests in flight

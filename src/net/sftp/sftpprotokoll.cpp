@@ -1,5 +1,6 @@
 #include "net/sftp/sftpprotokoll.h"
 
+#include "net/fortsetzen.h"
 #include "net/ftpzeilenenden.h"
 
 #include <QElapsedTimer>
@@ -345,19 +346,28 @@ QList<FtpListenEintrag> SftpProtokoll::list(const QString& angabe, bool melden) 
 }
 
 void SftpProtokoll::stor(const QString& lokal, const QString& entfernt, const Mitleser& gelesen) {
+    storAb(lokal, entfernt, 0, gelesen);
+}
+
+void SftpProtokoll::storAb(const QString& lokal, const QString& entfernt, qint64 ab,
+                           const Mitleser& gelesen) {
     if (!m_sftp.verbunden())
         throw FtpFehler(QStringLiteral("Keine Verbindung zum Server."));
+    if (ab > 0 && m_typ == FtpTransferType::Ascii)
+        throw FtpFehler(QStringLiteral("Eine Textübertragung kann nicht fortgesetzt werden."));
     QFile datei(lokal);
     if (!datei.open(QIODevice::ReadOnly))
         throw FtpFehler(QStringLiteral("Die lokale Datei %1 kann nicht gelesen werden: %2")
                             .arg(lokal, datei.errorString()));
+    AnfangUeberspringen(datei, ab, gelesen);
     SftpQuelle quelle(datei, gelesen, m_typ == FtpTransferType::Ascii);
     status(FtpStatus::Uebertragung, QStringLiteral("Übertragung gestartet: %1").arg(entfernt));
     try {
-        SftpFortschritt fortschritt(m_rueck, FtpWorkMode::Schreiben, datei.size());
+        SftpFortschritt fortschritt(m_rueck, FtpWorkMode::Schreiben, datei.size() - ab);
         const qint64 groesse = ausfuehren([&] {
-            return m_sftp.hochladen(quelle, datei.size(), entfernt,
-                                    [&](qint64 erledigt, qint64) { fortschritt.stand(erledigt); });
+            return m_sftp.hochladen(
+                quelle, datei.size() - ab, entfernt,
+                [&](qint64 erledigt, qint64) { fortschritt.stand(erledigt); }, ab);
         });
         m_hochgeladen = {entfernt, groesse};
     } catch (const FtpFehler&) {
@@ -383,6 +393,32 @@ void SftpProtokoll::retr(const QString& entfernt, const QString& lokal, bool ueb
                     fortschritt.emplace(m_rueck, FtpWorkMode::Lesen, gesamt);
                 fortschritt->stand(erledigt);
             });
+        });
+    } catch (const FtpFehler&) {
+        if (m_sftp.verbunden() && m_sftp.abgebrochen())
+            status(FtpStatus::Abgebrochen, QStringLiteral("Übertragung abgebrochen."));
+        throw;
+    }
+    status(FtpStatus::Uebertragen, QStringLiteral("Übertragung beendet: %1").arg(entfernt));
+}
+
+void SftpProtokoll::retrAb(const QString& entfernt, const QString& lokal, qint64 ab) {
+    if (!m_sftp.verbunden())
+        throw FtpFehler(QStringLiteral("Keine Verbindung zum Server."));
+    if (m_typ == FtpTransferType::Ascii)
+        throw FtpFehler(QStringLiteral("Eine Textübertragung kann nicht fortgesetzt werden."));
+    status(FtpStatus::Uebertragung, QStringLiteral("Übertragung gestartet: %1").arg(entfernt));
+    try {
+        std::optional<SftpFortschritt> fortschritt;
+        ausfuehren([&] {
+            m_sftp.herunterladen(
+                entfernt, lokal,
+                [&](qint64 erledigt, qint64 gesamt) {
+                    if (!fortschritt)
+                        fortschritt.emplace(m_rueck, FtpWorkMode::Lesen, gesamt - ab);
+                    fortschritt->stand(erledigt - ab);
+                },
+                ab);
         });
     } catch (const FtpFehler&) {
         if (m_sftp.verbunden() && m_sftp.abgebrochen())

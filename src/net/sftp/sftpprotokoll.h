@@ -44,7 +44,10 @@ public:
     void setTransferType(FtpTransferType typ) override { m_typ = typ; }
     QList<FtpListenEintrag> list(const QString& angabe, bool melden = true) override;
     void stor(const QString& lokal, const QString& entfernt, const Mitleser& gelesen = {}) override;
+    void storAb(const QString& lokal, const QString& entfernt, qint64 ab,
+                const Mitleser& gelesen = {}) override;
     void retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) override;
+    void retrAb(const QString& entfernt, const QString& lokal, qint64 ab) override;
 
     QString begruessung() const override { return m_begruessung; }
     QString systemBeschreibung() const override;

@@ -26,7 +26,7 @@ void SftpMaschine::hochladen(const QString& lokal, const QString& entfernt, cons
 }
 
 qint64 SftpMaschine::hochladen(QIODevice& quelle, qint64 gesamt, const QString& entfernt,
-                               const Fortschritt& f) {
+                               const Fortschritt& f, qint64 ab) {
     verbindungNoetig();
     if (f)
         f(0, gesamt);
@@ -37,7 +37,7 @@ qint64 SftpMaschine::hochladen(QIODevice& quelle, qint64 gesamt, const QString& 
                 if (f)
                     f(erledigt, gesamt);
             },
-            m_abbruch);
+            m_abbruch, ab);
     } catch (const FtpFehler&) {
         if (!ssh_is_connected(m_s->ssh.get()))
             m_verbunden = false;
@@ -46,7 +46,7 @@ qint64 SftpMaschine::hochladen(QIODevice& quelle, qint64 gesamt, const QString& 
 }
 
 void SftpMaschine::herunterladen(const QString& entfernt, const QString& lokal,
-                                 const Fortschritt& f) {
+                                 const Fortschritt& f, std::optional<qint64> ab) {
     verbindungNoetig();
     const SshZeiger<sftp_file> datei(
         sftp_open(m_s->sftp.get(), pfad(entfernt).constData(), O_RDONLY, 0));
@@ -56,10 +56,22 @@ void SftpMaschine::herunterladen(const QString& entfernt, const QString& lokal,
     if (!a)
         sftpFehler(QStringLiteral("Größe von %1 unbekannt").arg(entfernt));
     const qint64 gesamt = qint64(a->size);
-    QSaveFile ziel(lokal);
-    if (!ziel.open(QIODevice::WriteOnly))
+    const qint64 anfang = ab.value_or(0);
+    std::unique_ptr<QFileDevice> geraet;
+    if (ab)
+        geraet = std::make_unique<QFile>(lokal);
+    else
+        geraet = std::make_unique<QSaveFile>(lokal);
+    QFileDevice& ziel = *geraet;
+    if (anfang > 0 && (ziel.size() != anfang || anfang > gesamt))
+        throw FtpFehler(
+            QStringLiteral("%1 passt nicht zu %2 (%3 Bytes).").arg(lokal, entfernt).arg(anfang));
+    if (!ziel.open(anfang > 0 ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
         throw FtpFehler(
             QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(lokal, ziel.errorString()));
+    if (anfang > 0 && sftp_seek64(datei.get(), quint64(anfang)) != 0)
+        sftpFehler(QStringLiteral("%1 kann nicht gelesen werden").arg(entfernt));
+    auto* sicher = qobject_cast<QSaveFile*>(geraet.get());
     // Several read requests in flight, answered in order; each brings its full length except
     // at the end of the file.
     struct Anfrage {
@@ -67,8 +79,8 @@ void SftpMaschine::herunterladen(const QString& entfernt, const QString& lokal,
         qint64 laenge;
     };
     std::deque<Anfrage> offen;
-    qint64 angefragt = 0;
-    qint64 erledigt = 0;
+    qint64 angefragt = anfang;
+    qint64 erledigt = anfang;
     QByteArray puffer(kLeseStueck, Qt::Uninitialized);
     auto abholen = [&](const Anfrage& r, bool verwerfen) {
         const int n =
@@ -108,10 +120,11 @@ void SftpMaschine::herunterladen(const QString& entfernt, const QString& lokal,
         // Replies still on their way are taken off the channel before the file is closed.
         for (const Anfrage& r : offen)
             abholen(r, true);
-        ziel.cancelWriting();
+        if (sicher)
+            sicher->cancelWriting();
         throw;
     }
-    if (!ziel.commit())
+    if (sicher ? !sicher->commit() : !ziel.flush())
         throw FtpFehler(
             QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(lokal, ziel.errorString()));
 }

@@ -1,0 +1,20 @@
+#pragma once
+// Fetches one file over a line that may break. It arrives in a hidden partial file beside the
+// target ("." + name + ".tarvik-teil") and is renamed into place only when whole; a broken
+// line brings new tries as an upload's (2, 4, 8 s, a new connection in the same folder), each
+// continuing the partial file where it ends (REST + RETR, or SFTP) when the server can. Text
+// transfers change line ends and are fetched whole, without new tries.
+#include <QString>
+
+#include <functional>
+
+namespace tarvik {
+
+class FtpSitzung;
+
+// Throws FtpFehler with a German text when it fails; no partial file is left then.
+void HerunterladenWiederholt(FtpSitzung& sitzung, const QString& entfernt, const QString& lokal,
+                             bool ueberschreiben, const std::function<void(const QString&)>& melder,
+                             const std::function<bool()>& abgebrochen);
+
+} // namespace tarvik

@@ -1,0 +1,183 @@
+// FtpHochladen over a broken line: new tries after a new connection, continuing a safe
+// upload's temporary file where the server's copy ends.
+#include "net/ftphochladen.h"
+
+#include "net/ftppruefung.h"
+#include "net/ftpsitzung.h"
+#include "net/neuerversuch.h"
+#include "platform/serverreste.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace tarvik {
+
+namespace {
+
+QString PfadVerbinden(const QString& ordner, const QString& name) {
+    return ordner.endsWith(u'/') ? QString(ordner + name) : QString(ordner + u'/' + name);
+}
+
+struct DateiStand {
+    qint64 groesse = -1;
+    QDateTime geaendert;
+    bool operator==(const DateiStand&) const = default;
+};
+
+DateiStand StandVon(const QString& lokal) {
+    const QFileInfo info(lokal);
+    return {info.exists() ? info.size() : -1, info.lastModified()};
+}
+
+} // namespace
+
+bool FtpHochladen::Wiederholbar(const FtpFehler& fehler) {
+    return LeitungsFehler(m_sitzung, fehler);
+}
+
+QString FtpHochladen::OrdnerPfad() {
+    const quint64 stand = m_sitzung.OrdnerStand();
+    if (m_ordner.gueltig && m_ordner.stand == stand)
+        return m_ordner.pfad;
+    if (const QString bekannt = m_sitzung.BekannterOrdner(); !bekannt.isEmpty())
+        return bekannt;
+    if (!m_pfadGueltig || m_pfadStand != stand) {
+        try {
+            m_pfad = m_sitzung.Pwd();
+        } catch (const FtpFehler&) {
+            // A server that won't say has its folder kept by a new connection's login only.
+            if (!m_sitzung.Verbunden())
+                throw;
+            m_pfad.clear();
+        }
+        m_pfadStand = m_sitzung.OrdnerStand();
+        m_pfadGueltig = true;
+    }
+    return m_pfad;
+}
+
+void FtpHochladen::NeuAnsetzen(const QString& lokal, const QString& ordner, bool sicher,
+                               bool unveraendert, const Melder& melder, Fortsetzung& fort) {
+    const QString konto =
+        ServerReste::Konto(m_sitzung.Host(), m_sitzung.Port(), m_sitzung.Username());
+    if (!m_sitzung.Verbunden()) {
+        // The new connection deletes recorded leftovers: the kept file is taken out of the
+        // record while it connects, and put back whatever happens.
+        const std::optional<ServerReste::Herkunft> herkunft =
+            fort.temp.isEmpty() ? std::nullopt : ServerReste::HerkunftVon(konto, fort.rest);
+        if (herkunft)
+            ServerReste::Vergessen(konto, fort.rest);
+        try {
+            m_sitzung.Verbinden();
+        } catch (...) {
+            if (herkunft)
+                ServerReste::Merken(konto, fort.rest, *herkunft);
+            throw;
+        }
+        if (herkunft)
+            ServerReste::Merken(konto, fort.rest, *herkunft);
+    }
+    if (!ordner.isEmpty())
+        m_sitzung.Cwd(ordner);
+    if (fort.temp.isEmpty())
+        return;
+    if (sicher && unveraendert && AnsatzFinden(QFileInfo(lokal).size(), melder, fort))
+        return;
+    // Sent anew under a new name: the part that is there can't be trusted or continued.
+    if (Entfernen(fort.temp, melder))
+        ServerReste::Vergessen(konto, fort.rest);
+    fort = {};
+}
+
+bool FtpHochladen::AnsatzFinden(qint64 groesse, const Melder& melder, Fortsetzung& fort) {
+    if (groesse < kFortsetzenAb || !m_sitzung.Fortsetzbar() ||
+        m_sitzung.TransferType() != FtpTransferType::Binaer)
+        return false;
+    const FtpAntwort a = m_sitzung.Befehl(QStringLiteral("SIZE ") + fort.temp);
+    const std::optional<qint64> da = GroesseAusAntwort(a.code, a.text);
+    if (!da || *da <= 0 || *da > groesse)
+        return false;
+    fort.ab = *da;
+    if (melder)
+        melder(QStringLiteral("Übertragung wird bei %1 von %2 Bytes fortgesetzt")
+                   .arg(*da)
+                   .arg(groesse));
+    return true;
+}
+
+void FtpHochladen::ResteUebernehmen(const QString& lokal, const QString& ziel,
+                                    const QString& ordner, const Melder& melder,
+                                    Fortsetzung& fort) {
+    const QString konto =
+        ServerReste::Konto(m_sitzung.Host(), m_sitzung.Port(), m_sitzung.Username());
+    const QString rest = ServerReste::FuerZiel(konto, PfadVerbinden(ordner, ziel));
+    if (rest.isEmpty())
+        return;
+    const std::optional<ServerReste::Herkunft> herkunft = ServerReste::HerkunftVon(konto, rest);
+    fort.temp = rest.section(u'/', -1);
+    fort.rest = rest;
+    // Only a leftover beside the target, of this very local file as it is now.
+    if (herkunft && herkunft->lokal == lokal && ServerReste::Fortsetzbar(*herkunft) &&
+        rest == PfadVerbinden(ordner, fort.temp) && AnsatzFinden(herkunft->groesse, melder, fort))
+        return;
+    // A file already gone (550) is as good as deleted.
+    const int code = m_sitzung.Befehl(QStringLiteral("DELE ") + rest).code;
+    if (code / 100 == 2 || code == 550)
+        ServerReste::Vergessen(konto, rest);
+    fort = {};
+}
+
+void FtpHochladen::SendenWiederholt(const QString& lokal, const QString& ziel, bool sicher,
+                                    const Melder& melder,
+                                    const std::function<bool()>& abgebrochen) {
+    const QPointer<FtpHochladen> selbst(this); // the session (and this) may go while it waits
+    const QString ordner = OrdnerPfad();
+    DateiStand stand = StandVon(lokal);
+    Fortsetzung fort;
+    if (sicher)
+        ResteUebernehmen(lokal, ziel, ordner, melder, fort);
+    for (int versuch = 1;; ++versuch) {
+        try {
+            Versuch(lokal, ziel, sicher, melder, &fort);
+            if (selbst)
+                m_pfadStand = m_sitzung.OrdnerStand(); // an upload leaves the folder as it was
+            return;
+        } catch (const FtpFehler& e) {
+            if (!selbst)
+                throw;
+            const bool weiter = versuch <= kVersuche && !(abgebrochen && abgebrochen()) &&
+                                (fort.wiederholbar || Wiederholbar(e));
+            if (weiter) {
+                if (melder)
+                    melder(NeuerVersuchText(versuch));
+                if (NeuerVersuchWarten(WarteSekunden(versuch) * 1000, abgebrochen) && selbst) {
+                    const DateiStand jetzt = StandVon(lokal);
+                    const bool unveraendert = jetzt == stand;
+                    stand = jetzt;
+                    try {
+                        NeuAnsetzen(lokal, ordner, sicher, unveraendert, melder, fort);
+                        continue;
+                    } catch (const FtpFehler& neu) {
+                        // A server that is still away is one more broken try; a refused login
+                        // or folder ends the upload with its reason.
+                        if (!selbst || neu.code() >= 500 || versuch == kVersuche)
+                            throw;
+                        continue;
+                    }
+                }
+                if (!selbst)
+                    throw;
+            }
+            // Given up: a kept temporary file goes now where the line allows, else at the next
+            // connection (it stays recorded).
+            if (!fort.temp.isEmpty() && m_sitzung.Verbunden() && Entfernen(fort.temp, melder))
+                ServerReste::Vergessen(
+                    ServerReste::Konto(m_sitzung.Host(), m_sitzung.Port(), m_sitzung.Username()),
+                    fort.rest);
+            throw;
+        }
+    }
+}
+
+} // namespace tarvik
