@@ -456,7 +456,14 @@ void TF_FTP::SignaleVerbinden() {
             m_trennGrund.clear();
         IdFTP2Status(text);
     });
-    connect(IdFTP2, &FtpSitzung::Disconnected, this, &TF_FTP::IdFTP2Disconnected);
+    // A transfer that tries again over a new connection must not lose the window's server
+    // side when the old one breaks: the end of the transfer decides (NachUebertragung).
+    connect(IdFTP2, &FtpSitzung::Disconnected, this, [this] {
+        if (m_uebertragungen > 0)
+            m_getrenntWaehrendUebertragung = true;
+        else
+            IdFTP2Disconnected();
+    });
     connect(IdFTP2, &FtpSitzung::CreateFTPList, this, &TF_FTP::IdFTP2CreateFTPList);
     connect(IdFTP2, &FtpSitzung::RetrievedDir, this, &TF_FTP::IdFTP2RetrievedDir);
 

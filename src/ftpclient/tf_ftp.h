@@ -174,6 +174,18 @@ public:
     void IOHandlerZuweisen();
     void btDisconnectClick();
     void IdFTP2Disconnected();
+    // Marks a transfer that may reconnect by itself while it lives; at its end a connection
+    // that broke and was not made anew is handled as disconnected.
+    class Uebertragung {
+    public:
+        explicit Uebertragung(TF_FTP& fenster);
+        ~Uebertragung();
+        Uebertragung(const Uebertragung&) = delete;
+        Uebertragung& operator=(const Uebertragung&) = delete;
+
+    private:
+        TF_FTP& m_fenster;
+    };
     void IdFTP2Status(const QString& text);
     void ServerInformationClick();
     void FormClose();
@@ -336,7 +348,9 @@ private:
     void KnotenAufklappen(const QModelIndex& knoten, bool ohneKinderListen);
 
     bool m_aktiviert = false;
-    bool m_serverAktion = false;         // an entry point that talks to the server runs
+    bool m_serverAktion = false; // an entry point that talks to the server runs
+    int m_uebertragungen = 0;    // Uebertragung objects alive
+    bool m_getrenntWaehrendUebertragung = false;
     bool m_trennenNachAktion = false;    // "&Trennen" during it: abort, then disconnect
     bool m_schliessenNachAktion = false; // closing during it: abort, then close
     QString m_trennGrund;                // why the session lost its connection, if it said

@@ -197,6 +197,7 @@ void TF_FTP::DateiBearbeiten() {
                 TransferTypWaehlen binaer(*IdFTP2, FtpTransferType::Binaer);
                 // The window's upload: checked after sending and, with the project's
                 // SicherHochladen, under a temporary name, then renamed.
+                const Uebertragung uebertragung(*this);
                 FtpHochladen::Fuer(*IdFTP2).SendenWiederholt(
                     tempName, name, ProjektDaten().SicherHochladen,
                     [this](const QString& meldung) { StatusAusgabe(meldung, Gruen()); },

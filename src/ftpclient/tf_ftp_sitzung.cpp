@@ -248,6 +248,25 @@ void TF_FTP::btDisconnectClick() {
         IdFTP2Disconnected();
 }
 
+TF_FTP::Uebertragung::Uebertragung(TF_FTP& fenster) : m_fenster(fenster) {
+    if (m_fenster.m_uebertragungen++ == 0)
+        m_fenster.m_getrenntWaehrendUebertragung = false;
+}
+
+TF_FTP::Uebertragung::~Uebertragung() {
+    if (--m_fenster.m_uebertragungen > 0 || !m_fenster.m_getrenntWaehrendUebertragung)
+        return;
+    m_fenster.m_getrenntWaehrendUebertragung = false;
+    bool wieder = false;
+    try {
+        wieder = m_fenster.IdFTP2->Beschaeftigt() || m_fenster.IdFTP2->Verbunden();
+    } catch (...) {
+        // No answer: as good as disconnected.
+    }
+    if (!wieder)
+        m_fenster.IdFTP2Disconnected();
+}
+
 void TF_FTP::IdFTP2Disconnected() {
     Verbunden = false;
     ServerSeiteLeeren();

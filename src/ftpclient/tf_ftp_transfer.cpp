@@ -68,6 +68,7 @@ bool TF_FTP::EineDateiUploaden(const QString& lokal, const QString& name) {
             throw FtpFehler(QStringLiteral("Die Datei kann nicht gelesen werden."));
         // Checked after sending; with the project's SicherHochladen under a temporary name,
         // then renamed, so the server never shows a half-written file.
+        const Uebertragung uebertragung(*this);
         FtpHochladen::Fuer(*IdFTP2).SendenWiederholt(
             lokal, name, ProjektDaten().SicherHochladen,
             [this](const QString& meldung) { StatusAusgabe(meldung, Gruen()); },
@@ -92,6 +93,7 @@ bool TF_FTP::EineDateiDownloaden(const QString& server, const QString& lokal, bo
     try {
         // Received into a temporary name, so a failure never harms a local file; a broken
         // line is tried again and the download continued.
+        const Uebertragung uebertragung(*this);
         HerunterladenWiederholt(
             *IdFTP2, server, lokal, ueberschreiben,
             [this](const QString& meldung) { StatusAusgabe(meldung, Gruen()); },

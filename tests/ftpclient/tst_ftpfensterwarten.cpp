@@ -336,13 +336,16 @@ private slots:
         QVERIFY(w.VSTModell->rowCount() > 0);
     }
 
-    // A lost server ends a folder upload at once with its cause in red, no message box.
+    // A line that breaks during a folder upload is made anew by the upload itself: no message
+    // box, the retry's line in the status list, every file on the server and the window still
+    // connected.
     void serverWegBeimOrdnerUpload() {
         FtpTestServer server;
         QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
         const QString lokal = Lokal(QStringLiteral("htdocs"));
-        for (const char* d : {"1.txt", "2.txt", "3.txt", "x/4.txt", "y/5.txt", "y/z/6.txt"})
-            Datei(lokal + QString::fromLatin1(d), d);
+        const QStringList dateien{"1.txt", "2.txt", "3.txt", "x/4.txt", "y/5.txt", "y/z/6.txt"};
+        for (const QString& d : dateien)
+            Datei(lokal + d, d.toUtf8());
         FtpRelais relais(server.port());
         ProjektAnlegen(relais.port(), server, QStringLiteral("/"), lokal);
         MeldungsAttrappe meldungen(tarvik::Antwort::Ok);
@@ -354,15 +357,13 @@ private slots:
             w, QStringLiteral("Upload:"), [&] { relais.trennen(); }, 2);
         w.btVerzUpload->click();
         QVERIFY(weg.ausgeloest);
-        QVERIFY(!w.Verbunden);
+        QVERIFY(w.Verbunden);
         QVERIFY2(meldungen.texte().isEmpty(), qPrintable(meldungen.texte().join(u'|')));
         const QStringList e = Eintraege(w);
-        QVERIFY(e.filter(QStringLiteral("Upload:")).size() <= 3);
-        QVERIFY(e.filter(QStringLiteral("Fehler beim Erstellen")).isEmpty());
-        QVERIFY2(e.last().startsWith(QStringLiteral("Übertragung abgebrochen: ")),
-                 qPrintable(e.last()));
-        QCOMPARE(w.ListBoxStatus->item(w.ListBoxStatus->count() - 1)->foreground().color(),
-                 QColor(255, 0, 0));
+        QVERIFY2(!e.filter(QStringLiteral("neuer Versuch 1 von 3")).isEmpty(),
+                 qPrintable(e.join(u'\n')));
+        for (const QString& d : dateien)
+            QCOMPARE(tarvik::test::Inhalt(server.pfad(QStringLiteral("htdocs/") + d)), d.toUtf8());
     }
 
     // A right-click makes its node the current one: the pop-up's folder download takes it.

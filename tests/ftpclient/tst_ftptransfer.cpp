@@ -681,6 +681,32 @@ private slots:
 
     // The exclusions come from the project chosen in the window's project box; what the main
     // window had loaded (here the first project, and the shared record) does not count.
+    // A line that breaks during an upload is made anew by the transfer itself: the window
+    // stays connected with its server side, and the next file goes out over the new line.
+    void leitungBrichtWaehrendDesUploads() {
+        FtpTestServer::Optionen o;
+        o.stoerungen = QStringList{QStringLiteral("--abbruch-nach=1048576")};
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        const QString lokal = LokalerOrdner(QStringLiteral("gekappt"));
+        QByteArray gross(3 * 1024 * 1024, Qt::Uninitialized);
+        for (int i = 0; i < gross.size(); ++i)
+            gross[i] = char((i * 31) % 253);
+        Datei(lokal + QStringLiteral("gross.bin"), gross);
+        Datei(lokal + QStringLiteral("klein.txt"), "klein");
+        Verbunden v(server, lokal);
+        TF_FTP& w = v.w;
+        QVERIFY(w.Verbunden);
+        QVERIFY(LokalWaehlen(w, {QStringLiteral("gross.bin"), QStringLiteral("klein.txt")}));
+        w.DateienSendenClick();
+        QCOMPARE(Inhalt(server.pfad(QStringLiteral("gross.bin"))), gross);
+        QCOMPARE(Inhalt(server.pfad(QStringLiteral("klein.txt"))), QByteArray("klein"));
+        QVERIFY2(Eintraege(w).join(u'\n').contains(QStringLiteral("neuer Versuch 1 von 3")),
+                 qPrintable(Eintraege(w).join(u'\n')));
+        QVERIFY(w.Verbunden);
+        QCOMPARE(w.ServerDateien->rowCount(), 2);
+    }
+
     void ordnerUploadMitAusschluss_data() {
         QTest::addColumn<QString>("nichtSenden");
         QTest::addColumn<bool>("nurAuto");

@@ -71,6 +71,18 @@ private slots:
         QVERIFY(ServerReste::FuerZiel("a@h:21", "/www/gross.bin").isEmpty());
     }
 
+    // An upload in flight on one connection is no leftover for another that logs in anew.
+    void unterwegsWirdNichtAufgeraeumt() {
+        QVERIFY(ServerReste::Merken("a@h:21", "/www/.tarvik-2.part"));
+        QVERIFY(ServerReste::Merken("a@h:21", "/www/.tarvik-3.part"));
+        {
+            const ServerReste::Unterwegs unterwegs("a@h:21", "/www/.tarvik-2.part");
+            QCOMPARE(ServerReste::Liste("a@h:21"), QStringList{"/www/.tarvik-3.part"});
+        }
+        QCOMPARE(ServerReste::Liste("a@h:21"),
+                 QStringList({"/www/.tarvik-2.part", "/www/.tarvik-3.part"}));
+    }
+
     void fortsetzbar_data() {
         QTest::addColumn<QString>("aenderung");
         QTest::addColumn<bool>("fortsetzbar");
