@@ -102,8 +102,10 @@ public:
                 }
             }
             FtpHochladen& hochladen = FtpHochladen::Fuer(*sitzung);
-            hochladen.Senden(a.quelle, a.name, a.sicher,
-                             [this](const QString& text) { detail(text); });
+            // A broken line is made anew by this connection on its own, as over one.
+            hochladen.SendenWiederholt(
+                a.quelle, a.name, a.sicher, [this](const QString& text) { detail(text); },
+                [this] { return abbruch.load(); });
             e.erfolg = true;
             e.inhalt = hochladen.Inhalt();
         } catch (const std::exception& f) {

@@ -176,12 +176,19 @@ private slots:
 
     void vieleKleineDateien_data() {
         QTest::addColumn<bool>("sicher");
-        QTest::newRow("straight") << false;
-        QTest::newRow("safe upload") << true;
+        QTest::addColumn<QStringList>("stoerungen");
+        QTest::newRow("straight") << false << QStringList();
+        QTest::newRow("safe upload") << true << QStringList();
+        // One connection's line breaks: it is made anew and that connection goes on.
+        QTest::newRow("line breaks")
+            << true << QStringList{QStringLiteral("--steuerung-kappen=20")};
     }
     void vieleKleineDateien() {
         QFETCH(bool, sicher);
-        FtpTestServer server;
+        QFETCH(QStringList, stoerungen);
+        FtpTestServer::Optionen o;
+        o.stoerungen = stoerungen;
+        FtpTestServer server(o);
         QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
         Lauf l;
         l.projekt.serverVerzeichnis = QStringLiteral("/web/neu");
@@ -215,6 +222,8 @@ private slots:
                      1,
                  qPrintable(t.join(u'\n')));
         QCOMPARE(l.fenster->Label4->text(), QStringLiteral("0 Dateien zum Senden markiert"));
+        QCOMPARE(t.filter(QStringLiteral("neuer Versuch 1 von 3")).size(),
+                 stoerungen.isEmpty() ? 0 : 1);
         QVERIFY(l.fenster->m_verteiler == nullptr);
         QVERIFY(!l.fenster->Timer_Abbruch->isActive());
     }
