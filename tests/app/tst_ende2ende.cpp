@@ -51,17 +51,23 @@ struct Programm {
     QString ausgabe;
     QString fehlerausgabe;
 
-    // Starts the program and waits until it has ended by itself; the exit code, or -1 when it
-    // had to be killed. `umgebung` changes the environment (an empty value removes the name).
-    int laufen(int frist = 120000, const QStringList& argumente = {},
-               const QMap<QString, QString>& umgebung = {}) {
-        QProcess p;
+    // The program's environment: offscreen, with this test's private folders.
+    QProcessEnvironment umgebungFuerProgramm() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("HOME"), home());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), konfiguration);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), wurzel.path() + QStringLiteral("/run"));
         env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
+        return env;
+    }
+
+    // Starts the program and waits until it has ended by itself; the exit code, or -1 when it
+    // had to be killed. `umgebung` changes the environment (an empty value removes the name).
+    int laufen(int frist = 120000, const QStringList& argumente = {},
+               const QMap<QString, QString>& umgebung = {}) {
+        QProcess p;
+        QProcessEnvironment env = umgebungFuerProgramm();
         for (auto it = umgebung.begin(); it != umgebung.end(); ++it) {
             if (it.value().isEmpty())
                 env.remove(it.key());
@@ -88,12 +94,7 @@ struct Programm {
     // ended before that or the time ran out.
     bool abschiessenWenn(const std::function<bool()>& bedingung, int frist = 60000) {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("HOME"), home());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), konfiguration);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), wurzel.path() + QStringLiteral("/run"));
-        env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
+        QProcessEnvironment env = umgebungFuerProgramm();
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(TARVIK_EXECUTABLE));
         QElapsedTimer uhr;
