@@ -92,13 +92,15 @@ void SendeVerteiler::verbindungenStarten(int weitere) {
     const QString fingerabdruck = m_fenster.IdFTP1->AngenommenerFingerabdruck();
     for (int k = 1; k <= weitere; ++k) {
         Kanal& c = m_kanaele[size_t(k)];
-        c.verbindung = std::make_unique<SendeVerbindung>(ProjektDaten(), fingerabdruck,
-                                                         m_fenster.IdFTP1->Passphrase(),
-                                                         m_fenster.IdFTP1->Timeout());
-        SendeVerbindung* v = c.verbindung.get();
-        QObject::connect(v, &SendeVerbindung::WorkBegin, v, [this, k](qint64 n) { Beginn(k, n); });
-        QObject::connect(v, &SendeVerbindung::Work, v, [this, k](qint64 n) { Fortschritt(k, n); });
-        QObject::connect(v, &SendeVerbindung::WorkEnd, v, [this, k] { Ende(k); });
+        c.verbindung = std::make_unique<TransferVerbindung>(ProjektDaten(), fingerabdruck,
+                                                            m_fenster.IdFTP1->Passphrase(),
+                                                            m_fenster.IdFTP1->Timeout());
+        TransferVerbindung* v = c.verbindung.get();
+        QObject::connect(v, &TransferVerbindung::WorkBegin, v,
+                         [this, k](qint64 n) { Beginn(k, n); });
+        QObject::connect(v, &TransferVerbindung::Work, v,
+                         [this, k](qint64 n) { Fortschritt(k, n); });
+        QObject::connect(v, &TransferVerbindung::WorkEnd, v, [this, k] { Ende(k); });
         ++m_verbindenOffen;
         v->Verbinden([this, k](const VerbindenErgebnis& e) { verbunden(k, e); });
     }
@@ -202,11 +204,11 @@ bool SendeVerteiler::auftragStarten(int k, int d) {
         a.quelle = c.kopie->pfad();
     }
     c.datei = d;
-    c.verbindung->Senden(a, [this, k](const SendeErgebnis& ergebnis) { gesendet(k, ergebnis); });
+    c.verbindung->Senden(a, [this, k](const TransferErgebnis& ergebnis) { gesendet(k, ergebnis); });
     return true;
 }
 
-void SendeVerteiler::gesendet(int k, const SendeErgebnis& e) {
+void SendeVerteiler::gesendet(int k, const TransferErgebnis& e) {
     Kanal& c = m_kanaele[size_t(k)];
     const Datei& f = m_dateien[size_t(c.datei)];
     c.datei = -1;

@@ -1,11 +1,11 @@
 #pragma once
 // The upload run over several connections: the window's own session is connection 1, the
-// others are SendeVerbindung objects opened for the run. On the window's thread it hands out
+// others are TransferVerbindung objects opened for the run. On the window's thread it hands out
 // the marked files, has connection 1 create the server folders before their files are handed
 // out, writes each file's status lines as one block when it is done, records each file as sent
 // once its upload is confirmed, and shows the progress of the whole run.
-#include "app/sendeverbindung.h"
 #include "app/sendeziel.h"
+#include "net/transferverbindung.h"
 #include "platform/uploadstatus.h"
 
 #include <QElapsedTimer>
@@ -55,10 +55,10 @@ private:
         std::deque<int> dateien; // not yet handed out, in the grid's order
     };
     struct Kanal {
-        std::unique_ptr<SendeVerbindung> verbindung; // empty for connection 1
-        bool offen = false;                          // logged in and usable
-        int datei = -1;                              // the file in flight
-        std::optional<DateiWerte> werte;             // its values before it was sent
+        std::unique_ptr<TransferVerbindung> verbindung; // empty for connection 1
+        bool offen = false;                             // logged in and usable
+        int datei = -1;                                 // the file in flight
+        std::optional<DateiWerte> werte;                // its values before it was sent
         std::unique_ptr<TempKopie> kopie;
         bool laeuft = false; // a transfer is under way
         qint64 anzahl = 0;
@@ -73,7 +73,7 @@ private:
     int dateiNehmen();
     void verteilen();
     bool auftragStarten(int k, int d);
-    void gesendet(int k, const SendeErgebnis& e);
+    void gesendet(int k, const TransferErgebnis& e);
     void eigeneDatei(int d);
     bool halt() const;
     bool inFlug() const;

@@ -2,7 +2,7 @@
 // The main window: project choice, local selection beside the server folder, status list, and
 // the buttons and menus that read, mark and send files. The class is split over several
 // tf_uploader_*.cpp files, one per concern; this header declares all of them.
-#include "app/statusblock.h"
+#include "net/statusblock.h"
 
 #include <QDateTime>
 #include <QMainWindow>

@@ -16,6 +16,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 
 class QAbstractItemView;
 class QAction;
@@ -40,6 +41,7 @@ namespace tarvik {
 
 class FtpSitzung;
 class ServerDateienModell;
+class TransferVerteiler;
 
 class TF_FTP : public QDialog {
     Q_OBJECT
@@ -286,6 +288,12 @@ public:
     void IdFTP2WorkEnd();
     // Size of a local file, -1 when it can't be opened for reading.
     static qint64 DateiGroesse(const QString& pfad);
+    // A transfer of several files goes over the project's number of connections: the further
+    // ones for `dateien` files (-1: not known yet, a folder transfer); none when one is enough.
+    std::unique_ptr<TransferVerteiler> VerteilerOeffnen(qint64 dateien);
+    TransferVerteiler* Verteiler = nullptr; // the running transfer over several connections
+    // Bar and text for `position` of `gesamt` bytes since TransferStart.
+    void GesamtFortschrittZeigen(qint64 gesamt, qint64 position);
 
     // --- Folder transfers (tf_ftp_verzeichnistransfer.cpp) ---------------------------------
     bool MitUnterverzeichnissen = true;

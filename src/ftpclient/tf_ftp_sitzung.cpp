@@ -8,6 +8,7 @@
 #include "config/projekte.h"
 #include "ftpclient/dateiverwaltung.h"
 #include "ftpclient/serverdateienmodell.h"
+#include "ftpclient/transferverteiler.h"
 #include "net/ftpsitzung.h"
 #include "net/ftptls.h"
 #include "net/internet.h"
@@ -327,6 +328,8 @@ void TF_FTP::Abbruch() {
     } catch (...) {
         // Nothing running, or the server did not take it: the flag still ends the loops.
     }
+    if (Verteiler)
+        Verteiler->Abbrechen();
     btAbbruch->hide();
 }
 

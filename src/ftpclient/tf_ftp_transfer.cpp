@@ -7,6 +7,7 @@
 #include "ftpclient/dateiverwaltung.h"
 #include "ftpclient/fortschritt.h"
 #include "ftpclient/serverdateienmodell.h"
+#include "ftpclient/transferverteiler.h"
 #include "net/ftpherunterladen.h"
 #include "net/ftphochladen.h"
 #include "net/ftpsitzung.h"
@@ -123,6 +124,13 @@ void TF_FTP::DateienSendenClick() {
         return;
     }
     Abgebrochen = false;
+    if (auto verteiler = VerteilerOeffnen(pfade.size())) {
+        const QString ordner = ListenOrdner.isEmpty() ? AktVerzeichnis : ListenOrdner;
+        for (const QString& pfad : pfade)
+            verteiler->Hochladen(pfad, QFileInfo(pfad).fileName(), ordner, DateiGroesse(pfad));
+        verteiler->Abschliessen();
+        pfade.clear();
+    }
     for (const QString& pfad : pfade) {
         if (!Verbunden)
             break;
@@ -162,7 +170,13 @@ void TF_FTP::DateiHerunterladen() {
         return;
 
     Abgebrochen = false;
+    const std::unique_ptr<TransferVerteiler> verteiler = VerteilerOeffnen(dateien.size());
     for (const ServerDatei& d : dateien) {
+        if (verteiler && ServerNameLokalErlaubt(d.name)) {
+            verteiler->Herunterladen(PfadVerbinden(serverOrdner, d.name), ordner + d.name,
+                                     ueberschreiben, d.groesse);
+            continue;
+        }
         TransferGroesse = d.groesse;
         TransferStart = QDateTime::currentDateTime();
         TransferVortrag = 0;
@@ -177,6 +191,8 @@ void TF_FTP::DateiHerunterladen() {
         }
         EineDateiDownloaden(PfadVerbinden(serverOrdner, d.name), ordner + d.name, ueberschreiben);
     }
+    if (verteiler)
+        verteiler->Abschliessen();
     LokaleDateienZaehlen();
     TransferGroesse = 0;
     setzePanelText(1, QStringLiteral("Ende der Datenübertragung"));
@@ -190,7 +206,30 @@ qint64 TF_FTP::DateiGroesse(const QString& pfad) {
     return f.size();
 }
 
-void TF_FTP::IdFTP2WorkBegin(qint64 /*maximum*/) {
+std::unique_ptr<TransferVerteiler> TF_FTP::VerteilerOeffnen(qint64 dateien) {
+    const int verbindungen = std::clamp(ProjektDaten().Verbindungen, 1, 8);
+    const qint64 weitere =
+        dateien < 0 ? verbindungen - 1 : std::min<qint64>(verbindungen, dateien) - 1;
+    if (weitere <= 0 || !Verbunden || Verteiler)
+        return {};
+    return std::make_unique<TransferVerteiler>(*this, int(weitere));
+}
+
+void TF_FTP::GesamtFortschrittZeigen(qint64 gesamt, qint64 position) {
+    if (TransferGroesse != gesamt) {
+        TransferGroesse = gesamt;
+        m_balkenTeiler = BalkenTeiler(gesamt);
+        ProgressBar->setMaximum(int(qMax<qint64>(0, gesamt) / m_balkenTeiler));
+    }
+    TransferPosition = position;
+    FortschrittZeigen();
+}
+
+void TF_FTP::IdFTP2WorkBegin(qint64 maximum) {
+    if (Verteiler) {
+        Verteiler->Beginn(maximum);
+        return;
+    }
     // The caller set TransferGroesse for the file; it is the bar's maximum.
     m_balkenTeiler = BalkenTeiler(TransferGroesse);
     ProgressBar->setMaximum(int(qMax<qint64>(0, TransferGroesse) / m_balkenTeiler));
@@ -202,6 +241,10 @@ void TF_FTP::IdFTP2WorkBegin(qint64 /*maximum*/) {
 }
 
 void TF_FTP::IdFTP2Work(qint64 anzahl) {
+    if (Verteiler) {
+        Verteiler->Fortschritt(anzahl);
+        return;
+    }
     TransferPosition = anzahl + TransferVortrag;
     // The transfer never waits for painting: at most about 20 pictures a second.
     if (m_letzteAnzeige.isValid() && m_letzteAnzeige.elapsed() < AnzeigeAbstandMs)
@@ -227,6 +270,10 @@ void TF_FTP::FortschrittZeigen() {
 }
 
 void TF_FTP::IdFTP2WorkEnd() {
+    if (Verteiler) {
+        Verteiler->Ende();
+        return;
+    }
     FortschrittZeigen(); // the last state of the file is always shown
     TransferVortrag =
         TransferGroesse > 0 ? std::clamp<qint64>(TransferPosition, 0, TransferGroesse) : 0;

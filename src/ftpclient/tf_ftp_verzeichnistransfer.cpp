@@ -7,6 +7,7 @@
 #include "components/meldungen.h"
 #include "config/einstellungen.h"
 #include "ftpclient/dateiverwaltung.h"
+#include "ftpclient/transferverteiler.h"
 #include "net/ftpsitzung.h"
 
 #include <QCheckBox>
@@ -90,7 +91,13 @@ void TF_FTP::UploadVerzeichnis() {
     Ausschlussliste = AusschlusslisteBilden(p.NichtSenden, p.NichtSendenNurAuto);
     Abgebrochen = false;
     Warteschlange.clear();
-    ULDateien(lokal, Ausschlussliste, MitUnterverzeichnissen, ziel);
+    {
+        // The walk creates the folders and hands out the files as it finds them.
+        const std::unique_ptr<TransferVerteiler> verteiler = VerteilerOeffnen(-1);
+        ULDateien(lokal, Ausschlussliste, MitUnterverzeichnissen, ziel);
+        if (verteiler)
+            verteiler->Abschliessen();
+    }
     Warteschlange.clear();
     Ausschlussliste.clear();
     if (VerbindungVerloren())
@@ -171,6 +178,9 @@ bool TF_FTP::ULDateien(const QString& lokal, const QStringList& ausschluss, bool
                     continue;
                 Warteschlange.push_back(
                     {L + e.fileName() + QLatin1Char('/'), PfadVerbinden(S, e.fileName()), kette});
+            } else if (Verteiler) {
+                if (erlaubt && !Abgebrochen && !DateiAusgeschlossen(e.fileName(), ausschluss))
+                    Verteiler->Hochladen(L + e.fileName(), e.fileName(), S, e.size());
             } else {
                 TransferStart = QDateTime::currentDateTime();
                 TransferGroesse = e.size();
@@ -242,7 +252,13 @@ void TF_FTP::DownloadVerzeichnis() {
     Abgebrochen = false;
     Beschaeftigt = true;
     Warteschlange.clear();
-    DLDateien(lokal, Ueberschreiben, MitUnterverzeichnissen, D.Pfad);
+    {
+        // The walk lists the folders and hands out the files as it finds them.
+        const std::unique_ptr<TransferVerteiler> verteiler = VerteilerOeffnen(-1);
+        DLDateien(lokal, Ueberschreiben, MitUnterverzeichnissen, D.Pfad);
+        if (verteiler)
+            verteiler->Abschliessen();
+    }
     Warteschlange.clear();
     Beschaeftigt = false;
     if (VerbindungVerloren())
@@ -288,7 +304,11 @@ bool TF_FTP::DLDateien(const QString& lokal, bool ueberschreiben, bool unterordn
         if (e.ordner && (e.name == QLatin1String(".") || e.name == QLatin1String("..")))
             continue;
         const bool namensOk = ServerNameLokalErlaubt(e.name);
-        if (!e.ordner) {
+        if (!e.ordner && Verteiler && namensOk) {
+            if (!Abgebrochen && Verbunden)
+                Verteiler->Herunterladen(PfadVerbinden(S, e.name), L + e.name, ueberschreiben,
+                                         e.groesse);
+        } else if (!e.ordner) {
             TransferStart = QDateTime::currentDateTime();
             TransferGroesse = e.groesse;
             TransferVortrag = 0;

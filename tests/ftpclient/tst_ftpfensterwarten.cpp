@@ -321,6 +321,8 @@ private slots:
         TF_FTP w;
         w.FormActivate();
         w.btConnectClick();
+        // One connection: the files after the first are still to go when it disconnects.
+        tarvik::ProjektDaten().Verbindungen = 1;
         JaZurOrdnerFrage(w);
         BeiZeile trennen(w, QStringLiteral("Upload:"), [&] { w.btDisconnect->click(); });
         w.btVerzUpload->click();
@@ -352,6 +354,8 @@ private slots:
         TF_FTP w;
         w.FormActivate();
         w.btConnectClick();
+        // One connection: the window's own session makes the line anew.
+        tarvik::ProjektDaten().Verbindungen = 1;
         JaZurOrdnerFrage(w);
         BeiZeile weg(
             w, QStringLiteral("Upload:"), [&] { relais.trennen(); }, 2);
@@ -471,6 +475,8 @@ private slots:
         w.show();
         w.FormActivate();
         w.btConnectClick();
+        // One connection: the files after the first are still to go when it closes.
+        tarvik::ProjektDaten().Verbindungen = 1;
         JaZurOrdnerFrage(w);
         MeldungsAttrappe meldungen(ja ? tarvik::Antwort::Ja : tarvik::Antwort::Nein);
         BeiZeile ende(w, QStringLiteral("Upload:"), [&] { w.BitBtnEnde->click(); });

@@ -434,6 +434,8 @@ private slots:
         Verbunden v(server, lokal, true);
         TF_FTP& w = v.w;
         QVERIFY(w.Verbunden);
+        // One connection: the order of one session is what is checked here.
+        tarvik::ProjektDaten().Verbindungen = 1;
         QVERIFY(LokalWaehlen(w, {QStringLiteral("a_gross.bin"), QStringLiteral("b_danach.txt")}));
 
         // Presses "Abbrechen" while the big file moves, as soon as the progress shows beside
@@ -495,6 +497,8 @@ private slots:
         Verbunden v(server, A, false, [](TF_FTP&) {});
         TF_FTP& w = v.w;
         QVERIFY(w.Verbunden);
+        // One connection: the order of one session is what is checked here.
+        tarvik::ProjektDaten().Verbindungen = 1;
         w.Abgebrochen = false;
         const int zeilen = w.ListBoxStatus->count();
         QVERIFY(w.EineDateiUploaden(A + QStringLiteral("a.bin"), QStringLiteral("a.bin")));
@@ -858,6 +862,8 @@ private slots:
         Verbunden v(server, A);
         TF_FTP& w = v.w;
         QVERIFY(w.Verbunden);
+        // One connection: the order of one session is what is checked here.
+        tarvik::ProjektDaten().Verbindungen = 1;
         w.OrdnerFrageBeantworter = [&](const TF_FTP::OrdnerFrage&, QList<bool>& haken) {
             haken = {unterordner};
             return true;
@@ -890,6 +896,8 @@ private slots:
         Verbunden v(server, A, true);
         TF_FTP& w = v.w;
         QVERIFY(w.Verbunden);
+        // One connection: the order of one session is what is checked here.
+        tarvik::ProjektDaten().Verbindungen = 1;
         w.OrdnerFrageBeantworter = [](const TF_FTP::OrdnerFrage&, QList<bool>& haken) {
             haken = {true};
             return true;
@@ -929,6 +937,8 @@ private slots:
         Verbunden v(server, lokal, true);
         TF_FTP& w = v.w;
         QVERIFY(w.Verbunden);
+        // One connection: the order of one session is what is checked here.
+        tarvik::ProjektDaten().Verbindungen = 1;
         const QModelIndex daten = Kind(w, w.VSTModell->ersterKnoten(), QStringLiteral("daten"));
         QVERIFY(daten.isValid());
         w.AktKnoten = daten;

@@ -51,8 +51,10 @@ void FtpRelais::run() {
                     ziel->write(stueck);
             });
         });
-        QObject::connect(von, &QTcpSocket::disconnected, von, [von, nach] {
-            nach->disconnectFromHost();
+        // The other side may be gone already when both were cut at once.
+        QObject::connect(von, &QTcpSocket::disconnected, von, [von, ziel = QPointer(nach)] {
+            if (ziel)
+                ziel->disconnectFromHost();
             von->deleteLater();
         });
     };

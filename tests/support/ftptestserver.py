@@ -29,6 +29,8 @@ Options for broken lines (plain FTP at full speed):
                    one a line
   --senden-abbruch-nach=N  the first download that has sent N bytes has its control connection
                    dropped (once per server)
+  --max-pro-adresse=N  at most N connections from one address; more get "421 Too many
+                   connections" at once
 """
 import os
 import socket
@@ -265,6 +267,8 @@ else:
 
 server = FTPServer(("127.0.0.1", 0), Handler)
 server.max_cons = 64
+if "max-pro-adresse" in options:
+    server.max_cons_per_ip = int(options["max-pro-adresse"])
 print("PORT %d" % server.address[1], flush=True)
 try:
     server.serve_forever(handle_exit=True)

@@ -1,5 +1,6 @@
-#include "app/sendeverbindung.h"
+#include "net/transferverbindung.h"
 
+#include "net/ftpherunterladen.h"
 #include "net/ftphochladen.h"
 #include "net/ftpsitzung.h"
 #include "net/ftptls.h"
@@ -12,7 +13,7 @@ namespace tarvik {
 
 // Lives on the connection's thread: the session's blocking calls wait there, in a local event
 // loop of that thread, and never hold up the window or the other connections.
-class SendeVerbindung::Arbeiter : public QObject {
+class TransferVerbindung::Arbeiter : public QObject {
 public:
     std::unique_ptr<FtpSitzung> sitzung;
     StatusBlock zeilen; // of the work in hand
@@ -21,7 +22,7 @@ public:
 
     void detail(const QString& text) { zeilen.append({StatusZeile::Detail, text}); }
 
-    void verbinden(SendeVerbindung* verbindung, const TProjektDaten& projekt,
+    void verbinden(TransferVerbindung* verbindung, const TProjektDaten& projekt,
                    const QString& fingerabdruck, const QString& passphrase, int timeout,
                    VerbindenErgebnis& e) {
         sitzung = std::make_unique<FtpSitzung>();
@@ -56,7 +57,6 @@ public:
                 [verbindung](FtpWorkMode, qint64 n) { emit verbindung->Work(n); });
         connect(sitzung.get(), &FtpSitzung::WorkEnd, verbindung,
                 [verbindung](FtpWorkMode) { emit verbindung->WorkEnd(); });
-        zeilen.clear();
         try {
             sitzung->Verbinden();
             e.verbunden = true;
@@ -66,16 +66,32 @@ public:
         } catch (const std::exception& f) {
             e.fehler = QString::fromUtf8(f.what());
         }
-        e.zeilen = std::move(zeilen);
-        zeilen.clear();
     }
 
-    void senden(const SendeAuftrag& a, SendeErgebnis& e) {
-        zeilen.clear();
-        if (abbruch || !sitzung) {
-            e.zeilen = std::move(zeilen);
+    // Sets the file's transfer type; a line only when it changes.
+    void typSetzen(FtpTransferType typ, const QString& asciiZeile, const QString& binaerZeile) {
+        if (sitzung->TransferType() == typ)
             return;
+        const bool ascii = typ == FtpTransferType::Ascii;
+        try {
+            sitzung->setTransferType(typ);
+            detail(ascii ? asciiZeile : binaerZeile);
+        } catch (const FtpFehler&) {
+            detail(ascii ? QStringLiteral("Fehler beim Umschalten auf ASCII")
+                         : QStringLiteral("Fehler beim Umschalten auf BINÄR"));
         }
+    }
+
+    void fehlgeschlagen(const QString& grund, TransferErgebnis& e) {
+        detail(grund);
+        e.fehler = grund;
+        e.uebertragungsFehler = true;
+    }
+
+    void senden(const SendeAuftrag& a, const QString& asciiZeile, const QString& binaerZeile,
+                TransferErgebnis& e) {
+        if (abbruch || !sitzung)
+            return;
         try {
             if (ordner != a.ziel) {
                 try {
@@ -85,22 +101,12 @@ public:
                            QStringLiteral(" gewechselt"));
                 } catch (const FtpFehler&) {
                     ordner.clear();
-                    detail(QStringLiteral("Fehler beim Wechseln auf Verzeichnis ") + a.ziel);
-                    e.zeilen = std::move(zeilen);
+                    e.fehler = QStringLiteral("Fehler beim Wechseln auf Verzeichnis ") + a.ziel;
+                    detail(e.fehler);
                     return;
                 }
             }
-            if (sitzung->TransferType() != a.typ) {
-                const bool ascii = a.typ == FtpTransferType::Ascii;
-                try {
-                    sitzung->setTransferType(a.typ);
-                    detail(ascii ? QStringLiteral("Übertragungs-Modus: ASCII")
-                                 : QStringLiteral("Übertragungs-Modus: BINÄR"));
-                } catch (const FtpFehler&) {
-                    detail(ascii ? QStringLiteral("Fehler beim Umschalten auf ASCII")
-                                 : QStringLiteral("Fehler beim Umschalten auf BINÄR"));
-                }
-            }
+            typSetzen(a.typ, asciiZeile, binaerZeile);
             FtpHochladen& hochladen = FtpHochladen::Fuer(*sitzung);
             // A broken line is made anew by this connection on its own, as over one.
             hochladen.SendenWiederholt(
@@ -108,17 +114,34 @@ public:
                 [this] { return abbruch.load(); });
             e.erfolg = true;
             e.inhalt = hochladen.Inhalt();
+        } catch (const FtpFehler& f) {
+            fehlgeschlagen(f.text(), e);
         } catch (const std::exception& f) {
-            detail(QString::fromUtf8(f.what()));
-            e.uebertragungsFehler = true;
+            fehlgeschlagen(QString::fromUtf8(f.what()), e);
         }
-        e.zeilen = std::move(zeilen);
-        zeilen.clear();
+    }
+
+    void holen(const HoleAuftrag& a, const QString& asciiZeile, const QString& binaerZeile,
+               TransferErgebnis& e) {
+        if (abbruch || !sitzung)
+            return;
+        try {
+            typSetzen(a.typ, asciiZeile, binaerZeile);
+            // Into a hidden partial file, continued after a broken line, renamed when whole.
+            HerunterladenWiederholt(
+                *sitzung, a.entfernt, a.lokal, a.ueberschreiben,
+                [this](const QString& text) { detail(text); }, [this] { return abbruch.load(); });
+            e.erfolg = true;
+        } catch (const FtpFehler& f) {
+            fehlgeschlagen(f.text(), e);
+        } catch (const std::exception& f) {
+            fehlgeschlagen(QString::fromUtf8(f.what()), e);
+        }
     }
 };
 
-SendeVerbindung::SendeVerbindung(const TProjektDaten& projekt, const QString& fingerabdruck,
-                                 const QString& passphrase, int timeout, QObject* parent)
+TransferVerbindung::TransferVerbindung(const TProjektDaten& projekt, const QString& fingerabdruck,
+                                       const QString& passphrase, int timeout, QObject* parent)
     : QObject(parent), m_arbeiter(new Arbeiter), m_projekt(projekt), m_fingerabdruck(fingerabdruck),
       m_passphrase(passphrase), m_timeout(timeout) {
     m_thread.setObjectName(QStringLiteral("Verbindung"));
@@ -128,25 +151,29 @@ SendeVerbindung::SendeVerbindung(const TProjektDaten& projekt, const QString& fi
     m_thread.start();
 }
 
-SendeVerbindung::~SendeVerbindung() {
+TransferVerbindung::~TransferVerbindung() {
     // A running call ends within one short wait; the session then closes with QUIT.
     Abbrechen();
     m_thread.quit();
     m_thread.wait();
 }
 
-void SendeVerbindung::Verbinden(std::function<void(const VerbindenErgebnis&)> fertig) {
+template <typename Ergebnis>
+void TransferVerbindung::auftrag(std::function<void(Arbeiter&, Ergebnis&)> arbeit,
+                                 std::function<void(const Ergebnis&)> fertig) {
     m_beschaeftigt = true;
     QMetaObject::invokeMethod(
         m_arbeiter,
-        [this, a = m_arbeiter, projekt = m_projekt, fp = m_fingerabdruck, pass = m_passphrase,
-         t = m_timeout, fertig = std::move(fertig)] {
-            VerbindenErgebnis e;
-            a->verbinden(this, projekt, fp, pass, t, e);
+        [this, a = m_arbeiter, arbeit = std::move(arbeit), fertig = std::move(fertig)] {
+            Ergebnis e;
+            a->zeilen.clear();
+            arbeit(*a, e);
+            e.zeilen = std::move(a->zeilen);
+            a->zeilen.clear();
             // Back on the window's thread; dropped when this object is gone by then.
             QMetaObject::invokeMethod(
                 this,
-                [this, e, fertig] {
+                [this, e = std::move(e), fertig] {
                     m_beschaeftigt = false;
                     fertig(e);
                 },
@@ -155,26 +182,37 @@ void SendeVerbindung::Verbinden(std::function<void(const VerbindenErgebnis&)> fe
         Qt::QueuedConnection);
 }
 
-void SendeVerbindung::Senden(const SendeAuftrag& auftrag,
-                             std::function<void(const SendeErgebnis&)> fertig) {
-    m_beschaeftigt = true;
-    QMetaObject::invokeMethod(
-        m_arbeiter,
-        [this, a = m_arbeiter, auftrag, fertig = std::move(fertig)] {
-            SendeErgebnis e;
-            a->senden(auftrag, e);
-            QMetaObject::invokeMethod(
-                this,
-                [this, e, fertig] {
-                    m_beschaeftigt = false;
-                    fertig(e);
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+void TransferVerbindung::setTypZeilen(const QString& ascii, const QString& binaer) {
+    m_typAscii = ascii;
+    m_typBinaer = binaer;
 }
 
-void SendeVerbindung::Abbrechen() {
+void TransferVerbindung::Verbinden(std::function<void(const VerbindenErgebnis&)> fertig) {
+    auftrag<VerbindenErgebnis>(
+        [this, projekt = m_projekt, fp = m_fingerabdruck, pass = m_passphrase, t = m_timeout](
+            Arbeiter& a, VerbindenErgebnis& e) { a.verbinden(this, projekt, fp, pass, t, e); },
+        std::move(fertig));
+}
+
+void TransferVerbindung::Senden(const SendeAuftrag& auftragDaten,
+                                std::function<void(const TransferErgebnis&)> fertig) {
+    auftrag<TransferErgebnis>(
+        [auftragDaten, ascii = m_typAscii, binaer = m_typBinaer](Arbeiter& a, TransferErgebnis& e) {
+            a.senden(auftragDaten, ascii, binaer, e);
+        },
+        std::move(fertig));
+}
+
+void TransferVerbindung::Holen(const HoleAuftrag& auftragDaten,
+                               std::function<void(const TransferErgebnis&)> fertig) {
+    auftrag<TransferErgebnis>(
+        [auftragDaten, ascii = m_typAscii, binaer = m_typBinaer](Arbeiter& a, TransferErgebnis& e) {
+            a.holen(auftragDaten, ascii, binaer, e);
+        },
+        std::move(fertig));
+}
+
+void TransferVerbindung::Abbrechen() {
     m_arbeiter->abbruch = true;
     // Runs on the connection's thread inside the waiting call's event loop.
     QMetaObject::invokeMethod(

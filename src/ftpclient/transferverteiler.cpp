@@ -1,0 +1,352 @@
+#include "ftpclient/transferverteiler.h"
+
+#include "config/einstellungen.h"
+#include "ftpclient/tf_ftp.h"
+#include "net/ftpsitzung.h"
+#include "net/ftptls.h"
+
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace tarvik {
+
+namespace {
+constexpr qint64 AnzeigeAbstandMs = 50; // about 20 pictures a second
+
+// The project as the window's session is set up: its fields may name another server or
+// account. A pinned certificate or host key holds only for the server it was pinned for.
+TProjektDaten ProjektDerSitzung(FtpSitzung& sitzung) {
+    TProjektDaten p = ProjektDaten();
+    const QString projektZiel = ZertifikatZiel(p.Server, p.Port);
+    if (p.ZertifikatHost.isEmpty())
+        p.ZertifikatHost = projektZiel;
+    if (ZertifikatZiel(sitzung.Host(), sitzung.Port()) != projektZiel)
+        p.HostschluesselSHA256.clear();
+    p.Server = sitzung.Host();
+    p.Port = sitzung.Port();
+    p.Benutzer = sitzung.Username();
+    p.Kennwort = sitzung.Password();
+    p.Passiv = sitzung.Passive();
+    return p;
+}
+} // namespace
+
+TransferVerteiler::TransferVerteiler(TF_FTP& fenster, int weitere) : m_fenster(fenster) {
+    m_fenster.Verteiler = this;
+    m_kanaele.resize(size_t(1 + weitere));
+    m_kanaele[0].offen = true;
+    FtpSitzung& eigene = *m_fenster.IdFTP2;
+    const TProjektDaten projekt = ProjektDerSitzung(eigene);
+    for (int k = 1; k <= weitere; ++k) {
+        Kanal& c = m_kanaele[size_t(k)];
+        c.verbindung = std::make_unique<TransferVerbindung>(
+            projekt, eigene.AngenommenerFingerabdruck(), eigene.Passphrase(), eigene.Timeout());
+        TransferVerbindung* v = c.verbindung.get();
+        v->setTypZeilen(QStringLiteral("Transfertyp: ftASCII"),
+                        QStringLiteral("Transfertyp: ftBinary"));
+        QObject::connect(v, &TransferVerbindung::WorkBegin, v, [this, k](qint64) {
+            Kanal& kanal = m_kanaele[size_t(k)];
+            kanal.laeuft = true;
+            kanal.anzahl = 0;
+            anzeigen();
+        });
+        QObject::connect(v, &TransferVerbindung::Work, v, [this, k](qint64 n) {
+            Kanal& kanal = m_kanaele[size_t(k)];
+            if (kanal.laeuft)
+                kanal.anzahl = n;
+            anzeigen();
+        });
+        QObject::connect(v, &TransferVerbindung::WorkEnd, v, [this, k] {
+            Kanal& kanal = m_kanaele[size_t(k)];
+            if (!kanal.laeuft)
+                return;
+            m_erledigt += kanal.anzahl;
+            kanal.laeuft = false;
+            kanal.anzahl = 0;
+            anzeigen();
+        });
+        ++m_verbindenOffen;
+        v->Verbinden([this, k](const VerbindenErgebnis& e) { verbunden(k, e); });
+    }
+    m_fenster.TransferStart = QDateTime::currentDateTime();
+    m_fenster.TransferRate = 0;
+    m_fenster.btAbbruch->show();
+}
+
+TransferVerteiler::~TransferVerteiler() {
+    // The further connections close (QUIT) and their threads end.
+    m_kanaele.clear();
+    m_fenster.Verteiler = nullptr;
+    m_fenster.btAbbruch->hide();
+    m_fenster.TransferGroesse = 0;
+}
+
+bool TransferVerteiler::halt() const {
+    // A lost window session ends only its own part: the further connections have lines of
+    // their own and still send the files that are known.
+    return m_abbruch || m_fenster.Abgebrochen;
+}
+
+bool TransferVerteiler::inFlug() const {
+    return std::any_of(m_kanaele.begin() + 1, m_kanaele.end(),
+                       [](const Kanal& c) { return c.belegt; });
+}
+
+void TransferVerteiler::warten() {
+    // Returns when a connection reports back (wecken), at the latest after a short while.
+    QEventLoop schleife;
+    m_schleife = &schleife;
+    QTimer::singleShot(100, &schleife, &QEventLoop::quit);
+    schleife.exec();
+    m_schleife = nullptr;
+}
+
+void TransferVerteiler::wecken() {
+    if (m_schleife)
+        m_schleife->quit();
+}
+
+FtpTransferType TransferVerteiler::typ(const QString& name) const {
+    return IstAsciiUebertragung(name, m_fenster.Modus(), m_fenster.AsciiListe)
+               ? FtpTransferType::Ascii
+               : FtpTransferType::Binaer;
+}
+
+void TransferVerteiler::verbunden(int k, const VerbindenErgebnis& e) {
+    --m_verbindenOffen;
+    Kanal& c = m_kanaele[size_t(k)];
+    Block block;
+    for (const StatusZeile& z : e.zeilen)
+        block.append({z.text, TF_FTP::Schwarz()});
+    if (e.verbunden) {
+        c.offen = true;
+    } else {
+        // A server that takes fewer connections (421, "530 too many connections", a reset
+        // during login) is no failure: the transfer goes on with the connections it has.
+        if (!e.fehler.isEmpty())
+            block.append({e.fehler, TF_FTP::Blau()});
+        m_abgelehnt = true;
+    }
+    if (m_verbindenOffen == 0 && m_abgelehnt) {
+        const auto offen = std::count_if(m_kanaele.begin(), m_kanaele.end(),
+                                         [](const Kanal& kanal) { return kanal.offen; });
+        block.append({QStringLiteral("Server erlaubt nur ") + QString::number(offen) +
+                          QStringLiteral(" gleichzeitige Verbindungen"),
+                      TF_FTP::Blau()});
+    }
+    schreiben(block);
+    verteilen();
+    wecken();
+}
+
+void TransferVerteiler::aufnehmen(Auftrag a) {
+    m_gesamt += std::max<qint64>(0, a.groesse);
+    m_auftraege.push_back(std::move(a));
+    // Lines the further connections finished while the walk's last call ran.
+    zurueckgehaltene();
+    verteilen();
+    anzeigen();
+}
+
+void TransferVerteiler::Hochladen(const QString& lokal, const QString& name,
+                                  const QString& serverOrdner, qint64 groesse) {
+    Auftrag a;
+    a.lokal = lokal;
+    a.name = name;
+    a.ordner = serverOrdner;
+    a.groesse = groesse;
+    aufnehmen(std::move(a));
+}
+
+void TransferVerteiler::Herunterladen(const QString& entfernt, const QString& lokal,
+                                      bool ueberschreiben, qint64 groesse) {
+    Auftrag a;
+    a.hoch = false;
+    a.entfernt = entfernt;
+    a.lokal = lokal;
+    a.ueberschreiben = ueberschreiben;
+    a.groesse = groesse;
+    aufnehmen(std::move(a));
+}
+
+void TransferVerteiler::verteilen() {
+    // Nothing goes out while a connection still logs in: its login removes the temporary
+    // files that earlier connections left on the server, which must not meet these.
+    if (m_verbindenOffen > 0)
+        return;
+    for (size_t k = 1; k < m_kanaele.size(); ++k) {
+        Kanal& c = m_kanaele[k];
+        if (halt() || m_auftraege.empty())
+            return;
+        if (!c.offen || c.belegt)
+            continue;
+        const Auftrag a = m_auftraege.front();
+        m_auftraege.pop_front();
+        starten(int(k), a);
+    }
+}
+
+void TransferVerteiler::starten(int k, const Auftrag& a) {
+    Kanal& c = m_kanaele[size_t(k)];
+    c.belegt = true;
+    const auto zurueck = [this, k, a](const TransferErgebnis& e) { fertig(k, a, e); };
+    if (a.hoch) {
+        SendeAuftrag s;
+        s.quelle = a.lokal;
+        s.name = a.name;
+        s.ziel = a.ordner;
+        s.typ = typ(a.lokal);
+        s.sicher = ProjektDaten().SicherHochladen;
+        c.verbindung->Senden(s, zurueck);
+    } else {
+        HoleAuftrag h;
+        h.entfernt = a.entfernt;
+        h.lokal = a.lokal;
+        h.ueberschreiben = a.ueberschreiben;
+        h.typ = typ(a.entfernt);
+        c.verbindung->Holen(h, zurueck);
+    }
+}
+
+void TransferVerteiler::fertig(int k, const Auftrag& a, const TransferErgebnis& e) {
+    Kanal& c = m_kanaele[size_t(k)];
+    c.belegt = false;
+    if (c.laeuft) { // a transfer that broke off without its end
+        m_erledigt += c.anzahl;
+        c.laeuft = false;
+        c.anzahl = 0;
+    }
+    Block block;
+    block.append(
+        {a.hoch ? QStringLiteral("Upload:  ") + a.name + QStringLiteral("   ===>   ") + a.ordner
+                : QStringLiteral("Download ") + a.entfernt + QStringLiteral(" ===> ") + a.lokal,
+         TF_FTP::Gruen()});
+    for (qsizetype i = 0; i < e.zeilen.size(); ++i) {
+        const StatusZeile& z = e.zeilen[i];
+        const bool grund = !e.erfolg && i == e.zeilen.size() - 1 && z.text == e.fehler;
+        block.append({z.text, grund                          ? TF_FTP::Rot()
+                              : z.art == StatusZeile::Status ? TF_FTP::Schwarz()
+                                                             : TF_FTP::Gruen()});
+    }
+    if (e.erfolg)
+        block.append({a.hoch ? QStringLiteral("Upload erfolgreich beendet")
+                             : QStringLiteral("Download erfolgreich"),
+                      TF_FTP::Gruen()});
+    else
+        block.append({a.hoch ? QStringLiteral("Upload-Fehler") : QStringLiteral("Download-Fehler"),
+                      TF_FTP::Rot()});
+    schreiben(block);
+    anzeigen();
+    verteilen();
+    wecken();
+}
+
+void TransferVerteiler::schreiben(const Block& block) {
+    if (m_eigen || m_fenster.IdFTP2->Beschaeftigt()) {
+        m_zurueck.append(block);
+        return;
+    }
+    for (const Zeile& z : block)
+        m_fenster.StatusAusgabe(z.text, z.farbe);
+}
+
+void TransferVerteiler::zurueckgehaltene() {
+    if (m_eigen || m_fenster.IdFTP2->Beschaeftigt())
+        return;
+    const QList<Block> bloecke = std::exchange(m_zurueck, {});
+    for (const Block& b : bloecke)
+        schreiben(b);
+}
+
+void TransferVerteiler::eigenerAuftrag(const Auftrag& a) {
+    m_eigen = true;
+    if (a.hoch) {
+        if (m_fenster.VerzeichnisWechsel(a.ordner))
+            m_fenster.EineDateiUploaden(a.lokal, a.name);
+        else
+            m_fenster.StatusAusgabe(QStringLiteral("Upload-Fehler"), TF_FTP::Rot());
+    } else {
+        m_fenster.EineDateiDownloaden(a.entfernt, a.lokal, a.ueberschreiben);
+    }
+    Ende();
+    m_eigen = false;
+    zurueckgehaltene();
+}
+
+void TransferVerteiler::Abschliessen() {
+    zurueckgehaltene();
+    while (!halt()) {
+        verteilen();
+        if (m_verbindenOffen > 0) {
+            warten();
+        } else if (!m_auftraege.empty() && m_fenster.Verbunden) {
+            const Auftrag a = m_auftraege.front();
+            m_auftraege.pop_front();
+            eigenerAuftrag(a);
+            verteilen();
+        } else if (inFlug()) {
+            warten();
+        } else {
+            break;
+        }
+    }
+    // The other connections finish (or, after an abort, break off) the file in hand; a
+    // temporary file on the server is deleted by the safe upload itself.
+    while (inFlug() || m_verbindenOffen > 0)
+        warten();
+    zurueckgehaltene();
+    m_auftraege.clear();
+    anzeigen(true);
+}
+
+void TransferVerteiler::Abbrechen() {
+    m_abbruch = true;
+    for (Kanal& c : m_kanaele)
+        if (c.verbindung)
+            c.verbindung->Abbrechen();
+    wecken();
+}
+
+void TransferVerteiler::Beginn(qint64 /*maximum*/) {
+    Kanal& c = m_kanaele[0];
+    if (!m_eigen)
+        return;
+    c.laeuft = true;
+    c.anzahl = 0;
+    anzeigen();
+}
+
+void TransferVerteiler::Fortschritt(qint64 anzahl) {
+    Kanal& c = m_kanaele[0];
+    if (!c.laeuft)
+        return;
+    c.anzahl = anzahl;
+    anzeigen();
+}
+
+void TransferVerteiler::Ende() {
+    Kanal& c = m_kanaele[0];
+    if (!c.laeuft)
+        return;
+    m_erledigt += c.anzahl;
+    c.laeuft = false;
+    c.anzahl = 0;
+    anzeigen();
+}
+
+void TransferVerteiler::anzeigen(bool sofort) {
+    // The bar and the speed follow the whole transfer, at most about 20 times a second.
+    if (!sofort && m_anzeige.isValid() && m_anzeige.elapsed() < AnzeigeAbstandMs)
+        return;
+    m_anzeige.start();
+    qint64 position = m_erledigt;
+    for (const Kanal& c : m_kanaele)
+        if (c.laeuft)
+            position += c.anzahl;
+    m_fenster.GesamtFortschrittZeigen(m_gesamt, position);
+}
+
+} // namespace tarvik

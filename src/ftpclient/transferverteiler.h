@@ -1,0 +1,97 @@
+#pragma once
+// A folder or multi-file transfer of the FTP client window over several connections. The
+// window's own session walks the folders (creates them on the server, lists them) and hands
+// each file to a further connection as soon as it is known; once the walk is done it takes
+// files itself like the others. Each file's lines come as one block when it is done, never
+// mixed with another file's; the progress bar and the speed show the whole transfer.
+#include "net/transferverbindung.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+class QEventLoop;
+
+namespace tarvik {
+
+class TF_FTP;
+
+class TransferVerteiler {
+public:
+    // Opens `weitere` further connections at once; they log in while the walk begins.
+    TransferVerteiler(TF_FTP& fenster, int weitere);
+    ~TransferVerteiler();
+    TransferVerteiler(const TransferVerteiler&) = delete;
+    TransferVerteiler& operator=(const TransferVerteiler&) = delete;
+
+    // Queues one file and hands it out when a connection is free.
+    void Hochladen(const QString& lokal, const QString& name, const QString& serverOrdner,
+                   qint64 groesse);
+    void Herunterladen(const QString& entfernt, const QString& lokal, bool ueberschreiben,
+                       qint64 groesse);
+    // The window's session takes files as well until every file is done (or, after an abort
+    // or a lost connection, until the files in hand have ended).
+    void Abschliessen();
+    void Abbrechen();
+    // Progress of the window's own session; counted only while it moves one of the files.
+    void Beginn(qint64 maximum);
+    void Fortschritt(qint64 anzahl);
+    void Ende();
+
+private:
+    struct Auftrag {
+        bool hoch = true;
+        QString lokal;
+        QString name;     // uploads: the name on the server
+        QString ordner;   // uploads: the server folder
+        QString entfernt; // downloads: the full server path
+        bool ueberschreiben = true;
+        qint64 groesse = 0;
+    };
+    struct Zeile {
+        QString text;
+        QColor farbe;
+    };
+    using Block = QList<Zeile>;
+    struct Kanal {
+        std::unique_ptr<TransferVerbindung> verbindung; // empty for the window's session
+        bool offen = false;
+        bool belegt = false;
+        bool laeuft = false;
+        qint64 anzahl = 0;
+    };
+
+    void verbunden(int k, const VerbindenErgebnis& e);
+    void verteilen();
+    void starten(int k, const Auftrag& a);
+    void fertig(int k, const Auftrag& a, const TransferErgebnis& e);
+    void eigenerAuftrag(const Auftrag& a);
+    void aufnehmen(Auftrag a);
+    bool halt() const;
+    bool inFlug() const;
+    void warten();
+    void wecken();
+    // Blocks that came while the window's session wrote its own lines wait until it is done.
+    void schreiben(const Block& block);
+    void zurueckgehaltene();
+    void anzeigen(bool sofort = false);
+    FtpTransferType typ(const QString& name) const;
+
+    TF_FTP& m_fenster;
+    std::vector<Kanal> m_kanaele; // [0] is the window's session
+    std::deque<Auftrag> m_auftraege;
+    int m_verbindenOffen = 0;
+    bool m_abgelehnt = false;
+    bool m_abbruch = false;
+    bool m_eigen = false; // the window's session moves a file
+    QList<Block> m_zurueck;
+    qint64 m_gesamt = 0;   // bytes of every file queued so far
+    qint64 m_erledigt = 0; // bytes of the transfers that have ended
+    QElapsedTimer m_anzeige;
+    QEventLoop* m_schleife = nullptr;
+};
+
+} // namespace tarvik

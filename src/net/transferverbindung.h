@@ -1,0 +1,96 @@
+#pragma once
+// A further connection of a transfer over several connections (the upload run, the FTP client
+// window's folder and multi-file transfers): its own FtpSitzung with its own login, data
+// connections and TLS session, driven by a worker on a thread of its own, so that several
+// connections work side by side while the window's thread only hands out files and collects
+// what comes back. Every call returns at once; its end arrives on the window's thread.
+#include "config/einstellungen.h"
+#include "net/ftptypen.h"
+#include "net/statusblock.h"
+#include "platform/inhaltshash.h"
+
+#include <QObject>
+#include <QThread>
+
+#include <functional>
+
+namespace tarvik {
+
+// One file to send: the local file (or its temporary copy), its name on the server, the server
+// folder it goes into (already there) and how it travels.
+struct SendeAuftrag {
+    QString quelle;
+    QString name;
+    QString ziel;
+    FtpTransferType typ = FtpTransferType::Binaer;
+    bool sicher = false;
+};
+
+// One file to fetch: its full server path and the local file it becomes.
+struct HoleAuftrag {
+    QString entfernt;
+    QString lokal;
+    bool ueberschreiben = true;
+    FtpTransferType typ = FtpTransferType::Binaer;
+};
+
+struct TransferErgebnis {
+    bool erfolg = false;
+    bool uebertragungsFehler = false; // the transfer itself failed (not the folder change)
+    QString fehler;                   // its reason, also the last of the lines
+    StatusBlock zeilen;
+    InhaltsHash inhalt; // of the bytes sent, as they were read
+};
+
+struct VerbindenErgebnis {
+    bool verbunden = false;
+    int code = 0;   // the server's reply code of a refusal (421, 530 ...), else 0
+    QString fehler; // why the connection could not be made
+    StatusBlock zeilen;
+};
+
+class TransferVerbindung : public QObject {
+    Q_OBJECT
+public:
+    // `fingerabdruck`: the certificate or SFTP host key the first connection accepted (empty:
+    // none), `passphrase` the key file's passphrase it was given. A further connection never
+    // asks.
+    TransferVerbindung(const TProjektDaten& projekt, const QString& fingerabdruck,
+                       const QString& passphrase, int timeout, QObject* parent = nullptr);
+    ~TransferVerbindung() override;
+    TransferVerbindung(const TransferVerbindung&) = delete;
+    TransferVerbindung& operator=(const TransferVerbindung&) = delete;
+
+    // The lines written when the transfer type changes (the window's own wording).
+    void setTypZeilen(const QString& ascii, const QString& binaer);
+
+    void Verbinden(std::function<void(const VerbindenErgebnis&)> fertig);
+    void Senden(const SendeAuftrag& auftrag, std::function<void(const TransferErgebnis&)> fertig);
+    void Holen(const HoleAuftrag& auftrag, std::function<void(const TransferErgebnis&)> fertig);
+    // Stops the running transfer within one short wait of the engine; no further file starts.
+    void Abbrechen();
+    bool Beschaeftigt() const { return m_beschaeftigt; }
+
+signals:
+    void WorkBegin(qint64 maximum);
+    void Work(qint64 anzahl);
+    void WorkEnd();
+
+private:
+    class Arbeiter;
+    // Runs `arbeit` on the connection's thread and `fertig` with its result back here.
+    template <typename Ergebnis>
+    void auftrag(std::function<void(Arbeiter&, Ergebnis&)> arbeit,
+                 std::function<void(const Ergebnis&)> fertig);
+    QThread m_thread;
+    Arbeiter* m_arbeiter = nullptr; // lives on m_thread, deleted when it ends
+    TProjektDaten m_projekt;
+    QString m_fingerabdruck;
+    QString m_passphrase;
+    int m_timeout;
+    QString m_typAscii = QStringLiteral("Übertragungs-Modus: ASCII");
+    QString m_typBinaer = QStringLiteral("Übertragungs-Modus: BINÄR");
+    bool m_beschaeftigt = false;
+};
+
+} // namespace tarvik

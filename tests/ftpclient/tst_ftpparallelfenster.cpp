@@ -1,0 +1,230 @@
+// The FTP client window's folder transfers over several connections against a real FTP server:
+// every file whole in both directions, each file's lines as one block, a server that takes
+// fewer connections, and the abort of all connections.
+#include "support/testumgebung.h"
+
+#include "config/einstellungen.h"
+#include "ftpclient/ftpclienttest.h"
+#include "ftpclient/tf_ftp.h"
+#include "support/ftptestserver.h"
+#include "support/nmcliattrappe.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using tarvik::TF_FTP;
+using tarvik::test::Datei;
+using tarvik::test::Eintraege;
+using tarvik::test::FtpTestServer;
+using tarvik::test::Inhalt;
+using tarvik::test::Kind;
+using tarvik::test::ProjekteSchreiben;
+using tarvik::test::TestProjekt;
+
+namespace {
+
+QString LokalerOrdner(const QString& name) {
+    const QString o = tarvik::test::TestWurzel() + QLatin1Char('/') + name + QLatin1Char('/');
+    QDir(o).removeRecursively();
+    QDir().mkpath(o);
+    return o;
+}
+
+// 3 folders deep, 20 files of sizes from 0 to about 1.5 MiB; names relative to `wurzel`.
+QStringList Baum(const QString& wurzel) {
+    QStringList namen;
+    for (int i = 0; i < 20; ++i) {
+        const QString ordner = i < 8    ? QString()
+                               : i < 14 ? QStringLiteral("b/")
+                                        : QStringLiteral("b/c/");
+        const QString name = ordner + QStringLiteral("datei%1.bin").arg(i);
+        QByteArray inhalt(i == 5 ? 1536 * 1024 : i * 997, Qt::Uninitialized);
+        for (qsizetype k = 0; k < inhalt.size(); ++k)
+            inhalt[k] = char((k * 31 + i) % 253);
+        Datei(wurzel + name, inhalt);
+        namen << name;
+    }
+    return namen;
+}
+
+// Files below `ordner`, relative to it, hidden ones included.
+QStringList Dateien(const QString& ordner) {
+    QStringList namen;
+    QDirIterator it(ordner, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        namen << it.next().mid(ordner.size());
+    namen.sort();
+    return namen;
+}
+
+// Each file's lines as one block: a header, its lines, one end line, never another header in
+// between.
+bool BloeckeGetrennt(const QStringList& zeilen, const QString& kopf, const QStringList& enden,
+                     QString& fehler) {
+    bool offen = false;
+    for (const QString& z : zeilen) {
+        if (enden.contains(z)) {
+            offen = false;
+        } else if (z.startsWith(kopf)) {
+            if (offen) {
+                fehler = z;
+                return false;
+            }
+            offen = true;
+        }
+    }
+    return !offen;
+}
+
+void JaZurOrdnerFrage(TF_FTP& w) {
+    w.OrdnerFrageBeantworter = [](const TF_FTP::OrdnerFrage& frage, QList<bool>& haken) {
+        haken = QList<bool>(frage.haken.size(), true);
+        return true;
+    };
+}
+
+} // namespace
+
+class TestFtpParallelFenster : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        tarvik::ProjektDaten() = tarvik::TProjektDaten{};
+        tarvik::ProgrammEinstellungen() = tarvik::TProgrammEinstellungen{};
+    }
+
+    // A folder up and down again over four connections: every file byte-equal, no temporary
+    // or partial file left, four logins, and the lines of two files never mixed. A server that
+    // takes two connections from one address still gets every file, and one line says so.
+    void ordnerHochUndRunter_data() {
+        QTest::addColumn<int>("grenze");
+        QTest::addColumn<bool>("sicher");
+        QTest::newRow("vier, sicher") << 0 << true;
+        QTest::newRow("vier, direkt") << 0 << false;
+        QTest::newRow("Server erlaubt zwei") << 2 << true;
+    }
+    void ordnerHochUndRunter() {
+        QFETCH(int, grenze);
+        QFETCH(bool, sicher);
+        QTemporaryDir ablage;
+        FtpTestServer::Optionen o;
+        if (grenze > 0)
+            o.stoerungen << QStringLiteral("--max-pro-adresse=%1").arg(grenze);
+        FtpTestServer::TlsOptionen mitProtokoll;
+        mitProtokoll.protokoll = ablage.filePath(QStringLiteral("befehle.txt"));
+        FtpTestServer server(o, mitProtokoll);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        const QString basis = LokalerOrdner(QStringLiteral("parallel_hoch"));
+        const QString A = basis + QStringLiteral("A/");
+        const QStringList namen = Baum(A);
+        tarvik::TProjektEditorWerte p = TestProjekt(server, QStringLiteral("/"), A);
+        p.SicherHochladen = sicher;
+        p.Verbindungen = 4;
+        ProjekteSchreiben({{QStringLiteral("Test"), p}}, server.port());
+        tarvik::test::NmcliAttrappe nmcli;
+        TF_FTP w;
+        w.FormActivate();
+        w.btConnectClick();
+        QVERIFY(w.Verbunden);
+        JaZurOrdnerFrage(w);
+
+        const int vorher = w.ListBoxStatus->count();
+        w.UploadVerzeichnis();
+        const QStringList hoch = Eintraege(w).mid(vorher);
+        for (const QString& n : namen)
+            QCOMPARE(Inhalt(server.pfad(QStringLiteral("A/") + n)), Inhalt(A + n));
+        QCOMPARE(Dateien(server.pfad(QStringLiteral("A/"))), [&] {
+            QStringList s = namen;
+            s.sort();
+            return s;
+        }());
+        QCOMPARE(hoch.count(QStringLiteral("Upload erfolgreich beendet")), namen.size());
+        QString fehler;
+        QVERIFY2(BloeckeGetrennt(hoch, QStringLiteral("Upload:  "),
+                                 {QStringLiteral("Upload erfolgreich beendet"),
+                                  QStringLiteral("Upload-Fehler")},
+                                 fehler),
+                 qPrintable(fehler + QLatin1Char('\n') + hoch.join(QLatin1Char('\n'))));
+        const QString grenzZeile =
+            QStringLiteral("Server erlaubt nur 2 gleichzeitige Verbindungen");
+        QCOMPARE(hoch.count(grenzZeile), grenze > 0 ? 1 : 0);
+        const QStringList befehle =
+            QString::fromUtf8(Inhalt(mitProtokoll.protokoll)).split(QLatin1Char('\n'));
+        // The window's own login and those of the further connections.
+        QCOMPARE(befehle.filter(QRegularExpression(QStringLiteral("^USER "))).size(),
+                 grenze > 0 ? grenze : 4);
+        QVERIFY(w.btAbbruch->isHidden());
+        QCOMPARE(w.PanelText(1), QStringLiteral("Ende der Datenübertragung"));
+
+        // Down again into an empty local folder.
+        const QString ziel = LokalerOrdner(QStringLiteral("parallel_runter"));
+        w.LokalesVerzeichnisSetzen(ziel);
+        w.VSTNeuLesen(QStringLiteral("/"));
+        w.AktKnoten = Kind(w, w.VSTModell->ersterKnoten(), QStringLiteral("A"));
+        QVERIFY(w.AktKnoten.isValid());
+        const int mitte = w.ListBoxStatus->count();
+        w.DownloadVerzeichnis();
+        const QStringList runter = Eintraege(w).mid(mitte);
+        for (const QString& n : namen)
+            QCOMPARE(Inhalt(ziel + QStringLiteral("A/") + n), Inhalt(A + n));
+        QCOMPARE(Dateien(ziel + QStringLiteral("A/")).size(), namen.size());
+        QCOMPARE(runter.count(QStringLiteral("Download erfolgreich")), namen.size());
+        QVERIFY2(BloeckeGetrennt(
+                     runter, QStringLiteral("Download "),
+                     {QStringLiteral("Download erfolgreich"), QStringLiteral("Download-Fehler")},
+                     fehler),
+                 qPrintable(fehler + QLatin1Char('\n') + runter.join(QLatin1Char('\n'))));
+        QVERIFY(!w.Beschaeftigt);
+    }
+
+    // "Abbrechen" during a folder upload over four connections stops all of them within a
+    // second; no temporary file is left on the server and no further file starts.
+    void abbruchHaeltAlleVerbindungen() {
+        FtpTestServer::Optionen o;
+        o.drossel = 128 * 1024;
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        const QString A = LokalerOrdner(QStringLiteral("parallel_abbruch")) + QStringLiteral("A/");
+        for (int i = 0; i < 8; ++i)
+            Datei(A + QStringLiteral("gross%1.bin").arg(i), QByteArray(4 * 1024 * 1024, 'x'));
+        tarvik::TProjektEditorWerte p = TestProjekt(server, QStringLiteral("/"), A);
+        p.SicherHochladen = true;
+        p.Verbindungen = 4;
+        ProjekteSchreiben({{QStringLiteral("Test"), p}}, server.port());
+        tarvik::test::NmcliAttrappe nmcli;
+        TF_FTP w;
+        w.show();
+        w.FormActivate();
+        w.btConnectClick();
+        QVERIFY(w.Verbunden);
+        JaZurOrdnerFrage(w);
+
+        QElapsedTimer seitKlick;
+        QTimer knopf;
+        knopf.setInterval(20);
+        connect(&knopf, &QTimer::timeout, &w, [&] {
+            // Once every connection moves its file.
+            if (!seitKlick.isValid() && w.TransferPosition > 4 * 256 * 1024) {
+                seitKlick.start();
+                QTest::mouseClick(w.btAbbruch, Qt::LeftButton);
+            }
+        });
+        knopf.start();
+        w.UploadVerzeichnis();
+        knopf.stop();
+        QVERIFY2(seitKlick.isValid(), qPrintable(Eintraege(w).join(QLatin1Char('\n'))));
+        QVERIFY2(seitKlick.elapsed() < 1500, qPrintable(QString::number(seitKlick.elapsed())));
+        const QStringList e = Eintraege(w);
+        QVERIFY(e.contains(QStringLiteral("Upload-Fehler")));
+        QCOMPARE(e.count(QStringLiteral("Upload erfolgreich beendet")), 0);
+        QVERIFY(w.btAbbruch->isHidden());
+        // Nothing half on the server: no temporary file and no target.
+        QTRY_COMPARE_WITH_TIMEOUT(Dateien(server.pfad(QStringLiteral("A/"))), QStringList(), 3000);
+    }
+};
+
+QTEST_MAIN(TestFtpParallelFenster)
+#include "tst_ftpparallelfenster.moc"
