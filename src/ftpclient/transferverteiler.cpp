@@ -6,6 +6,7 @@
 #include "net/ftptls.h"
 
 #include <QEventLoop>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -82,6 +83,9 @@ TransferVerteiler::~TransferVerteiler() {
     m_fenster.Verteiler = nullptr;
     m_fenster.btAbbruch->hide();
     m_fenster.TransferGroesse = 0;
+    // An empty bar once the transfer is over, as after a single file.
+    m_fenster.ProgressBar->setMaximum(100);
+    m_fenster.ProgressBar->setValue(0);
 }
 
 bool TransferVerteiler::halt() const {
