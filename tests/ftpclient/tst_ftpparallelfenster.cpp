@@ -6,6 +6,7 @@
 #include "config/einstellungen.h"
 #include "ftpclient/ftpclienttest.h"
 #include "ftpclient/tf_ftp.h"
+#include "support/ftprelais.h"
 #include "support/ftptestserver.h"
 #include "support/nmcliattrappe.h"
 
@@ -223,6 +224,42 @@ private slots:
         QVERIFY(w.btAbbruch->isHidden());
         // Nothing half on the server: no temporary file and no target.
         QTRY_COMPARE_WITH_TIMEOUT(Dateien(server.pfad(QStringLiteral("A/"))), QStringList(), 3000);
+    }
+
+    // Further connections that hang at their login (a server that takes them and never
+    // answers) do not hold up "Abbrechen": the window is free again at once, not after the
+    // login's timeout.
+    void abbruchWaehrendWeitereAnmelden() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        tarvik::test::FtpRelais relais(server.port());
+        relais.setNurErste(1);
+        const QString A = LokalerOrdner(QStringLiteral("parallel_haengt")) + QStringLiteral("A/");
+        for (int i = 0; i < 4; ++i)
+            Datei(A + QStringLiteral("d%1.txt").arg(i), "d");
+        tarvik::TProjektEditorWerte p = TestProjekt(server, QStringLiteral("/"), A);
+        p.Verbindungen = 4;
+        ProjekteSchreiben({{QStringLiteral("Test"), p}}, relais.port());
+        tarvik::test::NmcliAttrappe nmcli;
+        TF_FTP w;
+        w.show();
+        w.FormActivate();
+        w.btConnectClick();
+        QVERIFY(w.Verbunden);
+        JaZurOrdnerFrage(w);
+
+        QElapsedTimer seitKlick;
+        QTimer::singleShot(500, &w, [&] {
+            seitKlick.start();
+            QTest::mouseClick(w.btAbbruch, Qt::LeftButton);
+        });
+        w.UploadVerzeichnis();
+        QVERIFY(seitKlick.isValid());
+        QVERIFY2(seitKlick.elapsed() < 2000, qPrintable(QString::number(seitKlick.elapsed())));
+        // Nothing went out while the logins were pending.
+        QCOMPARE(Eintraege(w).count(QStringLiteral("Upload erfolgreich beendet")), 0);
+        QVERIFY(w.btAbbruch->isHidden());
+        QVERIFY(w.Verbunden);
     }
 };
 

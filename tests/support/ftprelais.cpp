@@ -61,6 +61,10 @@ void FtpRelais::run() {
     QObject::connect(&horcher, &QTcpServer::newConnection, &kontext, [&] {
         while (QTcpSocket* innen = horcher.nextPendingConnection()) {
             innen->setParent(&kontext);
+            const int erste = m_nurErste.load();
+            if (erste >= 0 && ++m_angenommen > erste)
+                continue; // held open without a word
+
             auto* aussen = new QTcpSocket(&kontext);
             aussen->connectToHost(QHostAddress::LocalHost, m_zielPort);
             if (!aussen->waitForConnected(5000)) {

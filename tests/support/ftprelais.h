@@ -25,6 +25,9 @@ public:
     void setVerzoegerung(int ms) { m_verzoegerung = ms; }
     // Cuts every open connection; later connections are relayed again.
     void trennen();
+    // Relays only the first `anzahl` connections; later ones are taken and never answered (a
+    // server that hangs); negative: all are relayed.
+    void setNurErste(int anzahl) { m_nurErste = anzahl; }
 
 protected:
     void run() override;
@@ -32,6 +35,8 @@ protected:
 private:
     quint16 m_zielPort;
     std::atomic<int> m_verzoegerung;
+    std::atomic<int> m_nurErste{-1};
+    int m_angenommen = 0; // connections taken so far (relay thread only)
     std::atomic<quint16> m_port{0};
     QSemaphore m_bereit;
     QObject* m_kontext = nullptr; // lives on the relay's thread while it runs
