@@ -8,7 +8,6 @@
 #include "config/verzeichnisse.h"
 #include "net/ftpsitzung.h"
 
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -41,20 +40,6 @@ bool SendeVerteiler::inFlug() const {
         if (c.verbindung && c.datei >= 0)
             return true;
     return false;
-}
-
-void SendeVerteiler::warten() {
-    // Returns when a connection reports back (wecken), at the latest after a short while.
-    QEventLoop schleife;
-    m_schleife = &schleife;
-    QTimer::singleShot(100, &schleife, &QEventLoop::quit);
-    schleife.exec();
-    m_schleife = nullptr;
-}
-
-void SendeVerteiler::wecken() {
-    if (m_schleife)
-        m_schleife->quit();
 }
 
 void SendeVerteiler::sammeln() {
@@ -128,7 +113,7 @@ void SendeVerteiler::verbunden(int k, const VerbindenErgebnis& e) {
               QStringLiteral(" gleichzeitige Verbindungen"));
     }
     verteilen();
-    wecken();
+    m_warten.wecken();
 }
 
 int SendeVerteiler::dateiNehmen() {
@@ -241,7 +226,7 @@ void SendeVerteiler::gesendet(int k, const TransferErgebnis& e) {
     m_fenster.StatusBlockSchreiben(zeilen);
     restZaehlen(f);
     verteilen();
-    wecken();
+    m_warten.wecken();
 }
 
 void SendeVerteiler::ordnerAnlegen() {
@@ -304,12 +289,12 @@ void SendeVerteiler::Senden(qint64& rest, qint64& restBytes) {
         if (m_bereit < int(m_ordner.size()) && !m_ordnerFehler) {
             ordnerAnlegen();
         } else if (m_verbindenOffen > 0) {
-            warten();
+            m_warten.warten();
         } else if (const int d = dateiNehmen(); d >= 0) {
             eigeneDatei(d);
             verteilen();
         } else if (inFlug()) {
-            warten();
+            m_warten.warten();
         } else {
             break;
         }
@@ -317,7 +302,7 @@ void SendeVerteiler::Senden(qint64& rest, qint64& restBytes) {
     // The other connections finish (or, after an abort, break off) the file in hand; their
     // temporary files on the server are deleted by the safe upload itself.
     while (inFlug())
-        warten();
+        m_warten.warten();
     if (m_fehler || m_abbruch || m_ordnerFehler)
         m_fenster.Abgebrochen = true;
 }
@@ -327,7 +312,7 @@ void SendeVerteiler::Abbrechen() {
     for (Kanal& c : m_kanaele)
         if (c.verbindung)
             c.verbindung->Abbrechen();
-    wecken();
+    m_warten.wecken();
 }
 
 void SendeVerteiler::TempKopienEntfernen() {

@@ -6,6 +6,7 @@
 // once its upload is confirmed, and shows the progress of the whole run.
 #include "app/sendeziel.h"
 #include "net/transferverbindung.h"
+#include "net/warteschleife.h"
 #include "platform/uploadstatus.h"
 
 #include <QElapsedTimer>
@@ -15,8 +16,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QEventLoop;
 
 namespace tarvik {
 
@@ -77,8 +76,6 @@ private:
     void eigeneDatei(int d);
     bool halt() const;
     bool inFlug() const;
-    void warten();
-    void wecken();
     void anzeigen();
     void zeile(const QString& text);
     void restZaehlen(const Datei& f);
@@ -100,7 +97,7 @@ private:
     bool m_ordnerFehler = false; // a server folder could not be reached or created
     qint64* m_rest = nullptr;
     qint64* m_restBytes = nullptr;
-    QEventLoop* m_schleife = nullptr;
+    WarteSchleife m_warten;
     QTimer m_waechter;
 };
 

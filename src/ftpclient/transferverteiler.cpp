@@ -5,7 +5,6 @@
 #include "net/ftpsitzung.h"
 #include "net/ftptls.h"
 
-#include <QEventLoop>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -99,20 +98,6 @@ bool TransferVerteiler::inFlug() const {
                        [](const Kanal& c) { return c.belegt; });
 }
 
-void TransferVerteiler::warten() {
-    // Returns when a connection reports back (wecken), at the latest after a short while.
-    QEventLoop schleife;
-    m_schleife = &schleife;
-    QTimer::singleShot(100, &schleife, &QEventLoop::quit);
-    schleife.exec();
-    m_schleife = nullptr;
-}
-
-void TransferVerteiler::wecken() {
-    if (m_schleife)
-        m_schleife->quit();
-}
-
 FtpTransferType TransferVerteiler::typ(const QString& name) const {
     return IstAsciiUebertragung(name, m_fenster.Modus(), m_fenster.AsciiListe)
                ? FtpTransferType::Ascii
@@ -143,7 +128,7 @@ void TransferVerteiler::verbunden(int k, const VerbindenErgebnis& e) {
     }
     schreiben(block);
     verteilen();
-    wecken();
+    m_warten.wecken();
 }
 
 void TransferVerteiler::aufnehmen(Auftrag a) {
@@ -245,7 +230,7 @@ void TransferVerteiler::fertig(int k, const Auftrag& a, const TransferErgebnis& 
     schreiben(block);
     anzeigen();
     verteilen();
-    wecken();
+    m_warten.wecken();
 }
 
 void TransferVerteiler::schreiben(const Block& block) {
@@ -285,14 +270,14 @@ void TransferVerteiler::Abschliessen() {
     while (!halt()) {
         verteilen();
         if (m_verbindenOffen > 0) {
-            warten();
+            m_warten.warten();
         } else if (!m_auftraege.empty() && m_fenster.Verbunden) {
             const Auftrag a = m_auftraege.front();
             m_auftraege.pop_front();
             eigenerAuftrag(a);
             verteilen();
         } else if (inFlug()) {
-            warten();
+            m_warten.warten();
         } else {
             break;
         }
@@ -300,7 +285,7 @@ void TransferVerteiler::Abschliessen() {
     // The other connections finish (or, after an abort, break off) the file in hand; a
     // temporary file on the server is deleted by the safe upload itself.
     while (inFlug() || m_verbindenOffen > 0)
-        warten();
+        m_warten.warten();
     zurueckgehaltene();
     m_auftraege.clear();
     anzeigen(true);
@@ -311,7 +296,7 @@ void TransferVerteiler::Abbrechen() {
     for (Kanal& c : m_kanaele)
         if (c.verbindung)
             c.verbindung->Abbrechen();
-    wecken();
+    m_warten.wecken();
 }
 
 void TransferVerteiler::Beginn(qint64 /*maximum*/) {

@@ -5,6 +5,7 @@
 // files itself like the others. Each file's lines come as one block when it is done, never
 // mixed with another file's; the progress bar and the speed show the whole transfer.
 #include "net/transferverbindung.h"
+#include "net/warteschleife.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -12,8 +13,6 @@
 #include <deque>
 #include <memory>
 #include <vector>
-
-class QEventLoop;
 
 namespace tarvik {
 
@@ -72,8 +71,6 @@ private:
     void aufnehmen(Auftrag a);
     bool halt() const;
     bool inFlug() const;
-    void warten();
-    void wecken();
     // Blocks that came while the window's session wrote its own lines wait until it is done.
     void schreiben(const Block& block);
     void zurueckgehaltene();
@@ -91,7 +88,7 @@ private:
     qint64 m_gesamt = 0;   // bytes of every file queued so far
     qint64 m_erledigt = 0; // bytes of the transfers that have ended
     QElapsedTimer m_anzeige;
-    QEventLoop* m_schleife = nullptr;
+    WarteSchleife m_warten;
 };
 
 } // namespace tarvik

@@ -80,12 +80,25 @@ bool BloeckeGetrennt(const QStringList& zeilen, const QString& kopf, const QStri
     return !offen;
 }
 
-void JaZurOrdnerFrage(TF_FTP& w) {
-    w.OrdnerFrageBeantworter = [](const TF_FTP::OrdnerFrage& frage, QList<bool>& haken) {
-        haken = QList<bool>(frage.haken.size(), true);
-        return true;
-    };
-}
+// The window, shown and connected over `port` with the project `projekt`; every folder
+// question is answered with Yes.
+class Fenster {
+public:
+    Fenster(const tarvik::TProjektEditorWerte& projekt, quint16 port) {
+        ProjekteSchreiben({{QStringLiteral("Test"), projekt}}, port);
+        w.show();
+        w.FormActivate();
+        w.btConnectClick();
+        w.OrdnerFrageBeantworter = [](const TF_FTP::OrdnerFrage& frage, QList<bool>& haken) {
+            haken = QList<bool>(frage.haken.size(), true);
+            return true;
+        };
+    }
+    TF_FTP w;
+
+private:
+    tarvik::test::NmcliAttrappe m_nmcli;
+};
 
 } // namespace
 
@@ -124,13 +137,9 @@ private slots:
         tarvik::TProjektEditorWerte p = TestProjekt(server, QStringLiteral("/"), A);
         p.SicherHochladen = sicher;
         p.Verbindungen = 4;
-        ProjekteSchreiben({{QStringLiteral("Test"), p}}, server.port());
-        tarvik::test::NmcliAttrappe nmcli;
-        TF_FTP w;
-        w.FormActivate();
-        w.btConnectClick();
+        Fenster f(p, server.port());
+        TF_FTP& w = f.w;
         QVERIFY(w.Verbunden);
-        JaZurOrdnerFrage(w);
 
         const int vorher = w.ListBoxStatus->count();
         w.UploadVerzeichnis();
@@ -194,14 +203,9 @@ private slots:
         tarvik::TProjektEditorWerte p = TestProjekt(server, QStringLiteral("/"), A);
         p.SicherHochladen = true;
         p.Verbindungen = 4;
-        ProjekteSchreiben({{QStringLiteral("Test"), p}}, server.port());
-        tarvik::test::NmcliAttrappe nmcli;
-        TF_FTP w;
-        w.show();
-        w.FormActivate();
-        w.btConnectClick();
+        Fenster f(p, server.port());
+        TF_FTP& w = f.w;
         QVERIFY(w.Verbunden);
-        JaZurOrdnerFrage(w);
 
         QElapsedTimer seitKlick;
         QTimer knopf;
@@ -239,14 +243,9 @@ private slots:
             Datei(A + QStringLiteral("d%1.txt").arg(i), "d");
         tarvik::TProjektEditorWerte p = TestProjekt(server, QStringLiteral("/"), A);
         p.Verbindungen = 4;
-        ProjekteSchreiben({{QStringLiteral("Test"), p}}, relais.port());
-        tarvik::test::NmcliAttrappe nmcli;
-        TF_FTP w;
-        w.show();
-        w.FormActivate();
-        w.btConnectClick();
+        Fenster f(p, relais.port());
+        TF_FTP& w = f.w;
         QVERIFY(w.Verbunden);
-        JaZurOrdnerFrage(w);
 
         QElapsedTimer seitKlick;
         QTimer::singleShot(500, &w, [&] {
