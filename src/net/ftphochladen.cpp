@@ -318,15 +318,16 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
     const QFileInfo quelle(lokal);
     const ServerReste::Herkunft herkunft{PfadVerbinden(m_ordner.pfad, ziel), lokal, quelle.size(),
                                          quelle.lastModified().toMSecsSinceEpoch()};
+    // Another connection of the run that logs in anew meanwhile leaves this file alone; in
+    // flight before it is recorded, so that no cleanup ever sees the record alone.
+    std::optional<ServerReste::Unterwegs> unterwegs;
+    if (sicher)
+        unterwegs.emplace(konto, rest);
     if (sicher && !weiter && !ServerReste::Merken(konto, rest, herkunft) && melder)
         melder(QStringLiteral("Temporäre Datei ") + rest +
                QStringLiteral(" konnte nicht in tarvik.db vermerkt werden"));
     if (fort)
         *fort = {};
-    // Another connection of the run that logs in anew meanwhile leaves this file alone.
-    std::optional<ServerReste::Unterwegs> unterwegs;
-    if (sicher)
-        unterwegs.emplace(konto, rest);
     bool nichtsAngelegt = false;
     try {
         std::optional<FtpAntwort> groesse;
