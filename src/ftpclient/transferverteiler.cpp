@@ -161,10 +161,8 @@ void TransferVerteiler::Herunterladen(const QString& entfernt, const QString& lo
 }
 
 void TransferVerteiler::verteilen() {
-    // Nothing goes out while a connection still logs in: its login removes the temporary
-    // files that earlier connections left on the server, which must not meet these.
-    if (m_verbindenOffen > 0)
-        return;
+    // A connection takes files as soon as it is in; one that is slow to log in holds up no
+    // other. Its login's cleanup of leftovers passes over the temporary files in flight.
     for (size_t k = 1; k < m_kanaele.size(); ++k) {
         Kanal& c = m_kanaele[k];
         if (halt() || m_auftraege.empty())
@@ -268,22 +266,20 @@ void TransferVerteiler::Abschliessen() {
     zurueckgehaltene();
     while (!halt()) {
         verteilen();
-        if (m_verbindenOffen > 0) {
-            m_warten.warten();
-        } else if (!m_auftraege.empty() && m_fenster.Verbunden) {
+        if (!m_auftraege.empty() && m_fenster.Verbunden) {
             const Auftrag a = m_auftraege.front();
             m_auftraege.pop_front();
             eigenerAuftrag(a);
-            verteilen();
-        } else if (inFlug()) {
+        } else if (inFlug() || (!m_auftraege.empty() && m_verbindenOffen > 0)) {
             m_warten.warten();
         } else {
             break;
         }
     }
     // The other connections finish (or, after an abort, break off) the file in hand; a
-    // temporary file on the server is deleted by the safe upload itself.
-    while (inFlug() || m_verbindenOffen > 0)
+    // temporary file on the server is deleted by the safe upload itself. A login still
+    // pending is broken off when the connections close.
+    while (inFlug())
         m_warten.warten();
     zurueckgehaltene();
     m_auftraege.clear();

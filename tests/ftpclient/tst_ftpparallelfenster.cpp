@@ -231,9 +231,9 @@ private slots:
     }
 
     // Further connections that hang at their login (a server that takes them and never
-    // answers) do not hold up "Abbrechen": the window is free again at once, not after the
-    // login's timeout.
-    void abbruchWaehrendWeitereAnmelden() {
+    // answers) hold up nothing: the window's own connection sends every file, and the
+    // transfer ends long before the logins' timeout.
+    void haengendeAnmeldungHaeltNichtAuf() {
         FtpTestServer server;
         QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
         tarvik::test::FtpRelais relais(server.port());
@@ -247,16 +247,12 @@ private slots:
         TF_FTP& w = f.w;
         QVERIFY(w.Verbunden);
 
-        QElapsedTimer seitKlick;
-        QTimer::singleShot(500, &w, [&] {
-            seitKlick.start();
-            QTest::mouseClick(w.btAbbruch, Qt::LeftButton);
-        });
+        QElapsedTimer uhr;
+        uhr.start();
         w.UploadVerzeichnis();
-        QVERIFY(seitKlick.isValid());
-        QVERIFY2(seitKlick.elapsed() < 2000, qPrintable(QString::number(seitKlick.elapsed())));
-        // Nothing went out while the logins were pending.
-        QCOMPARE(Eintraege(w).count(QStringLiteral("Upload erfolgreich beendet")), 0);
+        QVERIFY2(uhr.elapsed() < 5000, qPrintable(QString::number(uhr.elapsed())));
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(Inhalt(server.pfad(QStringLiteral("A/d%1.txt").arg(i))), QByteArray("d"));
         QVERIFY(w.btAbbruch->isHidden());
         QVERIFY(w.Verbunden);
     }
