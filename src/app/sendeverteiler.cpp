@@ -142,10 +142,8 @@ void SendeVerteiler::restZaehlen(const Datei& f) {
 }
 
 void SendeVerteiler::verteilen() {
-    // Nothing goes out while a connection still logs in: its login removes the temporary
-    // files that earlier runs left on the server, which must not meet this run's.
-    if (m_verbindenOffen > 0)
-        return;
+    // A connection takes files as soon as it is in; one that is slow to log in holds up no
+    // other. Its login's cleanup of leftovers passes over the temporary files in flight.
     for (size_t k = 1; k < m_kanaele.size(); ++k) {
         while (!halt() && m_kanaele[k].offen && m_kanaele[k].datei < 0) {
             const int d = dateiNehmen();
@@ -288,8 +286,6 @@ void SendeVerteiler::Senden(qint64& rest, qint64& restBytes) {
     while (!halt()) {
         if (m_bereit < int(m_ordner.size()) && !m_ordnerFehler) {
             ordnerAnlegen();
-        } else if (m_verbindenOffen > 0) {
-            m_warten.warten();
         } else if (const int d = dateiNehmen(); d >= 0) {
             eigeneDatei(d);
             verteilen();

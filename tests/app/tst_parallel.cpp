@@ -7,6 +7,7 @@
 #include "app/tarvikanwendung.h"
 #include "net/ftpsitzung.h"
 #include "platform/uploadstatus.h"
+#include "support/ftprelais.h"
 #include "support/ftptestserver.h"
 #include "support/testzertifikate.h"
 #include "support/vsftpdtestserver.h"
@@ -226,6 +227,29 @@ private slots:
                  stoerungen.isEmpty() ? 0 : 1);
         QVERIFY(l.fenster->m_verteiler == nullptr);
         QVERIFY(!l.fenster->Timer_Abbruch->isActive());
+    }
+
+    // Further connections that hang at their login (a server that takes them and never
+    // answers) hold up nothing: connection 1 sends every file and the run ends long before
+    // the logins' timeout.
+    void haengendeAnmeldungenHaltenNichtAuf() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        FtpRelais relais(server.port());
+        relais.setNurErste(1);
+        Lauf l;
+        l.projekt.serverVerzeichnis = QStringLiteral("/web");
+        l.projekt.verbindungen = 4;
+        const auto dateien = DateienAnlegen(l.datei({}), 2, 3, 1000);
+        l.starten(relais.port(), {{QStringLiteral("Kopie in Temp"), "0"}});
+        QElapsedTimer uhr;
+        uhr.start();
+        l.senden();
+        QVERIFY2(uhr.elapsed() < 10000, qPrintable(QString::number(uhr.elapsed())));
+        QVERIFY(!l.fenster->LaufFehler);
+        QCOMPARE(l.fenster->AnzahlGesendet, dateien.size());
+        for (auto it = dateien.begin(); it != dateien.end(); ++it)
+            QCOMPARE(DateiLesen(server.pfad(QStringLiteral("web/") + it.key())), it.value());
     }
 
     // The certificate is asked about once, for the first connection; the others take the
