@@ -7,11 +7,11 @@
 #include "platform/uploadstatus.h"
 #include "support/ftpfakeserver.h"
 #include "support/ftptestserver.h"
+#include "support/programmlauf.h"
 #include "support/sshdtestserver.h"
 #include "tst_senden_aufbau.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
@@ -22,93 +22,14 @@ using namespace tarvik::test;
 
 namespace {
 
-// A private home, configuration and runtime folder for the program under test.
-struct Programm {
-    QTemporaryDir wurzel{QDir::tempPath() + QStringLiteral("/tarvik-e2e-XXXXXX")};
-    QString home() const { return wurzel.path() + QStringLiteral("/home"); }
-    QString benutzer() const { return wurzel.path() + QStringLiteral("/config/Tarvik/"); }
-    QString lokal(const QString& relativ) const {
-        return wurzel.path() + QStringLiteral("/lokal/") + relativ;
-    }
-
-    Programm() {
-        QDir().mkpath(home());
-        QDir().mkpath(benutzer());
-        QDir().mkpath(wurzel.path() + QStringLiteral("/run"));
-        QFile::setPermissions(wurzel.path() + QStringLiteral("/run"), QFileDevice::ReadOwner |
-                                                                          QFileDevice::WriteOwner |
-                                                                          QFileDevice::ExeOwner);
-    }
+// The program under test in its private folders, with the files these tests read.
+struct Programm : ProgrammLauf {
+    Programm() : ProgrammLauf(QStringLiteral("tarvik-e2e")) {}
 
     void konfigurieren(const QList<TestProjekt>& projekte, const Schluessel& einstellungen,
                        const QByteArray& asc) {
         DateiSchreiben(benutzer() + QStringLiteral("tarvik.ini"), IniText(projekte, einstellungen));
         DateiSchreiben(benutzer() + QStringLiteral("tarvik.asc"), asc);
-    }
-
-    QString konfiguration = wurzel.path() + QStringLiteral("/config");
-    // Standard output and standard error of the last run.
-    QString ausgabe;
-    QString fehlerausgabe;
-
-    // The program's environment: offscreen, with this test's private folders.
-    QProcessEnvironment umgebungFuerProgramm() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("HOME"), home());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), konfiguration);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), wurzel.path() + QStringLiteral("/run"));
-        env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
-        return env;
-    }
-
-    // Starts the program and waits until it has ended by itself; the exit code, or -1 when it
-    // had to be killed. `umgebung` changes the environment (an empty value removes the name).
-    int laufen(int frist = 120000, const QStringList& argumente = {},
-               const QMap<QString, QString>& umgebung = {}) {
-        QProcess p;
-        QProcessEnvironment env = umgebungFuerProgramm();
-        for (auto it = umgebung.begin(); it != umgebung.end(); ++it) {
-            if (it.value().isEmpty())
-                env.remove(it.key());
-            else
-                env.insert(it.key(), it.value());
-        }
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(TARVIK_EXECUTABLE), argumente);
-        const bool geendet = p.waitForFinished(frist);
-        if (!geendet) {
-            p.kill();
-            p.waitForFinished(5000);
-        }
-        ausgabe = QString::fromLocal8Bit(p.readAllStandardOutput());
-        fehlerausgabe = QString::fromLocal8Bit(p.readAllStandardError());
-        if (!fehlerausgabe.isEmpty())
-            qDebug().noquote() << fehlerausgabe;
-        if (!geendet)
-            return -1;
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    }
-
-    // Starts the program and kills it (SIGKILL) as soon as `bedingung` holds; false when it
-    // ended before that or the time ran out.
-    bool abschiessenWenn(const std::function<bool()>& bedingung, int frist = 60000) {
-        QProcess p;
-        QProcessEnvironment env = umgebungFuerProgramm();
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(TARVIK_EXECUTABLE));
-        QElapsedTimer uhr;
-        uhr.start();
-        while (uhr.elapsed() < frist && !p.waitForFinished(50)) {
-            if (bedingung()) {
-                p.kill();
-                p.waitForFinished(5000);
-                return true;
-            }
-        }
-        p.kill();
-        p.waitForFinished(5000);
-        return false;
     }
 
     QString log() const {
@@ -422,10 +343,11 @@ private slots:
             return QDir(server.pfad(QStringLiteral("a")))
                 .entryInfoList({QStringLiteral(".tarvik-*")}, QDir::Files | QDir::Hidden);
         };
-        QVERIFY(prog.abschiessenWenn([&] {
+        prog.laufen(60000, {}, {}, [&](const QByteArray&) {
             const QFileInfoList r = reste();
             return !r.isEmpty() && r.first().size() > 1536 * 1024;
-        }));
+        });
+        QVERIFY(prog.abgeschossen);
         QCOMPARE(reste().size(), 1);
 
         QCOMPARE(prog.laufen(), 0);

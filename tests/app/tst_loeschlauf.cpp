@@ -4,9 +4,9 @@
 #include "support/testumgebung.h"
 
 #include "support/ftptestserver.h"
+#include "support/programmlauf.h"
 #include "tst_senden_aufbau.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace tarvik;
@@ -14,44 +14,19 @@ using namespace tarvik::test;
 
 namespace {
 
-// The program in a private home, configuration and runtime folder.
-struct Programm {
-    QTemporaryDir wurzel{QDir::tempPath() + QStringLiteral("/tarvik-loeschen-XXXXXX")};
-    QString ausgabe; // standard output of the last run
-
-    QString lokal(const QString& relativ = {}) const {
-        return wurzel.path() + QStringLiteral("/lokal/") + relativ;
-    }
+// The program, unattended without a window, in its private folders.
+struct Programm : ProgrammLauf {
+    Programm() : ProgrammLauf(QStringLiteral("tarvik-loeschen")) {}
     void konfigurieren(const TestProjekt& projekt) {
-        DateiSchreiben(wurzel.path() + QStringLiteral("/config/Tarvik/tarvik.ini"),
+        DateiSchreiben(benutzer() + QStringLiteral("tarvik.ini"),
                        IniText({projekt}, {{QStringLiteral("Abbruch-Zeit"), "0"},
                                            {QStringLiteral("Automatisch beenden"), "1"},
                                            {QStringLiteral("Kopie in Temp"), "0"}}));
     }
-    // The exit status, or -1 when the program did not end by itself.
     int laufen(const QStringList& argumente = {}) {
-        QDir().mkpath(wurzel.path() + QStringLiteral("/home"));
-        QDir().mkpath(wurzel.path() + QStringLiteral("/run"));
-        QFile::setPermissions(wurzel.path() + QStringLiteral("/run"), QFileDevice::ReadOwner |
-                                                                          QFileDevice::WriteOwner |
-                                                                          QFileDevice::ExeOwner);
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("HOME"), wurzel.path() + QStringLiteral("/home"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), wurzel.path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), wurzel.path() + QStringLiteral("/run"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(TARVIK_EXECUTABLE),
-                QStringList{QStringLiteral("-ohnefenster"), QStringLiteral("-nolimit")} +
-                    argumente);
-        if (!p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished(5000);
-            return -1;
-        }
-        ausgabe = QString::fromLocal8Bit(p.readAllStandardOutput());
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return ProgrammLauf::laufen(
+            120000,
+            QStringList{QStringLiteral("-ohnefenster"), QStringLiteral("-nolimit")} + argumente);
     }
 };
 

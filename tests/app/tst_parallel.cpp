@@ -9,13 +9,13 @@
 #include "platform/uploadstatus.h"
 #include "support/ftprelais.h"
 #include "support/ftptestserver.h"
+#include "support/programmlauf.h"
 #include "support/testzertifikate.h"
 #include "support/vsftpdtestserver.h"
 #include "tst_senden_lauf.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -28,22 +28,9 @@ namespace {
 
 const QString Gesendet = QStringLiteral(" erfolgreich gesendet");
 
-// The program itself, unattended, with a private home and configuration.
-struct Programm {
-    QTemporaryDir wurzel{QDir::tempPath() + QStringLiteral("/tarvik-parallel-XXXXXX")};
-    QString benutzer() const { return wurzel.path() + QStringLiteral("/config/Tarvik/"); }
-    QString lokal(const QString& relativ = {}) const {
-        return wurzel.path() + QStringLiteral("/lokal/") + relativ;
-    }
-    QString ausgabe; // standard output of the last run
-
-    Programm() {
-        for (const char* o : {"/home", "/config/Tarvik", "/run", "/lokal"})
-            QDir().mkpath(wurzel.path() + QLatin1String(o));
-        QFile::setPermissions(wurzel.path() + QStringLiteral("/run"), QFileDevice::ReadOwner |
-                                                                          QFileDevice::WriteOwner |
-                                                                          QFileDevice::ExeOwner);
-    }
+// The program itself, unattended, in its private folders.
+struct Programm : ProgrammLauf {
+    Programm() : ProgrammLauf(QStringLiteral("tarvik-parallel")) {}
     void konfigurieren(TestProjekt p) {
         p.lokal = lokal();
         p.autoProjekt = true;
@@ -56,35 +43,11 @@ struct Programm {
     // Runs the program to its end; with `toetenNach` > 0 it is killed (SIGKILL) as soon as that
     // many files are reported sent. The exit code, or -1 when killed.
     int laufen(int toetenNach = 0) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("HOME"), wurzel.path() + QStringLiteral("/home"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), wurzel.path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), wurzel.path() + QStringLiteral("/run"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(TARVIK_EXECUTABLE), {});
-        QByteArray aus;
-        QElapsedTimer uhr;
-        uhr.start();
-        bool getoetet = false;
-        while (p.state() != QProcess::NotRunning && uhr.elapsed() < 40000) {
-            p.waitForReadyRead(50);
-            aus += p.readAllStandardOutput();
-            if (toetenNach > 0 && aus.count(Gesendet.toUtf8()) >= toetenNach) {
-                p.kill();
-                getoetet = true;
-                break;
-            }
-        }
-        if (p.state() != QProcess::NotRunning) {
-            p.kill();
-            getoetet = true;
-        }
-        p.waitForFinished(5000);
-        aus += p.readAllStandardOutput();
-        ausgabe = QString::fromLocal8Bit(aus);
-        return getoetet || p.exitStatus() != QProcess::NormalExit ? -1 : p.exitCode();
+        if (toetenNach <= 0)
+            return ProgrammLauf::laufen(40000);
+        return ProgrammLauf::laufen(40000, {}, {}, [toetenNach](const QByteArray& aus) {
+            return aus.count(Gesendet.toUtf8()) >= toetenNach;
+        });
     }
     // The files reported sent by the last run, relative to the local folder.
     QStringList gesendet() const {
