@@ -46,27 +46,10 @@ TransferVerteiler::TransferVerteiler(TF_FTP& fenster, int weitere) : m_fenster(f
         TransferVerbindung* v = c.verbindung.get();
         v->setTypZeilen(QStringLiteral("Transfertyp: ftASCII"),
                         QStringLiteral("Transfertyp: ftBinary"));
-        QObject::connect(v, &TransferVerbindung::WorkBegin, v, [this, k](qint64) {
-            Kanal& kanal = m_kanaele[size_t(k)];
-            kanal.laeuft = true;
-            kanal.anzahl = 0;
-            anzeigen();
-        });
-        QObject::connect(v, &TransferVerbindung::Work, v, [this, k](qint64 n) {
-            Kanal& kanal = m_kanaele[size_t(k)];
-            if (kanal.laeuft)
-                kanal.anzahl = n;
-            anzeigen();
-        });
-        QObject::connect(v, &TransferVerbindung::WorkEnd, v, [this, k] {
-            Kanal& kanal = m_kanaele[size_t(k)];
-            if (!kanal.laeuft)
-                return;
-            m_erledigt += kanal.anzahl;
-            kanal.laeuft = false;
-            kanal.anzahl = 0;
-            anzeigen();
-        });
+        QObject::connect(v, &TransferVerbindung::WorkBegin, v, [this, k](qint64) { beginn(k); });
+        QObject::connect(v, &TransferVerbindung::Work, v,
+                         [this, k](qint64 n) { fortschritt(k, n); });
+        QObject::connect(v, &TransferVerbindung::WorkEnd, v, [this, k] { ende(k); });
         ++m_verbindenOffen;
         v->Verbinden([this, k](const VerbindenErgebnis& e) { verbunden(k, e); });
     }
@@ -198,13 +181,8 @@ void TransferVerteiler::starten(int k, const Auftrag& a) {
 }
 
 void TransferVerteiler::fertig(int k, const Auftrag& a, const TransferErgebnis& e) {
-    Kanal& c = m_kanaele[size_t(k)];
-    c.belegt = false;
-    if (c.laeuft) { // a transfer that broke off without its end
-        m_erledigt += c.anzahl;
-        c.laeuft = false;
-        c.anzahl = 0;
-    }
+    m_kanaele[size_t(k)].belegt = false;
+    ende(k); // a transfer that broke off without its end
     Block block;
     block.append(
         {a.hoch ? QStringLiteral("Upload:  ") + a.name + QStringLiteral("   ===>   ") + a.ordner
@@ -294,31 +272,43 @@ void TransferVerteiler::Abbrechen() {
     m_warten.wecken();
 }
 
-void TransferVerteiler::Beginn(qint64 /*maximum*/) {
-    Kanal& c = m_kanaele[0];
-    if (!m_eigen)
-        return;
+void TransferVerteiler::beginn(int k) {
+    Kanal& c = m_kanaele[size_t(k)];
     c.laeuft = true;
     c.anzahl = 0;
     anzeigen();
 }
 
-void TransferVerteiler::Fortschritt(qint64 anzahl) {
-    Kanal& c = m_kanaele[0];
+void TransferVerteiler::fortschritt(int k, qint64 anzahl) {
+    Kanal& c = m_kanaele[size_t(k)];
     if (!c.laeuft)
         return;
     c.anzahl = anzahl;
     anzeigen();
 }
 
-void TransferVerteiler::Ende() {
-    Kanal& c = m_kanaele[0];
+void TransferVerteiler::ende(int k) {
+    Kanal& c = m_kanaele[size_t(k)];
     if (!c.laeuft)
         return;
     m_erledigt += c.anzahl;
     c.laeuft = false;
     c.anzahl = 0;
     anzeigen();
+}
+
+void TransferVerteiler::Beginn(qint64 /*maximum*/) {
+    // The window's session also lists and changes folders; only its files count.
+    if (m_eigen)
+        beginn(0);
+}
+
+void TransferVerteiler::Fortschritt(qint64 anzahl) {
+    fortschritt(0, anzahl);
+}
+
+void TransferVerteiler::Ende() {
+    ende(0);
 }
 
 void TransferVerteiler::anzeigen(bool sofort) {

@@ -74,6 +74,10 @@ private:
     // Blocks that came while the window's session wrote its own lines wait until it is done.
     void schreiben(const Block& block);
     void zurueckgehaltene();
+    // Progress of connection k (0: the window's session).
+    void beginn(int k);
+    void fortschritt(int k, qint64 anzahl);
+    void ende(int k);
     void anzeigen(bool sofort = false);
     FtpTransferType typ(const QString& name) const;
 
