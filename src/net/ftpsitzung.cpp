@@ -412,6 +412,10 @@ QString FtpSitzung::Pwd() {
 void FtpSitzung::Cwd(const QString& ordner) {
     ++m_ordnerStand;
     Ausfuehren([&](Maschine& m) { m.cwd(ordner); });
+    if (ordner.startsWith(u'/')) {
+        m_cwd = ordner;
+        m_cwdStand = m_ordnerStand;
+    }
 }
 
 void FtpSitzung::Cdup() {

@@ -436,7 +436,8 @@ private slots:
 
     // The size check goes out right behind the data, before the transfer's last reply: the
     // fake sends its 226 only once it has the SIZE. A server that answers the check before the
-    // transfer's end is asked again; a failed transfer fails with its own reply.
+    // transfer's end is asked again; a failed transfer fails with its own reply. A straight
+    // upload into a folder entered by its whole path never asks where it is.
     void pruefungHinterDenDaten_data() {
         QTest::addColumn<QByteArray>("antworten"); // to the first SIZE
         QTest::addColumn<QString>("fehler");       // empty: the upload counts as sent
@@ -460,7 +461,7 @@ private slots:
         QFETCH(QString, fehler);
         QFETCH(QStringList, befehle);
         FtpFakeServer fake;
-        fake.anmeldung(" SIZE\r\n").keineXPruefsummen();
+        fake.anmeldung(" SIZE\r\n").antworte("CWD", "250 Gewechselt.").keineXPruefsummen();
         fake.passiv().antworte("STOR", "150 Los.").datenLesen().antworte("SIZE", antworten);
         if (befehle.size() > 2)
             fake.antworte("SIZE", "213 5");
@@ -469,14 +470,16 @@ private slots:
         FtpSitzung ftp;
         fake.anmeldedatenSetzen(ftp);
         ftp.Verbinden();
+        ftp.Cwd("/www");
         try {
-            FtpHochladen::Fuer(ftp).Senden(datei, "a.bin", false, {});
+            FtpHochladen::Fuer(ftp).SendenWiederholt(datei, "a.bin", false, {}, {});
             QVERIFY2(fehler.isEmpty(), "the upload counted as sent");
         } catch (const FtpFehler& e) {
             QCOMPARE(e.text(), fehler);
         }
         const QStringList alle = Befehle(fake);
         QCOMPARE(alle.mid(alle.indexOf("STOR")), befehle);
+        QVERIFY(!alle.contains("PWD"));
         QCOMPARE(fake.empfangeneDaten(), QByteArray("hallo"));
         QVERIFY(ftp.Verbunden());
     }
