@@ -182,6 +182,7 @@ private:
     // Names the server sent in its own 8-bit encoding, with their bytes: a command about such
     // a name sends these bytes back instead of UTF-8.
     QHash<QString, QByteArray> m_achtBitNamen;
+    bool m_pruefungVorEnde = false; // this server answered a check before the transfer's end
 
     FtpTls m_tls = FtpTls::Keine;
     QString m_fingerabdruck;       // stored in the project, normalised
