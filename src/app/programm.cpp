@@ -14,6 +14,10 @@
 namespace tarvik {
 
 int ProgrammStarten(int argc, char** argv) {
+    // Without TZ the C library looks at /etc/localtime anew for every local time, a dozen
+    // times per file sent; the same zone named once is read once.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QStringList argumente;
     for (int i = 1; i < argc; ++i)
         argumente << QString::fromLocal8Bit(argv[i]);

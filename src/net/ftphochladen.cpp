@@ -64,7 +64,8 @@ void FtpHochladen::OrdnerKennen() {
     if (m_ordner.gueltig && m_ordner.stand == m_sitzung.OrdnerStand())
         return;
     m_ordner = {};
-    m_ordner.pfad = m_sitzung.Pwd();
+    const QString bekannt = m_sitzung.BekannterOrdner();
+    m_ordner.pfad = bekannt.isEmpty() ? m_sitzung.Pwd() : bekannt;
     try {
         for (const FtpListenEintrag& e : m_sitzung.Auflisten(QStringLiteral("-a")))
             m_ordner.eintraege.insert(e.name, e);

@@ -98,8 +98,9 @@ private:
                  Fortsetzung* fort);
     // Whether a failure is the line's (and a new connection may mend it).
     bool Wiederholbar(const FtpFehler& fehler);
-    // The server's current folder, asked only when it may have changed.
-    QString OrdnerPfad();
+    // The server's current folder, asked only when it may have changed. Not `sicher`: the
+    // path the session entered it by is enough, as it only serves to enter it again.
+    QString OrdnerPfad(bool sicher);
     // After a broken try: connects again in `ordner` and decides how `fort` goes on.
     void NeuAnsetzen(const QString& lokal, const QString& ordner, bool sicher, bool unveraendert,
                      const Melder& melder, Fortsetzung& fort);

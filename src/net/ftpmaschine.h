@@ -93,6 +93,9 @@ public:
     // REST <ab> before the STOR; needs "REST STREAM" in FEAT.
     void storAb(const QString& lokal, const QString& entfernt, qint64 ab,
                 const Mitleser& gelesen = {}) override;
+    // `danach` goes out right behind the data, so its reply needs no round trip of its own.
+    FtpAntwort storDanach(const QString& lokal, const QString& entfernt, qint64 ab,
+                          const Mitleser& gelesen, const QString& danach) override;
     void retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) override;
     void retrAb(const QString& entfernt, const QString& lokal, qint64 ab) override;
 
@@ -117,7 +120,8 @@ private:
     void status(FtpStatus s, const QString& text);
     QList<QHostAddress> aufloesen(const QString& host, const QElapsedTimer& uhr);
     void pruefeText(const QString& text, const QString& was) const;
-    void senden(const QString& zeile);
+    // ungefragtLesen: a complete reply waiting unasked is read and dropped first.
+    void senden(const QString& zeile, bool ungefragtLesen = true);
     QByteArray kodieren(const QString& zeile) const;
     QByteArray pfadKodieren(const QString& pfad) const;
     void achtBitNamenMerken(const QList<FtpListenEintrag>& eintraege);
@@ -151,6 +155,10 @@ private:
     void gepuffertSenden(Datenkanal& kanal, QIODevice& quelle, Fortschritt& fortschritt,
                          QElapsedTimer& stille);
     void datenAbschliessen(Datenkanal& kanal);
+    // The transfer's last reply with the reply to `danach`, sent before it came in.
+    FtpAntwort abschliessenDanach(Datenkanal& kanal, const QString& danach);
+    FtpAntwort storAusfuehren(const QString& lokal, const QString& entfernt, qint64 ab,
+                              const Mitleser& gelesen, const QString& danach);
     [[noreturn]] void abbruchAblauf(Datenkanal& kanal, const QString& grund,
                                     bool serverGrund = false);
     QByteArray listeHolen(const QString& zeile, bool fehlerMelden);
@@ -174,6 +182,7 @@ private:
     // Names the server sent in its own 8-bit encoding, with their bytes: a command about such
     // a name sends these bytes back instead of UTF-8.
     QHash<QString, QByteArray> m_achtBitNamen;
+    bool m_pruefungVorEnde = false; // this server answered a check before the transfer's end
 
     FtpTls m_tls = FtpTls::Keine;
     QString m_fingerabdruck;       // stored in the project, normalised

@@ -412,6 +412,10 @@ QString FtpSitzung::Pwd() {
 void FtpSitzung::Cwd(const QString& ordner) {
     ++m_ordnerStand;
     Ausfuehren([&](Maschine& m) { m.cwd(ordner); });
+    if (ordner.startsWith(u'/')) {
+        m_cwd = ordner;
+        m_cwdStand = m_ordnerStand;
+    }
 }
 
 void FtpSitzung::Cdup() {
@@ -444,10 +448,7 @@ FtpAntwort FtpSitzung::Stor(const QString& lokal, const QString& entfernt,
                             const QString& danach) {
     ++m_ordnerStand;
     FtpAntwort antwort;
-    Ausfuehren([&](Maschine& m) {
-        m.stor(lokal, entfernt, gelesen);
-        antwort = m.befehl(danach);
-    });
+    Ausfuehren([&](Maschine& m) { antwort = m.storDanach(lokal, entfernt, 0, gelesen, danach); });
     return antwort;
 }
 
@@ -491,9 +492,10 @@ FtpAntwort FtpSitzung::StorAb(const QString& lokal, const QString& entfernt, qin
     ++m_ordnerStand;
     FtpAntwort antwort;
     Ausfuehren([&](Maschine& m) {
-        m.storAb(lokal, entfernt, ab, gelesen);
-        if (!danach.isEmpty())
-            antwort = m.befehl(danach);
+        if (danach.isEmpty())
+            m.storAb(lokal, entfernt, ab, gelesen);
+        else
+            antwort = m.storDanach(lokal, entfernt, ab, gelesen, danach);
     });
     return antwort;
 }

@@ -122,6 +122,9 @@ public:
     quint64 OrdnerStand() const { return m_ordnerStand; }
     // The answer of the last Pwd while OrdnerStand is still the same, else empty.
     QString BekannterOrdner() const { return m_pwdStand == m_ordnerStand ? m_pwd : QString(); }
+    // The absolute path of the last Cwd that succeeded while OrdnerStand is still the same, else
+    // empty: a folder the session can enter again by that path, not necessarily Pwd's spelling.
+    QString GewechselterOrdner() const { return m_cwdStand == m_ordnerStand ? m_cwd : QString(); }
     // Stores the whole local file as `entfernt` in the current server folder. `gelesen` sees
     // every piece of the file as it is read (on the session's thread, while this call waits).
     void Stor(const QString& lokal, const QString& entfernt,
@@ -220,6 +223,8 @@ private:
     quint64 m_ordnerStand = 0;
     QString m_pwd; // the last Pwd's answer, valid while m_ordnerStand is m_pwdStand
     quint64 m_pwdStand = ~quint64(0);
+    QString m_cwd; // the last absolute Cwd, valid while m_ordnerStand is m_cwdStand
+    quint64 m_cwdStand = ~quint64(0);
     ZertifikatRueckfrage m_zertifikatFrage;
     SitzungsProtokoll m_protokoll = SitzungsProtokoll::Ftp;
     QString m_hostSchluessel;

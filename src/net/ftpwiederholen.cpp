@@ -36,12 +36,14 @@ bool FtpHochladen::Wiederholbar(const FtpFehler& fehler) {
     return LeitungsFehler(m_sitzung, fehler);
 }
 
-QString FtpHochladen::OrdnerPfad() {
+QString FtpHochladen::OrdnerPfad(bool sicher) {
     const quint64 stand = m_sitzung.OrdnerStand();
     if (m_ordner.gueltig && m_ordner.stand == stand)
         return m_ordner.pfad;
     if (const QString bekannt = m_sitzung.BekannterOrdner(); !bekannt.isEmpty())
         return bekannt;
+    if (const QString gewechselt = m_sitzung.GewechselterOrdner(); !sicher && !gewechselt.isEmpty())
+        return gewechselt;
     if (!m_pfadGueltig || m_pfadStand != stand) {
         try {
             m_pfad = m_sitzung.Pwd();
@@ -132,7 +134,7 @@ void FtpHochladen::SendenWiederholt(const QString& lokal, const QString& ziel, b
                                     const Melder& melder,
                                     const std::function<bool()>& abgebrochen) {
     const QPointer<FtpHochladen> selbst(this); // the session (and this) may go while it waits
-    const QString ordner = OrdnerPfad();
+    const QString ordner = OrdnerPfad(sicher);
     DateiStand stand = StandVon(lokal);
     Fortsetzung fort;
     if (sicher)

@@ -80,6 +80,16 @@ public:
     // (binary only); `gelesen` still sees the whole file from byte 0.
     virtual void storAb(const QString& lokal, const QString& entfernt, qint64 ab,
                         const Mitleser& gelesen = {}) = 0;
+    // stor (ab 0) or storAb, then the command `danach` (a check of the file just sent); answers
+    // its reply. An engine may send `danach` before the transfer's last reply has come in.
+    virtual FtpAntwort storDanach(const QString& lokal, const QString& entfernt, qint64 ab,
+                                  const Mitleser& gelesen, const QString& danach) {
+        if (ab > 0)
+            storAb(lokal, entfernt, ab, gelesen);
+        else
+            stor(lokal, entfernt, gelesen);
+        return befehl(danach);
+    }
     virtual void retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) = 0;
     // Fetches `entfernt` straight into `lokal` (binary only), which holds its first `ab` bytes
     // and gets the rest appended; ab 0: created or emptied. Fails unless the file ends with the

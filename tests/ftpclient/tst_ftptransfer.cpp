@@ -525,7 +525,11 @@ private slots:
             QString::fromUtf8(Inhalt(mitProtokoll.protokoll)).split(QLatin1Char('\n'));
         QCOMPARE(befehle.filter(QRegularExpression(QStringLiteral("^STOR \\.tarvik-"))).size(),
                  sicher ? 3 : 0);
-        QCOMPARE(befehle.filter(QRegularExpression(QStringLiteral("^SIZE "))).size(), 3);
+        // A server that answers the check before the transfer's end (pyftpdlib may) is asked
+        // once more, and on that connection only after the transfer from then on.
+        const qsizetype groessen =
+            befehle.filter(QRegularExpression(QStringLiteral("^SIZE "))).size();
+        QVERIFY2(groessen == 3 || groessen == 4, qPrintable(QString::number(groessen)));
     }
 
     // A refused upload names the server's reason before "Upload-Fehler"; the window goes on.

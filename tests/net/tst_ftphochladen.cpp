@@ -434,6 +434,56 @@ private slots:
 
     // --- Faults from the scripted fake server -------------------------------------------------
 
+    // The size check goes out right behind the data, before the transfer's last reply: the
+    // fake sends its 226 only once it has the SIZE. A server that answers the check before the
+    // transfer's end is asked again; a failed transfer fails with its own reply. A straight
+    // upload into a folder entered by its whole path never asks where it is.
+    void pruefungHinterDenDaten_data() {
+        QTest::addColumn<QByteArray>("antworten"); // to the first SIZE
+        QTest::addColumn<QString>("fehler");       // empty: the upload counts as sent
+        QTest::addColumn<QStringList>("befehle");  // from STOR on
+        QTest::newRow("nach dem Ende beantwortet")
+            << QByteArray("226 Fertig.\r\n213 5") << QString() << QStringList{"STOR", "SIZE"};
+        QTest::newRow("vor dem Ende beantwortet") << QByteArray("213 2\r\n226 Fertig.") << QString()
+                                                  << QStringList{"STOR", "SIZE", "SIZE"};
+        QTest::newRow("vor dem Ende verweigert")
+            << QByteArray("450 Beschaeftigt.\r\n226 Fertig.") << QString()
+            << QStringList{"STOR", "SIZE", "SIZE"};
+        QTest::newRow("Uebertragung fehlgeschlagen")
+            << QByteArray("451 Abgebrochen.\r\n213 5") << QStringLiteral("451 Abgebrochen.")
+            << QStringList{"STOR", "SIZE"};
+        QTest::newRow("Uebertragung fehlgeschlagen, Pruefung vorher beantwortet")
+            << QByteArray("213 2\r\n451 Abgebrochen.") << QStringLiteral("451 Abgebrochen.")
+            << QStringList{"STOR", "SIZE"};
+    }
+    void pruefungHinterDenDaten() {
+        QFETCH(QByteArray, antworten);
+        QFETCH(QString, fehler);
+        QFETCH(QStringList, befehle);
+        FtpFakeServer fake;
+        fake.anmeldung(" SIZE\r\n").antworte("CWD", "250 Gewechselt.").keineXPruefsummen();
+        fake.passiv().antworte("STOR", "150 Los.").datenLesen().antworte("SIZE", antworten);
+        if (befehle.size() > 2)
+            fake.antworte("SIZE", "213 5");
+        QTemporaryDir lokal;
+        const QString datei = Schreiben(lokal, "a.bin", "hallo");
+        FtpSitzung ftp;
+        fake.anmeldedatenSetzen(ftp);
+        ftp.Verbinden();
+        ftp.Cwd("/www");
+        try {
+            FtpHochladen::Fuer(ftp).SendenWiederholt(datei, "a.bin", false, {}, {});
+            QVERIFY2(fehler.isEmpty(), "the upload counted as sent");
+        } catch (const FtpFehler& e) {
+            QCOMPARE(e.text(), fehler);
+        }
+        const QStringList alle = Befehle(fake);
+        QCOMPARE(alle.mid(alle.indexOf("STOR")), befehle);
+        QVERIFY(!alle.contains("PWD"));
+        QCOMPARE(fake.empfangeneDaten(), QByteArray("hallo"));
+        QVERIFY(ftp.Verbunden());
+    }
+
     // A server that refuses to rename over an existing file: once SIZE shows the target is a
     // file, the old one goes aside, the new one (with the old one's mode) takes its name, the
     // old one is deleted.
@@ -491,8 +541,9 @@ private slots:
         QTest::addColumn<QStringList>("danach");     // commands after STOR
         QTest::addColumn<QByteArray>("storSchluss"); // the server's last reply to STOR
         QTest::newRow("Uebertragung abgebrochen")
-            << QByteArray(" SIZE\r\n") << QList<QByteArray>{"DELE", "250 ok"}
-            << "451 Transfer aborted" << QStringList{"DELE"} << QByteArray("451 Transfer aborted.");
+            << QByteArray(" SIZE\r\n") << QList<QByteArray>{"SIZE", "213 5", "DELE", "250 ok"}
+            << "451 Transfer aborted" << QStringList{"SIZE", "DELE"}
+            << QByteArray("451 Transfer aborted.");
         QTest::newRow("falsche Groesse")
             << QByteArray(" SIZE\r\n") << QList<QByteArray>{"SIZE", "213 4", "DELE", "250 ok"}
             << "Größe auf dem Server stimmt nicht: " << QStringList{"SIZE", "DELE"} << QByteArray();

@@ -65,18 +65,24 @@ private slots:
         QTest::addColumn<QStringList>("stoerungen");
         QTest::addColumn<bool>("sicher");
         QTest::addColumn<bool>("fortgesetzt");
+        QTest::addColumn<QString>("ordner"); // as the session enters it
         const QString abbruch = QStringLiteral("--abbruch-nach=%1").arg(kHaelfte);
-        QTest::newRow("Verbindung getrennt, fortgesetzt") << QStringList{abbruch} << true << true;
+        QTest::newRow("Verbindung getrennt, fortgesetzt")
+            << QStringList{abbruch} << true << true << "www";
         QTest::newRow("nur Datenverbindung, fortgesetzt")
-            << QStringList{abbruch, "--nur-daten"} << true << true;
+            << QStringList{abbruch, "--nur-daten"} << true << true << "www";
         QTest::newRow("ohne REST STREAM, neu gesendet")
-            << QStringList{abbruch, "--ohne-rest"} << true << false;
-        QTest::newRow("direkt, neu gesendet") << QStringList{abbruch} << false << false;
+            << QStringList{abbruch, "--ohne-rest"} << true << false << "www";
+        QTest::newRow("direkt, neu gesendet") << QStringList{abbruch} << false << false << "www";
+        // Re-entered by the path it was entered by, without asking the server where it was.
+        QTest::newRow("direkt, Ordner mit ganzem Pfad")
+            << QStringList{abbruch} << false << false << "/www";
     }
     void gekappteUebertragung() {
         QFETCH(QStringList, stoerungen);
         QFETCH(bool, sicher);
         QFETCH(bool, fortgesetzt);
+        QFETCH(QString, ordner);
         const QString zaehler = protokolle.filePath(QString::fromLatin1(QTest::currentDataTag()));
         FtpTestServer::Optionen o;
         o.stoerungen = stoerungen << QStringLiteral("--zaehler=") + zaehler;
@@ -88,7 +94,7 @@ private slots:
         FtpSitzung ftp;
         server.anmeldedatenSetzen(ftp);
         ftp.Verbinden();
-        ftp.Cwd("www");
+        ftp.Cwd(ordner);
         QStringList meldungen;
         FtpHochladen& h = FtpHochladen::Fuer(ftp);
         h.SendenWiederholt(

@@ -4,6 +4,7 @@
 // byte, and an abort from another thread.
 #include "support/testumgebung.h"
 
+#include "support/ftprelais.h"
 #include "support/sshdtestserver.h"
 
 #include "net/sftp/sftpmaschine.h"
@@ -501,6 +502,37 @@ private slots:
         m->hochladen(lokal.filePath(QStringLiteral("leer")), w + QStringLiteral("/leer"));
         m->herunterladen(w + QStringLiteral("/leer"), lokal.filePath(QStringLiteral("leer2")));
         QCOMPARE(QFileInfo(lokal.filePath(QStringLiteral("leer2"))).size(), 0);
+    }
+
+    // A small file costs two round trips on a slow line: the open, then its writes with the
+    // size and the close right behind them, whose replies come back together.
+    void kleineDateiInZweiUmlaeufen() {
+        const QString w = server->wurzel() + QStringLiteral("/umlaeufe");
+        QVERIFY(QDir().mkpath(w));
+        QTemporaryDir lokal;
+        const QByteArray inhalt = ZufallsBytes(10000, 3);
+        QVERIFY(BytesSchreiben(lokal.filePath(QStringLiteral("a")), inhalt));
+        tarvik::test::FtpRelais relais(server->port());
+        SftpMaschine m;
+        m.setTimeout(10000);
+        m.setHostSchluesselPin(hex());
+        m.setSchluesseldatei(server->schluesseldatei());
+        m.verbinden(QStringLiteral("127.0.0.1"), relais.port());
+        m.anmelden(server->benutzer(), {});
+        // The transfer channel is opened by the first upload.
+        m.hochladen(lokal.filePath(QStringLiteral("a")), w + QStringLiteral("/erst.bin"));
+        constexpr int kVerzoegerung = 150; // ms each way
+        relais.setVerzoegerung(kVerzoegerung);
+        QFile quelle(lokal.filePath(QStringLiteral("a")));
+        QVERIFY(quelle.open(QIODevice::ReadOnly));
+        QElapsedTimer uhr;
+        uhr.start();
+        const qint64 groesse = m.hochladen(quelle, inhalt.size(), w + QStringLiteral("/a.bin"), {});
+        const qint64 dauer = uhr.elapsed();
+        QCOMPARE(groesse, inhalt.size());
+        QVERIFY(Lesen(w + QStringLiteral("/a.bin")) == inhalt);
+        // Two round trips are four delays; a third would make six.
+        QVERIFY2(dauer < 5 * kVerzoegerung, QByteArray::number(dauer));
     }
 
     void abbruch_data() {

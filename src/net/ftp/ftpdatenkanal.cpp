@@ -238,4 +238,26 @@ void FtpMaschine::datenAbschliessen(Datenkanal& kanal) {
         throw FtpFehler(kanal.unvollstaendig);
 }
 
+// The command goes out as soon as the data is handed over; the server takes it after the
+// transfer, so both replies come in one round trip. A server that answers it before the
+// transfer's end is told apart by the codes (226 or 250 confirm the transfer, the check answers
+// otherwise) and asked again, as its answer may describe a part of the file; on this connection
+// it is asked after the transfer from then on.
+FtpAntwort FtpMaschine::abschliessenDanach(Datenkanal& kanal, const QString& danach) {
+    if (kanal.schonFertig || m_pruefungVorEnde || m_steuer->canReadLine()) {
+        datenAbschliessen(kanal);
+        return ausfuehren(danach);
+    }
+    senden(danach, false);
+    const auto bestaetigt = [](const FtpAntwort& a) { return a.code == 226 || a.code == 250; };
+    const FtpAntwort erste = antwortLesen();
+    const FtpAntwort zweite = antwortLesen();
+    if (bestaetigt(erste))
+        return zweite;
+    if (!bestaetigt(zweite))
+        serverFehler(erste.code / 100 == 2 ? zweite : erste);
+    m_pruefungVorEnde = true;
+    return ausfuehren(danach);
+}
+
 } // namespace tarvik

@@ -144,6 +144,7 @@ void FtpMaschine::verbinden(const QString& host, quint16 port) {
     pruefeText(host, QStringLiteral("Der Hostname"));
     m_host = host;
     m_port = port;
+    m_pruefungVorEnde = false;
     m_begruessung.clear();
     m_system.clear();
     m_features.clear();

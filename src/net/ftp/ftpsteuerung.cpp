@@ -52,11 +52,11 @@ void lesenWarten(QTcpSocket& s, int ms) {
     s.waitForReadyRead(ms);
 }
 
-void FtpMaschine::senden(const QString& zeile) {
+void FtpMaschine::senden(const QString& zeile, bool ungefragtLesen) {
     pruefeText(zeile, QStringLiteral("Der Befehl"));
     verbindungNoetig();
     // A complete reply waiting unasked (a 421 before closing) is read first.
-    while (m_steuer->canReadLine()) {
+    while (ungefragtLesen && m_steuer->canReadLine()) {
         const FtpAntwort alt = antwortLesen();
         Q_UNUSED(alt);
     }

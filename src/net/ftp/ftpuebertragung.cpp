@@ -296,6 +296,20 @@ void FtpMaschine::stor(const QString& lokal, const QString& entfernt, const Mitl
 
 void FtpMaschine::storAb(const QString& lokal, const QString& entfernt, qint64 ab,
                          const Mitleser& gelesen) {
+    storAusfuehren(lokal, entfernt, ab, gelesen, {});
+}
+
+FtpAntwort FtpMaschine::storDanach(const QString& lokal, const QString& entfernt, qint64 ab,
+                                   const Mitleser& gelesen, const QString& danach) {
+    if (danach.isEmpty()) {
+        storAusfuehren(lokal, entfernt, ab, gelesen, {});
+        return befehl(danach);
+    }
+    return storAusfuehren(lokal, entfernt, ab, gelesen, danach);
+}
+
+FtpAntwort FtpMaschine::storAusfuehren(const QString& lokal, const QString& entfernt, qint64 ab,
+                                       const Mitleser& gelesen, const QString& danach) {
     verbindungNoetig();
     pruefeText(entfernt, QStringLiteral("Der Dateiname"));
     if (ab > 0 && m_typ == FtpTransferType::Ascii)
@@ -317,13 +331,18 @@ void FtpMaschine::storAb(const QString& lokal, const QString& entfernt, qint64 a
     Datenkanal kanal;
     datenStarten(QStringLiteral("STOR ") + entfernt, kanal, true, ab);
     status(FtpStatus::Uebertragung, QStringLiteral("Übertragung gestartet: %1").arg(entfernt));
+    FtpAntwort antwort;
     {
         Fortschritt fortschritt(m_rueck, FtpWorkMode::Schreiben, datei.size() - ab);
         datenSenden(kanal, quelle, fortschritt);
-        datenAbschliessen(kanal);
+        if (danach.isEmpty())
+            datenAbschliessen(kanal);
+        else
+            antwort = abschliessenDanach(kanal, danach);
         fortschritt.schluss();
     }
     status(FtpStatus::Uebertragen, QStringLiteral("Übertragung beendet: %1").arg(entfernt));
+    return antwort;
 }
 
 void FtpMaschine::retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) {

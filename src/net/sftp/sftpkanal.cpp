@@ -211,6 +211,27 @@ qint64 SftpKanal::hochladen(const QByteArray& pfad, QIODevice& quelle, quint32 m
     QString fehler;
     int fehlerCode = 0;
     QByteArray puffer(kStueck, Qt::Uninitialized);
+    // The reply to a write: counted when it is one of those in flight.
+    const auto geschrieben = [&](const Antwort& r) {
+        auto it =
+            std::find_if(offen.begin(), offen.end(), [&](const Offen& o) { return o.id == r.id; });
+        if (it == offen.end())
+            return false;
+        const qint64 laenge = it->laenge;
+        offen.erase(it);
+        try {
+            statusPruefen(r, name + QStringLiteral(" kann nicht geschrieben werden"));
+            bestaetigt += laenge;
+            if (fortschritt && fehler.isEmpty())
+                fortschritt(bestaetigt);
+        } catch (const FtpFehler& e) {
+            if (fehler.isEmpty()) {
+                fehler = e.text();
+                fehlerCode = e.code();
+            }
+        }
+        return true;
+    };
     while (!offen.empty() || (!ende && fehler.isEmpty())) {
         // Keep the window full while there is data and nothing went wrong.
         while (!ende && fehler.isEmpty() && offen.size() < size_t(kFenster)) {
@@ -238,27 +259,13 @@ qint64 SftpKanal::hochladen(const QByteArray& pfad, QIODevice& quelle, quint32 m
             offen.push_back({id, r});
             gelesen += r;
         }
-        if (offen.empty())
+        // The whole file is on its way: the size and the close follow the last writes at once
+        // (the server takes a handle's requests in order), their replies come in with theirs.
+        if (offen.empty() || (ende && fehler.isEmpty()))
             break;
         // Replies arrive in any order; every outstanding one is collected before closing.
-        a = antwort();
-        auto it =
-            std::find_if(offen.begin(), offen.end(), [&](const Offen& o) { return o.id == a.id; });
-        if (it == offen.end())
+        if (!geschrieben(antwort()))
             kaputt(QStringLiteral("Unerwartete SFTP-Antwort des Servers."));
-        const qint64 laenge = it->laenge;
-        offen.erase(it);
-        try {
-            statusPruefen(a, name + QStringLiteral(" kann nicht geschrieben werden"));
-            bestaetigt += laenge;
-            if (fortschritt && fehler.isEmpty())
-                fortschritt(bestaetigt);
-        } catch (const FtpFehler& e) {
-            if (fehler.isEmpty()) {
-                fehler = e.text();
-                fehlerCode = e.code();
-            }
-        }
         if (abbruch && fehler.isEmpty())
             fehler = QStringLiteral("Übertragung abgebrochen.");
     }
@@ -275,15 +282,19 @@ qint64 SftpKanal::hochladen(const QByteArray& pfad, QIODevice& quelle, quint32 m
     senden(kClose, c, zuId);
     qint64 groesse = -1;
     std::optional<Antwort> zu;
-    for (int offenAntworten = statId ? 2 : 1; offenAntworten > 0; --offenAntworten) {
+    for (int offenAntworten = statId ? 2 : 1; offenAntworten > 0 || !offen.empty();) {
         Antwort r = antwort();
         if (r.id == zuId) {
             zu = std::move(r);
-        } else if (r.id == statId && r.typ == kAttrs) {
-            Leser l(r.daten);
-            if (l.u32() & kAttrSize)
-                groesse = qint64(l.u64());
-        } else if (r.id != statId) {
+            --offenAntworten;
+        } else if (statId && r.id == statId) {
+            if (r.typ == kAttrs) {
+                Leser l(r.daten);
+                if (l.u32() & kAttrSize)
+                    groesse = qint64(l.u64());
+            }
+            --offenAntworten;
+        } else if (!geschrieben(r)) {
             kaputt(QStringLiteral("Unerwartete SFTP-Antwort des Servers."));
         }
     }
