@@ -126,8 +126,9 @@ private:
     QByteArray pfadKodieren(const QString& pfad) const;
     void achtBitNamenMerken(const QList<FtpListenEintrag>& eintraege);
     void mlstFaktenWaehlen();
-    QByteArray zeileLesen(bool abbrechbar, const QElapsedTimer& uhr);
-    FtpAntwort antwortLesen(bool abbrechbar = true);
+    // `frist`: the longest wait in ms; negative: the session's timeout.
+    QByteArray zeileLesen(bool abbrechbar, const QElapsedTimer& uhr, int frist = -1);
+    FtpAntwort antwortLesen(bool abbrechbar = true, int frist = -1);
     FtpAntwort ausfuehren(const QString& zeile);
     FtpAntwort erwarte(const QString& zeile, int klasse = 2);
     [[noreturn]] void serverFehler(const FtpAntwort& antwort, bool melden = true);
@@ -182,7 +183,9 @@ private:
     // Names the server sent in its own 8-bit encoding, with their bytes: a command about such
     // a name sends these bytes back instead of UTF-8.
     QHash<QString, QByteArray> m_achtBitNamen;
-    bool m_pruefungVorEnde = false; // this server answered a check before the transfer's end
+    // This server answered a check before the transfer's end, or dropped it: it is asked after
+    // the transfer.
+    bool m_pruefungVorEnde = false;
 
     FtpTls m_tls = FtpTls::Keine;
     QString m_fingerabdruck;       // stored in the project, normalised

@@ -185,6 +185,44 @@ private slots:
                  QStringList{kNeuerVersuch});
     }
 
+    // A server that drops the size check sent during the transfer: the upload gives the
+    // connection up after a short wait, not after the timeout, sends again over a new one, and
+    // from then on the check is asked after the transfer; every file arrives.
+    void pruefungWaehrendDerUebertragungVerschluckt_data() {
+        QTest::addColumn<bool>("sicher");
+        QTest::newRow("direct") << false;
+        QTest::newRow("safe upload") << true;
+    }
+    void pruefungWaehrendDerUebertragungVerschluckt() {
+        QFETCH(bool, sicher);
+        FtpTestServer::Optionen o;
+        o.drossel = 1024 * 1024; // the data is still being read when the check comes
+        o.stoerungen = QStringList{"--verschlucken"};
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        ftp.setTimeout(20000);
+        ftp.Verbinden();
+        QStringList meldungen;
+        QElapsedTimer uhr;
+        uhr.start();
+        for (int i = 0; i < 2; ++i) {
+            const QByteArray inhalt = ZufallsBytes(512 * 1024 + i, quint32(i));
+            FtpHochladen::Fuer(ftp).SendenWiederholt(
+                Datei(QStringLiteral("v%1.bin").arg(i), inhalt), QStringLiteral("v%1.bin").arg(i),
+                sicher, [&](const QString& t) { meldungen << t; }, {});
+        }
+        // Not the timeout (20 s) for each try.
+        QVERIFY2(uhr.elapsed() < 20000, qPrintable(QString::number(uhr.elapsed())));
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(Lesen(server.pfad(QStringLiteral("v%1.bin").arg(i))) ==
+                    ZufallsBytes(512 * 1024 + i, quint32(i)));
+        QVERIFY(Reste(server).isEmpty());
+        QCOMPARE(meldungen.filter(QStringLiteral("Verbindung unterbrochen")),
+                 QStringList{kNeuerVersuch});
+    }
+
     // A login refused on the new connection ends the upload with the server's reason, after
     // one wait.
     void anmeldungBeimNeuVerbindenVerweigert() {

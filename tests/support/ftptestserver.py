@@ -29,6 +29,8 @@ Options for broken lines (plain FTP at full speed):
                    one a line
   --senden-abbruch-nach=N  the first download that has sent N bytes has its control connection
                    dropped (once per server)
+  --verschlucken    a SIZE that comes while a data connection is still open gets no reply (a
+                   server that drops commands sent during a transfer)
   --max-pro-adresse=N  at most N connections from one address; more get "421 Too many
                    connections" at once
 """
@@ -105,6 +107,8 @@ class Handler(Basis):
         if "log" in options:
             with open(options["log"], "a") as log:
                 log.write(("PASS ****" if cmd == "PASS" else line) + "\n")
+        if cmd == "SIZE" and "verschlucken" in options and self.data_channel is not None:
+            return
         if cmd == "STOR" and "steuerung-kappen" in options and not stoerung["gekappt"]:
             stoerung["stor"] += 1
             if stoerung["stor"] == int(options["steuerung-kappen"]):

@@ -16,6 +16,9 @@ namespace tarvik {
 
 namespace {
 
+// How long the reply to a command sent during a transfer may follow the transfer's own reply.
+constexpr int kNachTransferMs = 5000;
+
 // Hands out the server's data connection as a QSslSocket, so that it can be encrypted with
 // the client in the TLS client's role, as on a passive connection.
 class TlsLauscher : public QTcpServer {
@@ -251,9 +254,20 @@ FtpAntwort FtpMaschine::abschliessenDanach(Datenkanal& kanal, const QString& dan
     senden(danach, false);
     const auto bestaetigt = [](const FtpAntwort& a) { return a.code == 226 || a.code == 250; };
     const FtpAntwort erste = antwortLesen();
+    if (bestaetigt(erste)) {
+        // The server answers the command right behind the transfer's reply. One that dropped
+        // a command sent during the transfer never answers it: the connection is given up, so
+        // that no late reply can pass for another command's, and its new connection asks after
+        // the transfer.
+        try {
+            return antwortLesen(true, std::min(m_timeout.load(), kNachTransferMs));
+        } catch (const FtpFehler&) {
+            if (!m_abbruch)
+                m_pruefungVorEnde = true;
+            throw;
+        }
+    }
     const FtpAntwort zweite = antwortLesen();
-    if (bestaetigt(erste))
-        return zweite;
     if (!bestaetigt(zweite))
         serverFehler(erste.code / 100 == 2 ? zweite : erste);
     m_pruefungVorEnde = true;

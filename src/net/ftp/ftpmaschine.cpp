@@ -142,9 +142,12 @@ void FtpMaschine::verbinden(const QString& host, quint16 port) {
     if (m_verbunden)
         throw FtpFehler(QStringLiteral("Es besteht bereits eine Verbindung zum FTP-Server."));
     pruefeText(host, QStringLiteral("Der Hostname"));
+    // What a server showed about commands sent during a transfer holds for its new
+    // connections too (a new try after a broken line).
+    if (host != m_host || port != m_port)
+        m_pruefungVorEnde = false;
     m_host = host;
     m_port = port;
-    m_pruefungVorEnde = false;
     m_begruessung.clear();
     m_system.clear();
     m_features.clear();

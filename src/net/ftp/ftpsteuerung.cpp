@@ -126,7 +126,7 @@ void FtpMaschine::achtBitNamenMerken(const QList<FtpListenEintrag>& eintraege) {
 
 // One line of a reply; `uhr` runs since the reply's first line was awaited, so the timeout
 // bounds the whole reply however slowly its lines arrive.
-QByteArray FtpMaschine::zeileLesen(bool abbrechbar, const QElapsedTimer& uhr) {
+QByteArray FtpMaschine::zeileLesen(bool abbrechbar, const QElapsedTimer& uhr, int frist) {
     for (;;) {
         if (m_steuer->canReadLine()) {
             QByteArray zeile = m_steuer->readLine();
@@ -146,7 +146,7 @@ QByteArray FtpMaschine::zeileLesen(bool abbrechbar, const QElapsedTimer& uhr) {
             schliessen();
             throw FtpFehler(QStringLiteral("Abgebrochen."));
         }
-        if (uhr.elapsed() > m_timeout)
+        if (uhr.elapsed() > (frist < 0 ? m_timeout.load() : frist))
             verbindungAufgeben(QStringLiteral("Zeitüberschreitung: Der Server antwortet nicht."));
         lesenWarten(*m_steuer, kKurzeWarteZeit);
     }
@@ -155,12 +155,12 @@ QByteArray FtpMaschine::zeileLesen(bool abbrechbar, const QElapsedTimer& uhr) {
 // Reads one reply, multi-line ones included ("123-" ... "123 "; lines in between may start
 // with anything, even other codes). A 421 closes the connection. Abort ends the wait unless
 // the reply belongs to the abort itself (abbrechbar false).
-FtpAntwort FtpMaschine::antwortLesen(bool abbrechbar) {
+FtpAntwort FtpMaschine::antwortLesen(bool abbrechbar, int frist) {
     QElapsedTimer uhr;
     uhr.start();
     FtpAntwortLeser leser;
     for (;;) {
-        switch (leser.zeile(zeileLesen(abbrechbar, uhr))) {
+        switch (leser.zeile(zeileLesen(abbrechbar, uhr, frist))) {
         case FtpAntwortLeser::Stand::Weiter:
             continue;
         case FtpAntwortLeser::Stand::Ungueltig:
