@@ -4,9 +4,7 @@
 # server in the same run; with "Kopie in Temp" on and off. Two cases:
 #   update: the everyday run. The server folders and an older copy of every file are there; all
 #           local files were rewritten since (same size, new content, newer time). Target <= 0.8.
-#   erst:   the first upload into 20 new folders (each new folder costs a 100 ms pause).
-#           Target <= 1.5. Also printed: the ratio without those pauses, counted from the
-#           program's status lines.
+#   erst:   the first upload into 20 new folders. Target <= 1.2.
 # Server, local tree, configuration and upload-state store all live in /dev/shm. Prints the
 # median of RUNDEN pairs per case and setting as a time ratio (Tarvik / lftp). Every run is
 # checked: the server's tree must equal the local one.
@@ -143,12 +141,11 @@ printf 'server: %s on 127.0.0.1, %d files of 4 KiB in %d folders, all in /dev/sh
     "$server" "$anzahl" "$ordner" "$runden"
 printf 'load: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 for fall in $faelle; do
-    case "$fall" in update) grenze=0.8 ;; erst) grenze=1.5 ;; *) echo "unknown case $fall" >&2; exit 2 ;; esac
+    case "$fall" in update) grenze=0.8 ;; erst) grenze=1.2 ;; *) echo "unknown case $fall" >&2; exit 2 ;; esac
     [ "$tls" = 1 ] && grenze=1.5 # over TLS both cases: at most 1.5
     for kopie in $kopien; do
         ini_schreiben "$kopie"
         tarvik_zeiten=()
-        ohne_pausen=()
         lftp_zeiten=()
         for i in $(seq "$runden"); do
             vorbereiten "$fall"
@@ -157,7 +154,6 @@ for fall in $faelle; do
                 XDG_RUNTIME_DIR="$arbeit/run" "$tarvik" >"$arbeit/tarvik.out" 2>"$arbeit/tarvik.err" ||
                 { echo "tarvik run $i ended with $?:" >&2; tail -5 "$arbeit/tarvik.err" >&2; exit 1; }
             t1=$(jetzt)
-            pausen=$(grep -c " neu erstellt$" "$arbeit/tarvik.out" || true)
             pruefen tarvik "$i" "$root/up/tarvik"
             t2=$(jetzt)
             lftp -u "$benutzer,$passwort" -p "$port" \
@@ -165,7 +161,6 @@ for fall in $faelle; do
             t3=$(jetzt)
             pruefen lftp "$i" "$root/up/lftp"
             tarvik_zeiten+=("$(echo "$t1 - $t0" | bc -l)")
-            ohne_pausen+=("$(echo "$t1 - $t0 - $pausen * 0.1" | bc -l)")
             lftp_zeiten+=("$(echo "$t3 - $t2" | bc -l)")
             printf '  %s, Kopie in Temp=%d, run %d: tarvik %.2f s, lftp %.2f s\n' "$fall" "$kopie" \
                 "$i" "${tarvik_zeiten[-1]}" "${lftp_zeiten[-1]}"
@@ -174,11 +169,6 @@ for fall in $faelle; do
         ml=$(median "${lftp_zeiten[@]}")
         printf '%s, Kopie in Temp=%d: tarvik %.2f s, lftp mirror -R %.2f s, ratio (tarvik / lftp): %.2f (target <= %s)\n' \
             "$fall" "$kopie" "$mt" "$ml" "$(echo "$mt / $ml" | bc -l)" "$grenze"
-        if [ "$pausen" -gt 0 ]; then
-            mo=$(median "${ohne_pausen[@]}")
-            printf '    without its %d pauses of 100 ms after a new folder: tarvik %.2f s, ratio %.2f\n' \
-                "$pausen" "$mo" "$(echo "$mo / $ml" | bc -l)"
-        fi
     done
 done
 printf 'SicherHochladen=%s, Verbindungen=%s, load: %s\n' "${SICHER:-0}" "${VERBINDUNGEN:-4}" \
