@@ -244,8 +244,8 @@ void FtpMaschine::datenAbschliessen(Datenkanal& kanal) {
 // The command goes out as soon as the data is handed over; the server takes it after the
 // transfer, so both replies come in one round trip. A server that answers it before the
 // transfer's end is told apart by the codes (226 or 250 confirm the transfer, the check answers
-// otherwise) and asked again, as its answer may describe a part of the file; on this connection
-// it is asked after the transfer from then on.
+// otherwise) and asked again, as its answer may describe a part of the file; from then on it is
+// asked after the transfer, also on the server's new connections.
 FtpAntwort FtpMaschine::abschliessenDanach(Datenkanal& kanal, const QString& danach) {
     if (kanal.schonFertig || m_pruefungVorEnde || m_steuer->canReadLine()) {
         datenAbschliessen(kanal);
