@@ -55,8 +55,9 @@ Antwort zeigeBox(const Anfrage& a, QWidget* parent) {
     }
     case MeldungsArt::Zertifikat: {
         box.setIcon(QMessageBox::Warning);
-        QPushButton* dauerhaft =
-            box.addButton(QStringLiteral("Zertifikat dauerhaft vertrauen"), QMessageBox::YesRole);
+        QPushButton* dauerhaft = box.addButton(
+            a.dauerhaft.isEmpty() ? QStringLiteral("Zertifikat dauerhaft vertrauen") : a.dauerhaft,
+            QMessageBox::YesRole);
         QPushButton* einmal = box.addButton(QStringLiteral("Nur dieses Mal"), QMessageBox::NoRole);
         QPushButton* abbrechen =
             box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
@@ -90,8 +91,9 @@ Beantworter setzeBeantworter(Beantworter beantworter) {
     return alt;
 }
 
-Antwort ZertifikatFrage(const QString& text, QWidget* parent, const QString& titel) {
-    return frage({MeldungsArt::Zertifikat, titel, text, {}}, parent);
+Antwort ZertifikatFrage(const QString& text, QWidget* parent, const QString& titel,
+                        const QString& dauerhaft) {
+    return frage({MeldungsArt::Zertifikat, titel, text, {}, false, dauerhaft}, parent);
 }
 
 void Meldung(const QString& text, QWidget* parent, const QString& titel) {

@@ -25,6 +25,7 @@ struct Anfrage {
     QString text;
     QString vorgabe;          // preset text of an input box
     bool neinVorgabe = false; // a question whose default button is "&Nein"
+    QString dauerhaft = {};   // a trust question's "for good" button; empty: the certificate's
 };
 
 // Answers an Anfrage; for an input box the answer text goes to *eingabe.
@@ -44,8 +45,10 @@ bool Frage(const QString& text, QWidget* parent = nullptr, const QString& titel 
 // Question with "&Ja" / "&Nein" / "Abbrechen".
 Antwort FrageMitAbbruch(const QString& text, QWidget* parent = nullptr, const QString& titel = {});
 // A server certificate that failed the check, described in text: "Zertifikat dauerhaft
-// vertrauen" answers Ja, "Nur dieses Mal" answers Ok, "Abbrechen" (and closing) Abbrechen.
-Antwort ZertifikatFrage(const QString& text, QWidget* parent = nullptr, const QString& titel = {});
+// vertrauen" (or the button text `dauerhaft`, e.g. for an SFTP host key) answers Ja, "Nur dieses
+// Mal" answers Ok, "Abbrechen" (and closing) Abbrechen.
+Antwort ZertifikatFrage(const QString& text, QWidget* parent = nullptr, const QString& titel = {},
+                        const QString& dauerhaft = {});
 // Input box; true when confirmed with OK, then wert holds the text.
 bool Eingabe(const QString& titel, const QString& prompt, QString& wert, QWidget* parent = nullptr);
 

@@ -5,37 +5,15 @@
 #include "config/inidatei.h"
 #include "config/inischluessel.h"
 #include "config/verzeichnisse.h"
-#include "dialogs/beantworterantwort.h"
-
-#include <QMessageBox>
-#include <QPushButton>
 
 namespace tarvik {
 namespace {
 
 const QString Titel = QStringLiteral("Schlüssel des Servers prüfen");
 
-// The box of a certificate question, with buttons that speak of the key.
+// The certificate question, with a button that speaks of the key.
 Antwort frageZeigen(const QString& text, QWidget* parent) {
-    if (const auto antwort = BeantworterAntwort({MeldungsArt::Zertifikat, Titel, text, {}}))
-        return *antwort;
-    QMessageBox box(parent);
-    box.setWindowTitle(Titel);
-    box.setIcon(QMessageBox::Warning);
-    box.setText(text);
-    QPushButton* dauerhaft =
-        box.addButton(QStringLiteral("Dauerhaft vertrauen"), QMessageBox::YesRole);
-    QPushButton* einmal = box.addButton(QStringLiteral("Nur dieses Mal"), QMessageBox::NoRole);
-    QPushButton* abbrechen = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
-    // Trust is never the default: Enter and Escape both cancel.
-    box.setDefaultButton(abbrechen);
-    box.setEscapeButton(abbrechen);
-    box.exec();
-    if (box.clickedButton() == dauerhaft)
-        return Antwort::Ja;
-    if (box.clickedButton() == einmal)
-        return Antwort::Ok;
-    return Antwort::Abbrechen;
+    return ZertifikatFrage(text, parent, Titel, QStringLiteral("Dauerhaft vertrauen"));
 }
 
 } // namespace
