@@ -39,14 +39,7 @@ baum_anlegen "$ordner" "$dateien"
 root="$arbeit/root"
 mkdir -p "$root/up"
 ziel="$root/up"
-port=$(freier_port)
-sshd_starten "$port"
-port_abwarten "$port"
-adresse=127.0.0.1
-if [ "$relais" = 1 ]; then
-    relais_starten "$port"
-    adresse=127.0.0.2
-fi
+sshd_bereitstellen "$relais"
 printf '[%s]:%s %s\n' "$adresse" "$port" "$(cut -d' ' -f1,2 "$arbeit/host.pub")" >"$arbeit/known_hosts"
 lftp_ssh="ssh -a -x -i $schluessel -o IdentitiesOnly=yes -o UserKnownHostsFile=$arbeit/known_hosts \
 -o StrictHostKeyChecking=yes -o BatchMode=yes"

@@ -28,14 +28,7 @@ quelle="$arbeit/quelle.bin"
 head -c $((groesse_mb * 1024 * 1024)) /dev/urandom >"$quelle"
 root="$arbeit/root"
 mkdir -p "$root/up"
-port=$(freier_port)
-sshd_starten "$port"
-port_abwarten "$port"
-adresse=127.0.0.1
-if [ "$relais" = 1 ]; then
-    relais_starten "$port"
-    adresse=127.0.0.2
-fi
+sshd_bereitstellen "$relais"
 
 tarvik_zeiten=()
 curl_zeiten=()

@@ -51,3 +51,16 @@ relais_starten() {
     echo "the relay does not start: $(cat "$arbeit/relais.err")" >&2
     exit 1
 }
+
+# sshd_bereitstellen RELAIS: sshd on a free port (port), waited for; with RELAIS=1 behind the
+# delaying relay. Sets adresse to what clients connect to.
+sshd_bereitstellen() {
+    port=$(freier_port)
+    sshd_starten "$port"
+    port_abwarten "$port"
+    adresse=127.0.0.1
+    if [ "$1" = 1 ]; then
+        relais_starten "$port"
+        adresse=127.0.0.2
+    fi
+}
