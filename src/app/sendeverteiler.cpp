@@ -229,7 +229,8 @@ void SendeVerteiler::gesendet(int k, const TransferErgebnis& e) {
 
 void SendeVerteiler::ordnerAnlegen() {
     const QString ziel = m_ordner[size_t(m_bereit)].pfad;
-    if (ziel != m_fenster.AktuellesServerVerzeichnis) {
+    if (ziel != m_fenster.AktuellesServerVerzeichnis ||
+        m_fenster.IdFTP1->AktuellerOrdner() != ziel) {
         StatusBlock zeilen;
         m_fenster.m_zeilenBlock = &zeilen;
         bool erreicht = false;
@@ -238,7 +239,7 @@ void SendeVerteiler::ordnerAnlegen() {
                 m_fenster.m_zeilenBlock = nullptr;
                 m_fenster.StatusBlockSchreiben(zeilen);
             });
-            erreicht = m_fenster.AufZielVerzeichnisWechseln(m_sender, ziel);
+            erreicht = m_fenster.ZielVerzeichnisErreichen(m_sender, ziel);
         }
         if (!erreicht) {
             // A folder that can't be reached stops the run there: the files of the folders

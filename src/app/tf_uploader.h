@@ -271,6 +271,9 @@ public:
 
     // --- Server folder change and transfer mode ----------------------------------------------
     bool AufZielVerzeichnisWechseln(QObject* Sender, const QString& ziel);
+    // The same for the upload run: a line that breaks on the way is connected anew and the
+    // folder sought again, with the waits and tries of a transfer.
+    bool ZielVerzeichnisErreichen(QObject* Sender, const QString& ziel);
     void TransferModus(QObject* Sender, const QString& dateiname);
 
 protected:

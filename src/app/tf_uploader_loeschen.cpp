@@ -11,6 +11,7 @@
 #include "components/meldungen.h"
 #include "config/einstellungen.h"
 #include "net/ftpsitzung.h"
+#include "net/neuerversuch.h"
 #include "platform/uploadstatus.h"
 
 #include <QSet>
@@ -96,6 +97,13 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
     }
 
     const ServerKonto konto = ProjektKonto(p);
+    // Every step names its target by the full path, so a line that breaks is connected anew
+    // and the step sent again, as a transfer is.
+    auto neuVersuchen = [this](const std::function<void()>& schritt) {
+        MitNeuenVersuchen(
+            *IdFTP1, schritt, [this](const QString& text) { DetailStatus(text); },
+            [this] { return Abgebrochen || ProgrammBeendet; });
+    };
     auto nichtGefunden = [&](const std::exception& e) {
         const auto* f = dynamic_cast<const FtpFehler*>(&e);
         return f && NichtGefundenCode(f->code(), p.Protokoll);
@@ -105,7 +113,8 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
     auto aufServer = [&](const QString& pfad) {
         const QString name = pfad.mid(pfad.lastIndexOf(QLatin1Char('/')) + 1);
         try {
-            const QList<FtpListenEintrag> liste = IdFTP1->Auflisten(Elternordner(pfad));
+            QList<FtpListenEintrag> liste;
+            neuVersuchen([&] { liste = IdFTP1->Auflisten(Elternordner(pfad)); });
             return std::any_of(liste.cbegin(), liste.cend(),
                                [&](const FtpListenEintrag& e) { return e.name == name; });
         } catch (const std::exception& e) {
@@ -122,7 +131,7 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
         if (!LokalWeg(d.lokal))
             continue; // back on the local side since the plan was made
         try {
-            IdFTP1->Dele(d.serverpfad);
+            neuVersuchen([&] { IdFTP1->Dele(d.serverpfad); });
             DetailStatus(QStringLiteral("Auf dem Server gelöscht: ") + d.serverpfad);
             speicher.ServerDateiVergessen(konto, d.serverpfad);
             ++geloescht;
@@ -154,14 +163,15 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
         // The connection must not stand in the folder it removes.
         if (AktuellesServerVerzeichnis == ordner || Unter(AktuellesServerVerzeichnis, ordner)) {
             try {
-                IdFTP1->Cwd(Elternordner(ordner));
+                neuVersuchen([&] { IdFTP1->Cwd(Elternordner(ordner)); });
                 AktuellesServerVerzeichnis = IdFTP1->Pwd();
             } catch (const std::exception& e) {
                 DetailStatus(QString::fromUtf8(e.what()));
             }
         }
         try {
-            QList<FtpListenEintrag> inhalt = IdFTP1->Auflisten(ordner);
+            QList<FtpListenEintrag> inhalt;
+            neuVersuchen([&] { inhalt = IdFTP1->Auflisten(ordner); });
             inhalt.removeIf([](const FtpListenEintrag& e) {
                 return e.name == QLatin1String(".") || e.name == QLatin1String("..");
             });
@@ -171,7 +181,7 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
                              ordner);
                 continue;
             }
-            IdFTP1->Rmd(ordner);
+            neuVersuchen([&] { IdFTP1->Rmd(ordner); });
             DetailStatus(QStringLiteral("Verzeichnis auf dem Server entfernt: ") + ordner);
             speicher.OrdnerVergessen(konto, ordner);
             ++entfernt;

@@ -291,8 +291,11 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
 
     LokaleBasis = LokaleBasisBilden(p.LokalesVerzeichnis);
     ServerZiel = ServerZielBilden(p.ServerVerzeichnis, LokaleBasis, ordner);
-    if (ServerZiel != AktuellesServerVerzeichnis && !Abgebrochen)
-        Abgebrochen = !AufZielVerzeichnisWechseln(Sender, ServerZiel);
+    // The session itself must stand there too: a broken line mended during the last file left
+    // it in the login folder if the folder could not be entered again.
+    if ((ServerZiel != AktuellesServerVerzeichnis || IdFTP1->AktuellerOrdner() != ServerZiel) &&
+        !Abgebrochen)
+        Abgebrochen = !ZielVerzeichnisErreichen(Sender, ServerZiel);
 
     if (Label7->text() != AktuellesServerVerzeichnis) {
         Label7->setText(AktuellesServerVerzeichnis);

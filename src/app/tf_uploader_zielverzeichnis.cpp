@@ -7,6 +7,7 @@
 #include "app/zielverzeichnis.h"
 #include "config/einstellungen.h"
 #include "net/ftpsitzung.h"
+#include "net/neuerversuch.h"
 #include "platform/uploadstatus.h"
 
 namespace tarvik {
@@ -129,6 +130,34 @@ bool TF_Uploader::AufZielVerzeichnisWechseln(QObject* /*Sender*/, const QString&
     }
     DetailStatus(QStringLiteral("Fehler beim Wechseln auf Verzeichnis ") + ziel);
     return false;
+}
+
+bool TF_Uploader::ZielVerzeichnisErreichen(QObject* Sender, const QString& ziel) {
+    const auto halt = [this] { return Abgebrochen || ProgrammBeendet; };
+    int versuch = 0;
+    for (;;) {
+        if (AufZielVerzeichnisWechseln(Sender, ziel))
+            return true;
+        // Only the line's failure is mended by a new connection; a folder the server refuses
+        // stays refused.
+        if (halt() || IdFTP1->Verbunden())
+            return false;
+        try {
+            for (;;) {
+                if (++versuch > kNeueVersuche)
+                    return false;
+                if (NeuVerbinden(
+                        *IdFTP1, versuch, [this](const QString& text) { DetailStatus(text); },
+                        halt))
+                    break;
+                if (halt())
+                    return false;
+            }
+        } catch (const FtpFehler& e) {
+            DetailStatus(QString(e.text()).replace(u'\n', u' '));
+            return false;
+        }
+    }
 }
 
 void TF_Uploader::TransferModus(QObject* /*Sender*/, const QString& dateiname) {

@@ -11,6 +11,14 @@
 
 namespace tarvik {
 
+namespace {
+
+QString PfadVerbinden(const QString& ordner, const QString& name) {
+    return ordner.endsWith(u'/') ? QString(ordner + name) : QString(ordner + u'/' + name);
+}
+
+} // namespace
+
 FtpHochladen::FtpHochladen(FtpSitzung& sitzung) : QObject(&sitzung), m_sitzung(sitzung) {
     setObjectName(QStringLiteral("FtpHochladen"));
     // What a server allows is found out again on the next connection.
@@ -225,9 +233,22 @@ void FtpHochladen::Ersetzen(const QString& temp, const QString& ziel, const Meld
                                                "ist)"),
                             e.code());
         const QString alt = TempName(QStringLiteral(".alt"));
+        // Recorded before the target goes aside: a line that breaks between the two renames
+        // leaves no file at the target, and the next connection puts the old one back.
+        const QString konto =
+            ServerReste::Konto(m_sitzung.Host(), m_sitzung.Port(), m_sitzung.Username());
+        const QString beiseite = PfadVerbinden(m_ordner.pfad, alt);
+        const ServerReste::Unterwegs unterwegs(konto, beiseite);
+        ServerReste::Herkunft herkunft;
+        herkunft.ziel = PfadVerbinden(m_ordner.pfad, ziel);
+        if (!ServerReste::Merken(konto, beiseite, herkunft) && melder)
+            melder(QStringLiteral("Temporäre Datei ") + beiseite +
+                   QStringLiteral(" konnte nicht in tarvik.db vermerkt werden"));
         try {
             m_sitzung.Umbenennen(ziel, alt);
         } catch (const FtpFehler&) {
+            if (selbst && m_sitzung.Verbunden())
+                ServerReste::Vergessen(konto, beiseite); // nothing was moved
             throw FtpFehler(QStringLiteral("Umbenennen auf dem Server fehlgeschlagen: ") + temp +
                                 QStringLiteral(" -> ") + ziel + QStringLiteral(": ") + e.text(),
                             e.code());
@@ -236,25 +257,20 @@ void FtpHochladen::Ersetzen(const QString& temp, const QString& ziel, const Meld
             m_sitzung.Umbenennen(temp, ziel);
         } catch (const FtpFehler& f) {
             try {
-                if (selbst)
+                if (selbst) {
                     m_sitzung.Umbenennen(alt, ziel); // the old file back in its place
+                    ServerReste::Vergessen(konto, beiseite);
+                }
             } catch (const FtpFehler&) {
             }
             throw FtpFehler(QStringLiteral("Umbenennen auf dem Server fehlgeschlagen: ") + temp +
                                 QStringLiteral(" -> ") + ziel + QStringLiteral(": ") + f.text(),
                             f.code());
         }
-        Entfernen(alt, melder);
+        if (Entfernen(alt, melder))
+            ServerReste::Vergessen(konto, beiseite);
     }
 }
-
-namespace {
-
-QString PfadVerbinden(const QString& ordner, const QString& name) {
-    return ordner.endsWith(u'/') ? QString(ordner + name) : QString(ordner + u'/' + name);
-}
-
-} // namespace
 
 void FtpHochladen::Senden(const QString& lokal, const QString& ziel, bool sicher,
                           const Melder& melder) {

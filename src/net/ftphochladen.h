@@ -52,14 +52,15 @@ public:
     // removed).
     void Senden(const QString& lokal, const QString& ziel, bool sicher, const Melder& melder);
     // The same, and a broken line does not end it (ftpwiederholen.cpp): after a reset, a
-    // closed connection or the replies 421/425/426 it waits 2, 4 and 8 s (`abgebrochen` ends
-    // the wait at once), connects and logs in again, re-enters the folder and sends again, at
-    // most kVersuche times. A safe upload of at least kFortsetzenAb bytes continues its
-    // temporary file where the server's copy ends, when the server can and the local file is
-    // unchanged. A refused login, a full disk or a refused command end it at once.
+    // closed connection or the replies 421/425/426 it waits 2, 4, 8, 16 and 30 s (`abgebrochen`
+    // ends the wait at once), connects and logs in again, re-enters the folder and sends again,
+    // at most kVersuche times; a try whose folder can't be entered again sends nothing. A safe
+    // upload of at least kFortsetzenAb bytes continues its temporary file where the server's copy
+    // ends, when the server can and the local file is unchanged. A refused login, a full disk or a
+    // refused command end it at once.
     void SendenWiederholt(const QString& lokal, const QString& ziel, bool sicher,
                           const Melder& melder, const std::function<bool()>& abgebrochen);
-    static constexpr int kVersuche = 3; // as kNeueVersuche
+    static constexpr int kVersuche = 5; // as kNeueVersuche
     static constexpr qint64 kFortsetzenAb = ServerReste::kFortsetzbarAb;
 
     // XXH3-128 of the bytes of the last file sent, as they were read; empty when not kept.

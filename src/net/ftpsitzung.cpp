@@ -308,9 +308,48 @@ QString FtpSitzung::GueltigerHostSchluessel() const {
                : QString();
 }
 
+// An old file that a safe upload moved aside (".alt") before its new file took the target's
+// place: with the target there, the swap went through and the old file goes; with the target
+// missing, the line broke between the two renames and the old file is put back. Answers false
+// when it stays recorded for the next connection.
+bool FtpSitzung::AusweichDateiKlaeren(const QString& konto, const QString& pfad,
+                                      const QString& ziel) {
+    const FtpAntwort da = Befehl(QStringLiteral("SIZE ") + ziel);
+    if (da.code == 213) {
+        const FtpAntwort a = Befehl(QStringLiteral("DELE ") + pfad);
+        if (a.code / 100 != 2 && a.code != 550)
+            return false;
+    } else {
+        try {
+            Umbenennen(pfad, ziel);
+            emit Status(FtpStatus::Angemeldet,
+                        QStringLiteral("Die alte Datei %1 wurde auf dem Server wiederhergestellt "
+                                       "(ein Ersetzen war unterbrochen worden)")
+                            .arg(ziel));
+        } catch (const FtpFehler& e) {
+            if (!Verbunden())
+                throw;
+            emit Status(FtpStatus::Serverfehler,
+                        QStringLiteral("Die beiseitegelegte Datei %1 konnte nicht nach %2 "
+                                       "zurückbenannt werden: %3")
+                            .arg(pfad, ziel, e.text()));
+            return false;
+        }
+    }
+    ServerReste::Vergessen(konto, pfad);
+    return true;
+}
+
 void FtpSitzung::ResteEntfernen() {
     const QString konto = ServerReste::Konto(m_host, m_port, m_username);
     for (const QString& pfad : ServerReste::Liste(konto)) {
+        if (pfad.endsWith(QStringLiteral(".alt"))) {
+            const std::optional<ServerReste::Herkunft> h = ServerReste::HerkunftVon(konto, pfad);
+            if (h && !h->ziel.isEmpty()) {
+                AusweichDateiKlaeren(konto, pfad, h->ziel);
+                continue;
+            }
+        }
         // One that an upload of the same target can continue stays: the local file is as it
         // was and the server's copy is not longer than it.
         const std::optional<ServerReste::Herkunft> herkunft = ServerReste::HerkunftVon(konto, pfad);
@@ -347,6 +386,7 @@ void FtpSitzung::VerbindenEinmal(const QString& fingerabdruck, const QString& ho
     QStringList features;
     m_verschluesselung.clear();
     ++m_ordnerStand;
+    m_ort.clear();
     try {
         Ausfuehren([&](Maschine& m) {
             m.setTransferType(typ);
@@ -371,6 +411,7 @@ void FtpSitzung::VerbindenEinmal(const QString& fingerabdruck, const QString& ho
 
 void FtpSitzung::Anmelden() {
     const QString user = m_username, pass = m_password;
+    m_ort.clear();
     QString system;
     QStringList features;
     Ausfuehren([&](Maschine& m) {
@@ -397,6 +438,7 @@ bool FtpSitzung::Verbunden() {
 
 void FtpSitzung::Trennen() {
     ++m_ordnerStand;
+    m_ort.clear();
     Ausfuehren([](Maschine& m) { m.trennen(); });
     m_verschluesselung.clear();
 }
@@ -406,20 +448,24 @@ QString FtpSitzung::Pwd() {
     Ausfuehren([&](Maschine& m) { pfad = m.pwd(); });
     m_pwd = pfad;
     m_pwdStand = m_ordnerStand;
+    m_ort = pfad;
     return pfad;
 }
 
 void FtpSitzung::Cwd(const QString& ordner) {
     ++m_ordnerStand;
+    m_ort.clear();
     Ausfuehren([&](Maschine& m) { m.cwd(ordner); });
     if (ordner.startsWith(u'/')) {
         m_cwd = ordner;
         m_cwdStand = m_ordnerStand;
+        m_ort = ordner;
     }
 }
 
 void FtpSitzung::Cdup() {
     ++m_ordnerStand;
+    m_ort.clear();
     Ausfuehren([](Maschine& m) { m.cdup(); });
 }
 
@@ -454,6 +500,11 @@ FtpAntwort FtpSitzung::Stor(const QString& lokal, const QString& entfernt,
 
 FtpAntwort FtpSitzung::Befehl(const QString& zeile) {
     ++m_ordnerStand;
+    // A raw command that moves the session (or logs it in anew) leaves its folder unknown.
+    static const QStringList bewegen = {"CWD",  "XCWD", "CDUP", "XCUP", "REIN",
+                                        "USER", "PASS", "ACCT", "SMNT"};
+    if (bewegen.contains(zeile.section(u' ', 0, 0), Qt::CaseInsensitive))
+        m_ort.clear();
     FtpAntwort antwort;
     Ausfuehren([&](Maschine& m) { antwort = m.befehl(zeile); });
     return antwort;

@@ -125,6 +125,10 @@ public:
     // The absolute path of the last Cwd that succeeded while OrdnerStand is still the same, else
     // empty: a folder the session can enter again by that path, not necessarily Pwd's spelling.
     QString GewechselterOrdner() const { return m_cwdStand == m_ordnerStand ? m_cwd : QString(); }
+    // The folder the session stands in, as far as it knows: Pwd's answer or the path of the last
+    // Cwd by a full path. Empty after a connect (until Pwd), a Cwd by a relative path or one
+    // that failed, Cdup and a raw command: then nobody may rely on where it stands.
+    QString AktuellerOrdner() const { return m_ort; }
     // Stores the whole local file as `entfernt` in the current server folder. `gelesen` sees
     // every piece of the file as it is read (on the session's thread, while this call waits).
     void Stor(const QString& lokal, const QString& entfernt,
@@ -188,6 +192,7 @@ private:
     QString GueltigerHostSchluessel() const;
     // Deletes the temporary files that earlier connections to this server and account left.
     void ResteEntfernen();
+    bool AusweichDateiKlaeren(const QString& konto, const QString& pfad, const QString& ziel);
 
     QThread m_thread;
     std::unique_ptr<QObject> m_kontext;   // lives on m_thread; the engine's calls run there
@@ -225,6 +230,7 @@ private:
     quint64 m_pwdStand = ~quint64(0);
     QString m_cwd; // the last absolute Cwd, valid while m_ordnerStand is m_cwdStand
     quint64 m_cwdStand = ~quint64(0);
+    QString m_ort; // AktuellerOrdner
     ZertifikatRueckfrage m_zertifikatFrage;
     SitzungsProtokoll m_protokoll = SitzungsProtokoll::Ftp;
     QString m_hostSchluessel;

@@ -4,7 +4,9 @@
 
 #include "net/ftppruefung.h"
 #include "net/ftpsitzung.h"
+#include "net/ftptls.h"
 #include "net/neuerversuch.h"
+#include "net/sftp/sftpmaschine.h"
 #include "platform/serverreste.h"
 
 #include <QDateTime>
@@ -80,14 +82,21 @@ void FtpHochladen::NeuAnsetzen(const QString& lokal, const QString& ordner, bool
         if (herkunft)
             ServerReste::Merken(konto, fort.rest, *herkunft);
     }
-    if (!ordner.isEmpty())
+    // Nothing goes out before the session stands in the target's folder again: a new
+    // connection stands in the login folder, often the public one.
+    try {
         m_sitzung.Cwd(ordner);
+    } catch (const FtpFehler& e) {
+        throw FtpFehler(QStringLiteral("Fehler beim Wechseln auf Verzeichnis ") + ordner +
+                            QStringLiteral(": ") + e.text(),
+                        e.code());
+    }
     if (fort.temp.isEmpty())
         return;
     if (sicher && unveraendert && AnsatzFinden(QFileInfo(lokal).size(), melder, fort))
         return;
     // Sent anew under a new name: the part that is there can't be trusted or continued.
-    if (Entfernen(fort.temp, melder))
+    if (Entfernen(fort.rest, melder))
         ServerReste::Vergessen(konto, fort.rest);
     fort = {};
 }
@@ -139,8 +148,16 @@ void FtpHochladen::SendenWiederholt(const QString& lokal, const QString& ziel, b
     Fortsetzung fort;
     if (sicher)
         ResteUebernehmen(lokal, ziel, ordner, melder, fort);
+    bool imOrdner = true; // the session stands in `ordner` on a connection that is there
     for (int versuch = 1;; ++versuch) {
         try {
+            if (!imOrdner) {
+                const DateiStand jetzt = StandVon(lokal);
+                const bool unveraendert = jetzt == stand;
+                stand = jetzt;
+                NeuAnsetzen(lokal, ordner, sicher, unveraendert, melder, fort);
+                imOrdner = true;
+            }
             Versuch(lokal, ziel, sicher, melder, &fort);
             if (selbst)
                 m_pfadStand = m_sitzung.OrdnerStand(); // an upload leaves the folder as it was
@@ -148,32 +165,31 @@ void FtpHochladen::SendenWiederholt(const QString& lokal, const QString& ziel, b
         } catch (const FtpFehler& e) {
             if (!selbst)
                 throw;
+            // A new connection that is refused, or a folder the server won't let us enter
+            // again (busy, locked: 4xx), is one more broken try; a refused login, an untrusted
+            // server or a folder that is refused for good end the upload with the reason.
+            const bool beimAnsetzen = !imOrdner;
+            imOrdner = false;
+            const bool vertrauen = dynamic_cast<const FtpZertifikatFehler*>(&e) ||
+                                   dynamic_cast<const SftpHostSchluesselFehler*>(&e);
+            const bool wiederholbar =
+                beimAnsetzen ? e.code() < 500 && !vertrauen : fort.wiederholbar || Wiederholbar(e);
+            // Without the folder's path a new connection can't find the way back.
             const bool weiter = versuch <= kVersuche && !(abgebrochen && abgebrochen()) &&
-                                (fort.wiederholbar || Wiederholbar(e));
+                                wiederholbar && !ordner.isEmpty();
             if (weiter) {
+                if (beimAnsetzen && melder)
+                    melder(QString(e.text()).replace(u'\n', u' '));
                 if (melder)
                     melder(NeuerVersuchText(versuch));
-                if (NeuerVersuchWarten(WarteSekunden(versuch) * 1000, abgebrochen) && selbst) {
-                    const DateiStand jetzt = StandVon(lokal);
-                    const bool unveraendert = jetzt == stand;
-                    stand = jetzt;
-                    try {
-                        NeuAnsetzen(lokal, ordner, sicher, unveraendert, melder, fort);
-                        continue;
-                    } catch (const FtpFehler& neu) {
-                        // A server that is still away is one more broken try; a refused login
-                        // or folder ends the upload with its reason.
-                        if (!selbst || neu.code() >= 500 || versuch == kVersuche)
-                            throw;
-                        continue;
-                    }
-                }
+                if (NeuerVersuchWarten(WarteSekunden(versuch) * 1000, abgebrochen) && selbst)
+                    continue;
                 if (!selbst)
                     throw;
             }
             // Given up: a kept temporary file goes now where the line allows, else at the next
-            // connection (it stays recorded).
-            if (!fort.temp.isEmpty() && m_sitzung.Verbunden() && Entfernen(fort.temp, melder))
+            // connection (it stays recorded). By its full path: the session may stand anywhere.
+            if (!fort.temp.isEmpty() && m_sitzung.Verbunden() && Entfernen(fort.rest, melder))
                 ServerReste::Vergessen(
                     ServerReste::Konto(m_sitzung.Host(), m_sitzung.Port(), m_sitzung.Username()),
                     fort.rest);

@@ -1,9 +1,12 @@
 #include "net/neuerversuch.h"
 
 #include "net/ftpsitzung.h"
+#include "net/ftptls.h"
+#include "net/sftp/sftpmaschine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 
 namespace tarvik {
@@ -38,6 +41,57 @@ bool LeitungsFehler(FtpSitzung& sitzung, const FtpFehler& fehler) {
     if (code >= 400)
         return false;
     return !sitzung.Verbunden();
+}
+
+bool NeuVerbinden(FtpSitzung& sitzung, int versuch,
+                  const std::function<void(const QString&)>& melder,
+                  const std::function<bool()>& abgebrochen) {
+    const QPointer<FtpSitzung> da(&sitzung); // the session may go while it waits
+    if (melder)
+        melder(NeuerVersuchText(versuch));
+    if (!NeuerVersuchWarten(WarteSekunden(versuch) * 1000, abgebrochen) || !da)
+        return false;
+    if (sitzung.Verbunden())
+        return true;
+    try {
+        sitzung.Verbinden();
+        return true;
+    } catch (const FtpFehler& e) {
+        // A refused login, certificate or host key is the server's word, not the line's.
+        if (!da || e.code() >= 500 || sitzung.Verbunden() ||
+            dynamic_cast<const FtpZertifikatFehler*>(&e) ||
+            dynamic_cast<const SftpHostSchluesselFehler*>(&e))
+            throw;
+        if (melder)
+            melder(QStringLiteral("Neue Verbindung fehlgeschlagen: ") +
+                   QString(e.text()).replace(u'\n', u' '));
+        return false;
+    }
+}
+
+void MitNeuenVersuchen(FtpSitzung& sitzung, const std::function<void()>& schritt,
+                       const std::function<void(const QString&)>& melder,
+                       const std::function<bool()>& abgebrochen) {
+    const QPointer<FtpSitzung> da(&sitzung);
+    int versuch = 0;
+    for (;;) {
+        try {
+            schritt();
+            return;
+        } catch (const FtpFehler& e) {
+            if (!da || (abgebrochen && abgebrochen()) || !LeitungsFehler(sitzung, e))
+                throw;
+            // The step runs again only over a connection that is there.
+            for (;;) {
+                if (++versuch > kNeueVersuche)
+                    throw;
+                if (NeuVerbinden(sitzung, versuch, melder, abgebrochen))
+                    break;
+                if (!da || (abgebrochen && abgebrochen()))
+                    throw;
+            }
+        }
+    }
 }
 
 } // namespace tarvik

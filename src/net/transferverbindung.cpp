@@ -4,6 +4,7 @@
 #include "net/ftphochladen.h"
 #include "net/ftpsitzung.h"
 #include "net/ftptls.h"
+#include "net/neuerversuch.h"
 #include "net/sitzungeinrichten.h"
 
 #include <atomic>
@@ -17,7 +18,6 @@ class TransferVerbindung::Arbeiter : public QObject {
 public:
     std::unique_ptr<FtpSitzung> sitzung;
     StatusBlock zeilen; // of the work in hand
-    QString ordner;     // the server folder the session is in
     std::atomic<bool> abbruch{false};
 
     void detail(const QString& text) { zeilen.append({StatusZeile::Detail, text}); }
@@ -93,15 +93,19 @@ public:
         if (abbruch || !sitzung)
             return;
         try {
-            if (ordner != a.ziel) {
+            // Where the session stands is asked of it, not remembered here: after a new
+            // connection (a broken line mended during the last file) it stands elsewhere.
+            if (sitzung->AktuellerOrdner() != a.ziel) {
                 try {
-                    sitzung->Cwd(a.ziel);
-                    ordner = a.ziel;
+                    MitNeuenVersuchen(
+                        *sitzung, [&] { sitzung->Cwd(a.ziel); },
+                        [this](const QString& text) { detail(text); },
+                        [this] { return abbruch.load(); });
                     detail(QStringLiteral("Auf Verzeichnis ") + a.ziel +
                            QStringLiteral(" gewechselt"));
-                } catch (const FtpFehler&) {
-                    ordner.clear();
+                } catch (const FtpFehler& f) {
                     e.fehler = QStringLiteral("Fehler beim Wechseln auf Verzeichnis ") + a.ziel;
+                    detail(f.text());
                     detail(e.fehler);
                     return;
                 }

@@ -186,7 +186,7 @@ private slots:
                      1,
                  qPrintable(t.join(u'\n')));
         QCOMPARE(l.fenster->Label4->text(), QStringLiteral("0 Dateien zum Senden markiert"));
-        QCOMPARE(t.filter(QStringLiteral("neuer Versuch 1 von 3")).size(),
+        QCOMPARE(t.filter(QStringLiteral("neuer Versuch 1 von 5")).size(),
                  stoerungen.isEmpty() ? 0 : 1);
         QVERIFY(l.fenster->m_verteiler == nullptr);
         QVERIFY(!l.fenster->Timer_Abbruch->isActive());

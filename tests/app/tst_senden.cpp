@@ -421,7 +421,7 @@ private slots:
         l.starten(server.port());
         l.fenster->NeueSenden(l.fenster->BitBtn_Senden);
         const QStringList t = l.texte();
-        QVERIFY2(t.contains("Verbindung unterbrochen – neuer Versuch 1 von 3 in 2 s"),
+        QVERIFY2(t.contains("Verbindung unterbrochen – neuer Versuch 1 von 5 in 2 s"),
                  qPrintable(t.join('\n')));
         if (anmeldungVerweigert) {
             QVERIFY2(t.contains("Fehler beim Senden von: " + l.datei("a.dat")),

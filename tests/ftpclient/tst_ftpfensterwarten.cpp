@@ -364,7 +364,7 @@ private slots:
         QVERIFY(w.Verbunden);
         QVERIFY2(meldungen.texte().isEmpty(), qPrintable(meldungen.texte().join(u'|')));
         const QStringList e = Eintraege(w);
-        QVERIFY2(!e.filter(QStringLiteral("neuer Versuch 1 von 3")).isEmpty(),
+        QVERIFY2(!e.filter(QStringLiteral("neuer Versuch 1 von 5")).isEmpty(),
                  qPrintable(e.join(u'\n')));
         for (const QString& d : dateien)
             QCOMPARE(tarvik::test::Inhalt(server.pfad(QStringLiteral("htdocs/") + d)), d.toUtf8());

@@ -709,7 +709,7 @@ private slots:
         w.DateienSendenClick();
         QCOMPARE(Inhalt(server.pfad(QStringLiteral("gross.bin"))), gross);
         QCOMPARE(Inhalt(server.pfad(QStringLiteral("klein.txt"))), QByteArray("klein"));
-        QVERIFY2(Eintraege(w).join(u'\n').contains(QStringLiteral("neuer Versuch 1 von 3")),
+        QVERIFY2(Eintraege(w).join(u'\n').contains(QStringLiteral("neuer Versuch 1 von 5")),
                  qPrintable(Eintraege(w).join(u'\n')));
         QVERIFY(w.Verbunden);
         QCOMPARE(w.ServerDateien->rowCount(), 2);

@@ -9,6 +9,7 @@
 #include "net/ftpsitzung.h"
 #include "platform/serverreste.h"
 #include "support/ftpfakeserver.h"
+#include "support/ftprelais.h"
 #include "support/ftptestserver.h"
 
 #include <QDir>
@@ -25,7 +26,7 @@ namespace {
 constexpr qint64 kGross = 20 * 1024 * 1024;
 constexpr qint64 kHaelfte = kGross / 2;
 const QString kNeuerVersuch =
-    QStringLiteral("Verbindung unterbrochen – neuer Versuch 1 von 3 in 2 s");
+    QStringLiteral("Verbindung unterbrochen – neuer Versuch 1 von 5 in 2 s");
 
 QByteArray Lesen(const QString& pfad) {
     QFile f(pfad);
@@ -183,6 +184,64 @@ private slots:
         QVERIFY(Reste(server).isEmpty());
         QCOMPARE(meldungen.filter(QStringLiteral("Verbindung unterbrochen")),
                  QStringList{kNeuerVersuch});
+    }
+
+    // The line breaks during the upload and the new connection's way back into the folder is
+    // refused: nothing is sent until the session stands in the folder again (a busy folder,
+    // 450, is one more try), never into the login folder; a folder refused for good ends the
+    // upload with the reason.
+    void ordnerNachNeuerVerbindungVerweigert_data() {
+        QTest::addColumn<bool>("sicher");
+        QTest::addColumn<QByteArray>("antwort");
+        QTest::addColumn<int>("mal");
+        QTest::addColumn<bool>("gesendet");
+        QTest::newRow("sicher, einmal belegt") << true << QByteArray("450 Gesperrt.") << 1 << true;
+        QTest::newRow("direkt, zweimal belegt")
+            << false << QByteArray("450 Gesperrt.") << 2 << true;
+        QTest::newRow("sicher, verweigert")
+            << true << QByteArray("550 Kein Zugriff.") << 9 << false;
+    }
+    void ordnerNachNeuerVerbindungVerweigert() {
+        QFETCH(bool, sicher);
+        QFETCH(QByteArray, antwort);
+        QFETCH(int, mal);
+        QFETCH(bool, gesendet);
+        FtpTestServer::Optionen o;
+        o.stoerungen = QStringList{QStringLiteral("--abbruch-nach=%1").arg(kHaelfte)};
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        QVERIFY(QDir(server.wurzel()).mkdir("www"));
+        FtpRelais relais(server.port());
+        relais.antwortenStatt("CWD", antwort, 2, mal);
+        const QByteArray inhalt = ZufallsBytes(kGross, 31);
+        const QString datei = Datei("gross.bin", inhalt);
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        ftp.setPort(relais.port());
+        ftp.Verbinden();
+        ftp.Cwd("/www");
+        QStringList meldungen;
+        QString fehler;
+        try {
+            FtpHochladen::Fuer(ftp).SendenWiederholt(datei, "gross.bin", sicher,
+                                                     [&](const QString& t) { meldungen << t; }, {});
+        } catch (const FtpFehler& e) {
+            fehler = e.text();
+        }
+        // Nothing went into the login folder.
+        QCOMPARE(
+            QDir(server.wurzel()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"www"});
+        if (gesendet) {
+            QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
+            QVERIFY(Lesen(server.pfad("www/gross.bin")) == inhalt);
+            QCOMPARE(meldungen.filter(QStringLiteral("Verbindung unterbrochen")).size(), 1 + mal);
+            QCOMPARE(ftp.Pwd(), "/www");
+        } else {
+            QVERIFY2(fehler.contains("Fehler beim Wechseln auf Verzeichnis /www"),
+                     qPrintable(fehler));
+            QVERIFY(!QFileInfo::exists(server.pfad("www/gross.bin")));
+        }
     }
 
     // A server that drops the size check sent during the transfer: the upload gives the

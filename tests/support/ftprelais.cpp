@@ -6,6 +6,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 namespace tarvik::test {
 
 FtpRelais::FtpRelais(quint16 zielPort, int verzoegerungMs)
@@ -32,24 +34,132 @@ void FtpRelais::trennen() {
     fertig.acquire();
 }
 
+void FtpRelais::kappenBei(const QByteArray& befehl, int n, int wegMs) {
+    const QMutexLocker gesperrt(&m_mutex);
+    Regel r;
+    r.befehl = befehl.toUpper();
+    r.kappen = true;
+    r.n = n;
+    r.wegMs = wegMs;
+    m_regeln.append(r);
+}
+
+void FtpRelais::antwortenStatt(const QByteArray& befehl, const QByteArray& antwort,
+                               int abVerbindung, int mal) {
+    const QMutexLocker gesperrt(&m_mutex);
+    Regel r;
+    r.befehl = befehl.toUpper();
+    r.antwort = antwort.endsWith('\n') ? antwort : antwort + "\r\n";
+    r.abVerbindung = abVerbindung;
+    r.n = mal;
+    m_regeln.append(r);
+}
+
+QList<QByteArray> FtpRelais::befehle() const {
+    const QMutexLocker gesperrt(&m_mutex);
+    return m_befehle;
+}
+
+QByteArray FtpRelais::regelAnwenden(const QByteArray& zeile, int nummer, int* wegMs) {
+    const QMutexLocker gesperrt(&m_mutex);
+    m_befehle.append(zeile);
+    const QByteArray gross = zeile.toUpper();
+    QByteArray ergebnis;
+    for (Regel& r : m_regeln) {
+        if (!gross.startsWith(r.befehl))
+            continue;
+        if (r.kappen) {
+            if (++r.gesehen == r.n && ergebnis.isEmpty()) {
+                *wegMs = r.wegMs;
+                ergebnis = "K";
+            }
+        } else if (ergebnis.isEmpty() && nummer >= r.abVerbindung && r.n > 0) {
+            --r.n;
+            ergebnis = r.antwort;
+        }
+    }
+    return ergebnis;
+}
+
+void FtpRelais::weg(int ms) {
+    QSemaphore fertig;
+    QMetaObject::invokeMethod(
+        m_kontext,
+        [this, ms, &fertig] {
+            wegLassen(ms);
+            fertig.release();
+        },
+        Qt::QueuedConnection);
+    fertig.acquire();
+}
+
+// On the relay's thread: every connection cut, the port closed for `ms`, then open again.
+void FtpRelais::wegLassen(int ms) {
+    for (QTcpSocket* s : m_kontext->findChildren<QTcpSocket*>())
+        s->abort();
+    auto* horcher = m_kontext->findChild<QTcpServer*>();
+    if (!horcher || ms <= 0)
+        return;
+    horcher->close();
+    QTimer::singleShot(
+        ms, horcher, [this, horcher] { horcher->listen(QHostAddress::LocalHost, m_port.load()); });
+}
+
 void FtpRelais::run() {
     QObject kontext;
-    QTcpServer horcher;
+    auto* horcherZeiger = new QTcpServer(&kontext);
+    QTcpServer& horcher = *horcherZeiger;
     horcher.listen(QHostAddress::LocalHost);
     m_kontext = &kontext;
     m_port = horcher.serverPort();
     m_bereit.release();
 
-    // Passes what arrives on `von` to `nach` after the delay; order is kept as every piece
-    // waits the same time.
-    const auto weiter = [this](QTcpSocket* von, QTcpSocket* nach) {
-        QObject::connect(von, &QTcpSocket::readyRead, von, [this, von, nach] {
+    // Passes `stueck` to `ziel` after the delay; order is kept as every piece waits the same
+    // time.
+    const auto spaeter = [this](QTcpSocket* nach, const QByteArray& stueck) {
+        const QPointer<QTcpSocket> ziel(nach);
+        QTimer::singleShot(m_verzoegerung.load(), ziel, [ziel, stueck] {
+            if (ziel && ziel->state() == QAbstractSocket::ConnectedState)
+                ziel->write(stueck);
+        });
+    };
+    // Passes what arrives on `von` to `nach`; from the client (`nummer` > 0) line by line
+    // through the rules, while there are any.
+    const auto weiter = [this, spaeter](QTcpSocket* von, QTcpSocket* nach, int nummer) {
+        auto puffer = std::make_shared<QByteArray>();
+        QObject::connect(von, &QTcpSocket::readyRead, von, [=, this] {
             const QByteArray stueck = von->readAll();
-            const QPointer<QTcpSocket> ziel(nach);
-            QTimer::singleShot(m_verzoegerung.load(), ziel, [ziel, stueck] {
-                if (ziel && ziel->state() == QAbstractSocket::ConnectedState)
-                    ziel->write(stueck);
-            });
+            bool regeln = false;
+            {
+                const QMutexLocker gesperrt(&m_mutex);
+                regeln = !m_regeln.isEmpty();
+            }
+            if (nummer == 0 || !regeln) {
+                spaeter(nach, stueck);
+                return;
+            }
+            *puffer += stueck;
+            QByteArray raus;
+            for (qsizetype ende; (ende = puffer->indexOf('\n')) >= 0;) {
+                const QByteArray zeile = puffer->left(ende + 1);
+                puffer->remove(0, ende + 1);
+                int wegMs = 0;
+                const QByteArray r = regelAnwenden(zeile.trimmed(), nummer, &wegMs);
+                if (r.isEmpty()) {
+                    raus += zeile;
+                } else if (r == "K") {
+                    spaeter(nach, raus);
+                    puffer->clear();
+                    QTimer::singleShot(m_verzoegerung.load(), m_kontext,
+                                       [this, wegMs] { wegLassen(wegMs); });
+                    return;
+                } else {
+                    spaeter(nach, raus);
+                    raus.clear();
+                    spaeter(von, r);
+                }
+            }
+            spaeter(nach, raus);
         });
         // The other side may be gone already when both were cut at once.
         QObject::connect(von, &QTcpSocket::disconnected, von, [von, ziel = QPointer(nach)] {
@@ -58,6 +168,7 @@ void FtpRelais::run() {
             von->deleteLater();
         });
     };
+    int nummer = 0;
     QObject::connect(&horcher, &QTcpServer::newConnection, &kontext, [&] {
         while (QTcpSocket* innen = horcher.nextPendingConnection()) {
             innen->setParent(&kontext);
@@ -71,8 +182,8 @@ void FtpRelais::run() {
                 innen->abort();
                 continue;
             }
-            weiter(innen, aussen);
-            weiter(aussen, innen);
+            weiter(innen, aussen, ++nummer);
+            weiter(aussen, innen, 0);
         }
     });
     exec();
