@@ -6,15 +6,18 @@
 
 #include "platform/uploadstatus.h"
 #include "support/ftpfakeserver.h"
+#include "support/ftprelais.h"
 #include "support/ftptestserver.h"
 #include "support/programmlauf.h"
 #include "support/sshdtestserver.h"
 #include "tst_senden_aufbau.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 using namespace tarvik;
@@ -310,6 +313,74 @@ private slots:
         QVERIFY(QDir(server.pfad(QStringLiteral("w")))
                     .entryList({QStringLiteral(".tarvik-*")}, QDir::Files | QDir::Hidden)
                     .isEmpty());
+    }
+
+    // The line breaks at a folder change or a new folder of the run's walk, or the server is
+    // away for 40 s in the middle of the run (a provider's forced reconnect): every file still
+    // reaches its own folder, whole, and the run ends with 0.
+    void leitungBrichtBeiOrdnernUndDateien_data() {
+        QTest::addColumn<QByteArray>("befehl");
+        QTest::addColumn<int>("nummer");
+        QTest::addColumn<int>("wegMs");
+        QTest::addColumn<int>("verbindungen");
+        QTest::newRow("Ordnerwechsel, eine Verbindung") << QByteArray("CWD") << 3 << 0 << 1;
+        QTest::newRow("Ordnerwechsel, vier Verbindungen") << QByteArray("CWD") << 3 << 0 << 4;
+        QTest::newRow("neuer Ordner, eine Verbindung") << QByteArray("MKD") << 2 << 0 << 1;
+        QTest::newRow("neuer Ordner, vier Verbindungen") << QByteArray("MKD") << 2 << 0 << 4;
+        QTest::newRow("Server 40 s weg") << QByteArray("STOR") << 4 << 40000 << 2;
+    }
+    void leitungBrichtBeiOrdnernUndDateien() {
+        QFETCH(QByteArray, befehl);
+        QFETCH(int, nummer);
+        QFETCH(int, wegMs);
+        QFETCH(int, verbindungen);
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        FtpRelais relais(server.port());
+        relais.kappenBei(befehl, nummer, wegMs);
+        Programm prog;
+        QList<QPair<QString, QByteArray>> dateien;
+        for (const char* ordner : {"", "a/", "b/", "b/c/"})
+            for (int i = 0; i < 3; ++i)
+                dateien.append({QString::fromLatin1(ordner) + QStringLiteral("d%1.htm").arg(i),
+                                ZufallsBytes(3000 + i, quint32(dateien.size()))});
+        for (const auto& d : dateien)
+            QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("w/") + d.first), d.second));
+        TestProjekt p;
+        p.name = QStringLiteral("w");
+        p.port = relais.port();
+        p.lokal = prog.lokal(QStringLiteral("w/"));
+        p.serverVerzeichnis = QStringLiteral("/w");
+        p.autoProjekt = true;
+        p.sicher = true;
+        p.verbindungen = verbindungen;
+        prog.konfigurieren(
+            {p},
+            {{QStringLiteral("Abbruch-Zeit"), "0"}, {QStringLiteral("Automatisch beenden"), "1"}},
+            {});
+        QElapsedTimer uhr;
+        uhr.start();
+        const int status = prog.laufen(180000);
+        QVERIFY2(status == 0, qPrintable(prog.log()));
+        const QList<QByteArray> befehle = relais.befehle();
+        QVERIFY2(std::count_if(befehle.cbegin(), befehle.cend(),
+                               [&](const QByteArray& b) { return b.startsWith(befehl); }) >= nummer,
+                 "the line never broke");
+        QVERIFY2(prog.log().contains(QStringLiteral("neuer Versuch")), qPrintable(prog.log()));
+        if (wegMs > 0)
+            QVERIFY2(uhr.elapsed() >= wegMs, qPrintable(QString::number(uhr.elapsed())));
+        for (const auto& d : dateien)
+            QVERIFY2(DateiLesen(server.pfad(QStringLiteral("w/") + d.first)) == d.second,
+                     qPrintable(d.first));
+        // Nothing went elsewhere, and nothing hidden stays behind.
+        QCOMPARE(
+            QDir(server.wurzel()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"w"});
+        QDirIterator alle(server.pfad("w"), {".tarvik-*"}, QDir::Files | QDir::Hidden,
+                          QDirIterator::Subdirectories);
+        QVERIFY(!alle.hasNext());
+        for (const auto& d : dateien)
+            QVERIFY2(!prog.neu(QStringLiteral("w/") + d.first), qPrintable(d.first));
     }
 
     // A run killed in the middle of a big safe upload leaves its temporary file; the next run

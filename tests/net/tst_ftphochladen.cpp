@@ -10,6 +10,7 @@
 #include "net/ftpsitzung.h"
 #include "platform/serverreste.h"
 #include "support/ftpfakeserver.h"
+#include "support/ftprelais.h"
 #include "support/ftptestserver.h"
 
 #include <QDir>
@@ -529,6 +530,43 @@ private slots:
         QCOMPARE(b[s + 8], "RNFR " + temp);
         QCOMPARE(b[s + 9], QStringLiteral("RNTO a.htm"));
         QCOMPARE(b[s + 10], "DELE " + beiseite);
+    }
+
+    // The line breaks between the two renames of a server that won't rename over a file: the
+    // target is missing for a moment, but the old file put aside is recorded, and the next
+    // connection puts it back; nothing hidden stays behind.
+    void beiseitegelegteDateiKommtZurueck() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        QVERIFY(QDir(server.wurzel()).mkdir("web"));
+        QVERIFY(BytesSchreiben(server.pfad("web/index.html"), "alte Seite"));
+        FtpRelais relais(server.port());
+        relais.antwortenStatt("RNTO", "553 Ziel existiert.", 1);
+        relais.kappenBei("RNTO", 3); // temp -> index.html, after index.html went aside
+        QTemporaryDir lokal;
+        const QString datei = Schreiben(lokal, "index.html", "neue Seite");
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        ftp.setPort(relais.port());
+        ftp.Verbinden();
+        ftp.Cwd("/web");
+        QVERIFY_THROWS_EXCEPTION(FtpFehler,
+                                 FtpHochladen::Fuer(ftp).Senden(datei, "index.html", true, {}));
+        QVERIFY(!QFileInfo::exists(server.pfad("web/index.html")));
+
+        FtpSitzung neu;
+        server.anmeldedatenSetzen(neu);
+        neu.setPort(relais.port());
+        QStringList zeilen;
+        connect(&neu, &FtpSitzung::Status, this, [&](FtpStatus, const QString& t) { zeilen << t; });
+        neu.Verbinden();
+        QCOMPARE(Lesen(server.pfad("web/index.html")), QByteArray("alte Seite"));
+        QCOMPARE(QDir(server.pfad("web")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"index.html"});
+        QVERIFY2(!zeilen.filter("wiederhergestellt").isEmpty(), qPrintable(zeilen.join('\n')));
+        QVERIFY(ServerReste::Liste(
+                    ServerReste::Konto(server.host(), relais.port(), FtpTestServer::kBenutzer))
+                    .isEmpty());
     }
 
     // Failures of the transfer and after it: the upload fails with a German text (or the
