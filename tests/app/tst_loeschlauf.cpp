@@ -3,6 +3,7 @@
 // first run sends and records; the second runs after the local changes of each case.
 #include "support/testumgebung.h"
 
+#include "support/ftprelais.h"
 #include "support/ftptestserver.h"
 #include "support/programmlauf.h"
 #include "tst_senden_aufbau.h"
@@ -202,6 +203,47 @@ private slots:
             QCOMPARE(prog.laufen(), 0);
             QCOMPARE(Befehle(log, Aendernd), QStringList());
         }
+    }
+
+    // The line breaks while the run deletes: it connects anew and goes on; everything that was
+    // due is gone, the record with it, and the run ends with 0.
+    void leitungBrichtBeimLoeschen_data() {
+        QTest::addColumn<QByteArray>("befehl");
+        QTest::newRow("Datei") << QByteArray("DELE");
+        QTest::newRow("Verzeichnis") << QByteArray("RMD");
+    }
+    void leitungBrichtBeimLoeschen() {
+        QFETCH(QByteArray, befehl);
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        QVERIFY(QDir().mkpath(server.pfad(QStringLiteral("web"))));
+        FtpRelais relais(server.port());
+        relais.kappenBei(befehl, 1);
+        Programm prog;
+        for (const QString& d :
+             {QStringLiteral("a.htm"), QStringLiteral("b.htm"), QStringLiteral("sub/c.htm")})
+            QVERIFY(DateiSchreiben(prog.lokal(d), d.toUtf8()));
+        TestProjekt p;
+        p.port = relais.port();
+        p.lokal = prog.lokal();
+        p.serverVerzeichnis = QStringLiteral("/web");
+        p.autoProjekt = true;
+        p.loeschen = true;
+        prog.konfigurieren(p);
+        QCOMPARE(prog.laufen(), 0);
+        QVERIFY(QFile::remove(prog.lokal(QStringLiteral("a.htm"))));
+        QVERIFY(QDir(prog.lokal(QStringLiteral("sub"))).removeRecursively());
+
+        QCOMPARE(prog.laufen(), 0);
+        QVERIFY2(prog.ausgabe.contains(QStringLiteral("neuer Versuch 1 von 5")),
+                 qPrintable(prog.ausgabe));
+        for (const char* weg : {"web/a.htm", "web/sub/c.htm", "web/sub"})
+            QVERIFY2(!QFileInfo::exists(server.pfad(QString::fromLatin1(weg))), weg);
+        QVERIFY(QFileInfo::exists(server.pfad(QStringLiteral("web/b.htm"))));
+        // Nothing is left to delete.
+        QCOMPARE(prog.laufen(), 0);
+        QVERIFY2(!prog.ausgabe.contains(QStringLiteral("Auf dem Server gelöscht")),
+                 qPrintable(prog.ausgabe));
     }
 };
 
