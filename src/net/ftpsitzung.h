@@ -127,7 +127,8 @@ public:
     QString GewechselterOrdner() const { return m_cwdStand == m_ordnerStand ? m_cwd : QString(); }
     // The folder the session stands in, as far as it knows: Pwd's answer or the path of the last
     // Cwd by a full path. Empty after a connect (until Pwd), a Cwd by a relative path or one
-    // that failed, Cdup and a raw command: then nobody may rely on where it stands.
+    // that failed, Cdup and a raw command that moves it: then nobody may rely on where it
+    // stands.
     QString AktuellerOrdner() const { return m_ort; }
     // Stores the whole local file as `entfernt` in the current server folder. `gelesen` sees
     // every piece of the file as it is read (on the session's thread, while this call waits).
