@@ -27,11 +27,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tarvik {
 
 class FtpSitzung;
+struct DateiWerte;
 
 // The mode of a Unix mode text such as "-rwxr-xr-x" (set-id and sticky bits included);
 // nothing when the text is none.
@@ -67,6 +69,12 @@ public:
     // Whether Inhalt() is kept (on by default): the upload run stores it, the FTP client window
     // has no use for it and spares its transfers the work.
     void setInhaltMerken(bool merken) { m_inhaltMerken = merken; }
+    // The uploads of `kopie` send a copy of `original`, whose values before it was copied were
+    // `werte` (none: read when the upload begins). A temporary file they leave is recorded for
+    // the original and continued by a later run only while the original is the very file it
+    // was: the copy is gone by then.
+    void UrsprungSetzen(const QString& kopie, const QString& original,
+                        const std::optional<DateiWerte>& werte);
     // A temporary name: ".tarvik-" + 16 random hex digits + endung.
     static QString TempName(const QString& endung = QStringLiteral(".part"));
 
@@ -91,6 +99,16 @@ private:
         QString rest;              // its full path, as recorded in tarvik.db
         qint64 ab = 0;             // bytes already there: the next try sends from here
         bool wiederholbar = false; // the last try failed on the line, not on the server's word
+        QString quelle;            // the local file its bytes were read from
+        // Keeps it in flight between tries, so no cleanup of another connection or instance
+        // deletes it meanwhile.
+        std::shared_ptr<ServerReste::Unterwegs> unterwegs;
+    };
+    // The local file an upload's bytes come from: the original of a copy, else the file itself.
+    struct Ursprung {
+        QString kopie;
+        QString pfad;
+        std::optional<ServerReste::Kennung> kennung;
     };
 
     explicit FtpHochladen(FtpSitzung& sitzung);
@@ -111,6 +129,10 @@ private:
     // Asks the size of the kept temporary file and continues from there when it fits the
     // local file; answers false when it does not.
     bool AnsatzFinden(qint64 groesse, const Melder& melder, Fortsetzung& fort);
+    // The origin of the file `lokal` and its values as of now (or as given to UrsprungSetzen).
+    Ursprung UrsprungVon(const QString& lokal) const;
+    // After `ziel` (full path) was sent: its temporary files that other runs left go.
+    void UeberholteResteEntfernen(const QString& ziel, const Melder& melder);
     void OrdnerKennen();
     Ziel ZielErmitteln(const QString& ziel);
     void RechteUebernehmen(const QString& temp, int modus, const Melder& melder);
@@ -133,6 +155,7 @@ private:
     Ordner m_ordner;
     InhaltsHash m_inhalt;
     bool m_inhaltMerken = true;
+    Ursprung m_ursprung;
     QString m_pfad; // the current folder as of m_pfadStand
     quint64 m_pfadStand = 0;
     bool m_pfadGueltig = false;
