@@ -411,19 +411,32 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
         if (sicher && selbst &&
             (nichtsAngelegt || (m_sitzung.Verbunden() && Entfernen(entfernt, melder))))
             ServerReste::Vergessen(konto, rest);
+        else if (sicher && punkteHalten)
+            ServerReste::PunkteMerken(konto, rest, punkte, true); // a later run may continue it
         throw;
     } catch (...) {
         // The session takes a new command after an abort; without a connection nothing helps
-        // now: the record in tarvik.db has the next connection delete it.
+        // now: the record in tarvik.db has the next connection delete it (or continue it).
         if (sicher && selbst &&
             (nichtsAngelegt || (m_sitzung.Verbunden() && Entfernen(entfernt, melder))))
             ServerReste::Vergessen(konto, rest);
+        else if (sicher && punkteHalten)
+            ServerReste::PunkteMerken(konto, rest, punkte, true);
         throw;
     }
     if (sicher)
         ServerReste::Vergessen(konto, rest);
-    // What other runs left of this target is of no use now.
-    if (!zielPfad.isEmpty())
+    // What other runs left of this target is of no use now. A straight upload into a folder
+    // not known asks where it is only when something was left on this account.
+    if (selbst && zielPfad.isEmpty() && !ziel.contains(u'/') &&
+        !ServerReste::Liste(konto).isEmpty()) {
+        try {
+            zielPfad = PfadVerbinden(m_sitzung.Pwd(), ziel);
+        } catch (const FtpFehler&) {
+            // Sent all the same; the leftover stays for the next connection to judge.
+        }
+    }
+    if (!zielPfad.isEmpty() && selbst)
         UeberholteResteEntfernen(zielPfad, melder);
     // The folder is known as it is now: the target is a file, with the mode it had.
     if (ordnerGekannt) {

@@ -33,7 +33,6 @@
 namespace tarvik {
 
 class FtpSitzung;
-struct DateiWerte;
 
 // The mode of a Unix mode text such as "-rwxr-xr-x" (set-id and sticky bits included);
 // nothing when the text is none.
@@ -69,12 +68,12 @@ public:
     // Whether Inhalt() is kept (on by default): the upload run stores it, the FTP client window
     // has no use for it and spares its transfers the work.
     void setInhaltMerken(bool merken) { m_inhaltMerken = merken; }
-    // The uploads of `kopie` send a copy of `original`, whose values before it was copied were
-    // `werte` (none: read when the upload begins). A temporary file they leave is recorded for
+    // The uploads of `kopie` send a copy of `original`, which was `kennung` before it was
+    // copied (none: read when the upload begins). A temporary file they leave is recorded for
     // the original and continued by a later run only while the original is the very file it
     // was: the copy is gone by then.
     void UrsprungSetzen(const QString& kopie, const QString& original,
-                        const std::optional<DateiWerte>& werte);
+                        const std::optional<ServerReste::Kennung>& kennung);
     // A temporary name: ".tarvik-" + 16 random hex digits + endung.
     static QString TempName(const QString& endung = QStringLiteral(".part"));
 

@@ -6,7 +6,6 @@
 #include "net/ftpsitzung.h"
 #include "net/neuerversuch.h"
 #include "platform/serverreste.h"
-#include "platform/uploadstatus.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -94,10 +93,8 @@ void FtpHochladen::NeuAnsetzen(const QString& lokal, const QString& ordner, bool
 }
 
 void FtpHochladen::UrsprungSetzen(const QString& kopie, const QString& original,
-                                  const std::optional<DateiWerte>& werte) {
-    m_ursprung = {kopie, original,
-                  werte ? std::optional<ServerReste::Kennung>(ServerReste::KennungAus(*werte))
-                        : std::nullopt};
+                                  const std::optional<ServerReste::Kennung>& kennung) {
+    m_ursprung = {kopie, original, kennung};
 }
 
 FtpHochladen::Ursprung FtpHochladen::UrsprungVon(const QString& lokal) const {

@@ -225,6 +225,10 @@ Kennung KennungAus(const DateiWerte& werte) {
     return {werte.geraet, werte.inode, werte.groesse, werte.mtimeNs, werte.ctimeNs};
 }
 
+std::optional<Kennung> KennungAus(const std::optional<DateiWerte>& werte) {
+    return werte ? std::optional<Kennung>(KennungAus(*werte)) : std::nullopt;
+}
+
 std::optional<Kennung> KennungLesen(const QString& pfad) {
     const std::optional<DateiWerte> werte = DateiWerteLesen(QFile::encodeName(pfad));
     return werte ? std::optional<Kennung>(KennungAus(*werte)) : std::nullopt;

@@ -28,6 +28,7 @@ struct Kennung {
     bool operator==(const Kennung&) const = default;
 };
 Kennung KennungAus(const DateiWerte& werte);
+std::optional<Kennung> KennungAus(const std::optional<DateiWerte>& werte);
 // The file's as of now; nothing when it is no regular file or can't be read.
 std::optional<Kennung> KennungLesen(const QString& pfad);
 
