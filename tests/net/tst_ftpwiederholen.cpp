@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace tarvik;
 using namespace tarvik::test;
@@ -53,16 +55,23 @@ QString KontoVon(const FtpTestServer& server) {
     return ServerReste::Konto(server.host(), server.port(), FtpTestServer::kBenutzer);
 }
 
-// Writes new bytes over the file's start and puts its modification time back, as
-// `touch -r` would: size and time are as they were.
+// Writes new bytes over the file's start and puts its times back to the nanosecond, as
+// `touch -r` would: size and times are as they were, only the status-change time is new.
 bool AnfangNeuSchreiben(const QString& pfad) {
-    const QDateTime zeit = QFileInfo(pfad).lastModified();
-    QFile f(pfad);
-    if (!f.open(QIODevice::ReadWrite) || f.write(ZufallsBytes(4096, 77)) != 4096)
+    const QByteArray name = QFile::encodeName(pfad);
+    struct stat vorher {};
+    if (::stat(name.constData(), &vorher) != 0)
         return false;
-    f.flush();
-    return f.setFileTime(zeit, QFileDevice::FileModificationTime) &&
-           QFileInfo(pfad).lastModified() == zeit;
+    QFile f(pfad);
+    if (!f.open(QIODevice::ReadWrite) || f.write(ZufallsBytes(4096, 77)) != 4096 || !f.flush())
+        return false;
+    f.close();
+    const timespec zeiten[2] = {vorher.st_atim, vorher.st_mtim};
+    struct stat nachher {};
+    return ::utimensat(AT_FDCWD, name.constData(), zeiten, 0) == 0 &&
+           ::stat(name.constData(), &nachher) == 0 && nachher.st_size == vorher.st_size &&
+           nachher.st_mtim.tv_sec == vorher.st_mtim.tv_sec &&
+           nachher.st_mtim.tv_nsec == vorher.st_mtim.tv_nsec;
 }
 
 // A safe upload of `datei` as "gross.bin" whose line breaks for good, as if the process had
@@ -409,6 +418,33 @@ private slots:
             QVERIFY2(gesendet <= kGross * 5 / 4, qPrintable(QString::number(gesendet)));
         else
             QVERIFY2(gesendet >= kGross + kHaelfte, qPrintable(QString::number(gesendet)));
+    }
+
+    // The same within one upload: a file whose start is written anew in place (its time put
+    // back) while the new try waits is sent again from the start, not continued.
+    void neuerVersuchNachAenderungAmAnfang() {
+        FtpTestServer::Optionen o;
+        o.stoerungen = {QStringLiteral("--abbruch-nach=%1").arg(kHaelfte)};
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        const QString datei = Datei("anfang.bin", ZufallsBytes(kGross, 49));
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        ftp.Verbinden();
+        QStringList meldungen;
+        bool geschrieben = false;
+        FtpHochladen::Fuer(ftp).SendenWiederholt(
+            datei, "gross.bin", true,
+            [&](const QString& t) {
+                meldungen << t;
+                if (t.startsWith(QStringLiteral("Verbindung unterbrochen")))
+                    geschrieben = AnfangNeuSchreiben(datei);
+            },
+            {});
+        QVERIFY(geschrieben);
+        QVERIFY(Lesen(server.pfad("gross.bin")) == Lesen(datei));
+        QVERIFY(meldungen.filter(QStringLiteral("fortgesetzt")).isEmpty());
+        QVERIFY(Reste(server).isEmpty());
     }
 
     // A leftover kept to continue it is named in the status list at the login, with its

@@ -13,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace tarvik;
 using namespace tarvik::test;
@@ -169,7 +171,9 @@ private slots:
         } else if (aenderung == "geloescht") {
             QVERIFY(QFile::remove(lokal));
         } else if (aenderung == "anfang" || aenderung == "ersetzt") {
-            const QDateTime zeit = QFileInfo(lokal).lastModified();
+            const QByteArray name = QFile::encodeName(lokal);
+            struct stat vorher {};
+            QCOMPARE(::stat(name.constData(), &vorher), 0);
             QThread::msleep(20); // a status-change time of its own on coarse clocks
             if (aenderung == "ersetzt") {
                 QVERIFY(QFile::remove(lokal));
@@ -178,11 +182,15 @@ private slots:
             QFile f(lokal);
             QVERIFY(f.open(QIODevice::ReadWrite));
             QCOMPARE(f.write(ZufallsBytes(4096, 3)), 4096);
-            f.flush();
-            QVERIFY(f.setFileTime(zeit, QFileDevice::FileModificationTime));
             f.close();
-            QCOMPARE(QFileInfo(lokal).size(), groesse);
-            QCOMPARE(QFileInfo(lokal).lastModified(), zeit);
+            // Its times put back to the nanosecond, as `touch -r` does.
+            const timespec zeiten[2] = {vorher.st_atim, vorher.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, name.constData(), zeiten, 0), 0);
+            struct stat nachher {};
+            QCOMPARE(::stat(name.constData(), &nachher), 0);
+            QCOMPARE(nachher.st_size, vorher.st_size);
+            QCOMPARE(nachher.st_mtim.tv_nsec, vorher.st_mtim.tv_nsec);
+            QCOMPARE(nachher.st_mtim.tv_sec, vorher.st_mtim.tv_sec);
         }
         QCOMPARE(ServerReste::Fortsetzbar(h), fortsetzbar);
     }
