@@ -390,7 +390,7 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
                     fort->rest = rest;
                     fort->quelle = lokal;
                     fort->unterwegs = unterwegs;
-                    if (punkteHalten)
+                    if (!punkte.isEmpty())
                         ServerReste::PunkteMerken(konto, rest, punkte, true);
                     throw;
                 }
@@ -411,7 +411,7 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
         if (sicher && selbst &&
             (nichtsAngelegt || (m_sitzung.Verbunden() && Entfernen(entfernt, melder))))
             ServerReste::Vergessen(konto, rest);
-        else if (sicher && punkteHalten)
+        else if (sicher && !punkte.isEmpty())
             ServerReste::PunkteMerken(konto, rest, punkte, true); // a later run may continue it
         throw;
     } catch (...) {
@@ -420,7 +420,7 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
         if (sicher && selbst &&
             (nichtsAngelegt || (m_sitzung.Verbunden() && Entfernen(entfernt, melder))))
             ServerReste::Vergessen(konto, rest);
-        else if (sicher && punkteHalten)
+        else if (sicher && !punkte.isEmpty())
             ServerReste::PunkteMerken(konto, rest, punkte, true);
         throw;
     }

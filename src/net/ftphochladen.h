@@ -11,8 +11,9 @@
 // folder) tells what the target is. A folder or any other special entry is refused; a symbolic
 // link is written through (straight upload), never renamed over. The temporary file takes the
 // target's mode (SITE CHMOD) before the rename. Each temporary name is recorded in "tarvik.db"
-// before its STOR and forgotten once it is renamed or deleted; what stays is deleted by the
-// session at the next connection.
+// before its STOR, with the local file's identity and hashes of the part sent, and forgotten
+// once it is renamed or deleted; what stays is deleted by the session at the next connection,
+// or continued by a later upload of the same file (ftpwiederholen.cpp).
 //
 // One object belongs to each session (Fuer); what the server allows is found out once per
 // connection, and the status list is told once which check is in use.
