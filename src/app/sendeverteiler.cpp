@@ -185,6 +185,8 @@ bool SendeVerteiler::auftragStarten(int k, int d) {
             return false;
         }
         a.quelle = c.kopie->pfad();
+        a.ursprung = f.pfad;
+        a.kennung = ServerReste::KennungAus(c.werte);
     }
     c.datei = d;
     c.verbindung->Senden(a, [this, k](const TransferErgebnis& ergebnis) { gesendet(k, ergebnis); });

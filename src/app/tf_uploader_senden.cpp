@@ -338,6 +338,8 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
     if (e.KopieInTemp) {
         if (kopie.anlegen(pfad, DokumenteVerzeichnis, name)) {
             TempKopiePfad = kopie.pfad();
+            // A part left on the server belongs to the file, not to its passing copy.
+            hochladen.UrsprungSetzen(kopie.pfad(), pfad, ServerReste::KennungAus(werte));
         } else {
             DetailStatus(QStringLiteral("Fehler beim Zugriff auf lokale Datei ") + pfad);
             erfolg = false;

@@ -4,7 +4,7 @@
 #include "net/ftpsitzung.h"
 #include "platform/serverreste.h"
 
-#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -285,8 +285,19 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
         PruefungErmitteln(melder);
     const bool binaer = m_sitzung.TransferType() == FtpTransferType::Binaer;
     const bool pruefen = binaer && (m_pruefung->groesse || m_pruefung->hash());
+    // The local file as it is before a byte is read: a later try or run continues the
+    // temporary file only while it is still the same.
+    const Ursprung ursprung = UrsprungVon(lokal);
+    // A safe binary upload that a later try could continue keeps hashes of its part as it is
+    // read; the record gets them as they come (at most every 50 ms), and when the line breaks.
+    const bool punkteHalten = sicher && binaer && QFileInfo(lokal).size() >= kFortsetzenAb;
+    QList<ServerReste::Pruefpunkt> punkte;
+    qint64 naechsterPunkt = ServerReste::kPruefAbstand;
+    bool punkteNeu = false;
+    QElapsedTimer punkteUhr;
+    QString konto, rest; // of the temporary file, known before the first byte is read
     std::optional<InhaltsRechner> inhalt;
-    if (m_inhaltMerken)
+    if (m_inhaltMerken || punkteHalten)
         inhalt.emplace();
     std::optional<FtpHashRechner> hash;
     if (binaer && m_pruefung->hash())
@@ -298,6 +309,21 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
         if (hash)
             hash->dazu(daten, n);
         bytes += n;
+        if (!punkteHalten || !sicher)
+            return;
+        if (bytes >= naechsterPunkt) {
+            punkte.append({bytes, inhalt->ergebnis()});
+            if (punkte.size() > ServerReste::kPruefpunkte)
+                punkte.removeFirst();
+            naechsterPunkt = bytes + ServerReste::kPruefAbstand;
+            punkteNeu = true;
+        }
+        // Written at most every 50 ms, so a fast line isn't slowed by the store.
+        if (punkteNeu && (!punkteUhr.isValid() || punkteUhr.elapsed() >= 50) &&
+            ServerReste::PunkteMerken(konto, rest, punkte, false)) {
+            punkteNeu = false;
+            punkteUhr.start();
+        }
     };
     m_inhalt = {};
 
@@ -327,19 +353,36 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
     const bool weiter = sicher && fort && !fort->temp.isEmpty();
     const qint64 ab = weiter ? fort->ab : 0;
     const QString entfernt = weiter ? fort->temp : sicher ? TempName() : ziel;
-    const QString konto =
-        ServerReste::Konto(m_sitzung.Host(), m_sitzung.Port(), m_sitzung.Username());
-    const QString rest = weiter   ? fort->rest
-                         : sicher ? PfadVerbinden(m_ordner.pfad, entfernt)
-                                  : QString();
-    const QFileInfo quelle(lokal);
-    const ServerReste::Herkunft herkunft{PfadVerbinden(m_ordner.pfad, ziel), lokal, quelle.size(),
-                                         quelle.lastModified().toMSecsSinceEpoch()};
-    // Another connection of the run that logs in anew meanwhile leaves this file alone; in
-    // flight before it is recorded, so that no cleanup ever sees the record alone.
-    std::optional<ServerReste::Unterwegs> unterwegs;
-    if (sicher)
-        unterwegs.emplace(konto, rest);
+    konto = ServerReste::Konto(m_sitzung.Host(), m_sitzung.Port(), m_sitzung.Username());
+    rest = weiter ? fort->rest : sicher ? PfadVerbinden(m_ordner.pfad, entfernt) : QString();
+    // The original file (not a temporary copy of it) with its identity, so a later run can
+    // tell whether it still is the file whose first bytes went out.
+    ServerReste::Herkunft herkunft;
+    herkunft.ziel = PfadVerbinden(m_ordner.pfad, ziel);
+    herkunft.lokal = ursprung.pfad;
+    if (ursprung.kennung) {
+        herkunft.groesse = ursprung.kennung->groesse;
+        herkunft.geaendert = ursprung.kennung->mtimeNs / 1'000'000;
+        herkunft.kennung = ursprung.kennung;
+    }
+    // The target's full path where its folder is known: it names the leftovers of other runs.
+    QString zielPfad;
+    if (!ziel.contains(u'/')) {
+        const QString bekannt = m_ordner.gueltig && m_ordner.stand == m_sitzung.OrdnerStand()
+                                    ? m_ordner.pfad
+                                    : m_sitzung.BekannterOrdner();
+        const QString ordner = bekannt.isEmpty() ? m_sitzung.GewechselterOrdner() : bekannt;
+        if (!ordner.isEmpty())
+            zielPfad = PfadVerbinden(ordner, ziel);
+    }
+    // Another connection of the run that logs in anew meanwhile leaves this file alone, as
+    // does another instance of the program; in flight before it is recorded, so that no
+    // cleanup ever sees the record alone. A kept file is in flight since its last try.
+    std::shared_ptr<ServerReste::Unterwegs> unterwegs;
+    if (weiter && fort->unterwegs)
+        unterwegs = fort->unterwegs;
+    else if (sicher)
+        unterwegs = std::make_shared<ServerReste::Unterwegs>(konto, rest);
     if (sicher && !weiter && !ServerReste::Merken(konto, rest, herkunft) && melder)
         melder(QStringLiteral("Temporäre Datei ") + rest +
                QStringLiteral(" konnte nicht in tarvik.db vermerkt werden"));
@@ -361,6 +404,10 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
                 if (sicher && !nichtsAngelegt) {
                     fort->temp = entfernt;
                     fort->rest = rest;
+                    fort->quelle = lokal;
+                    fort->unterwegs = unterwegs;
+                    if (!punkte.isEmpty())
+                        ServerReste::PunkteMerken(konto, rest, punkte, true);
                     throw;
                 }
             }
@@ -380,17 +427,33 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
         if (sicher && selbst &&
             (nichtsAngelegt || (m_sitzung.Verbunden() && Entfernen(entfernt, melder))))
             ServerReste::Vergessen(konto, rest);
+        else if (sicher && !punkte.isEmpty())
+            ServerReste::PunkteMerken(konto, rest, punkte, true); // a later run may continue it
         throw;
     } catch (...) {
         // The session takes a new command after an abort; without a connection nothing helps
-        // now: the record in tarvik.db has the next connection delete it.
+        // now: the record in tarvik.db has the next connection delete it (or continue it).
         if (sicher && selbst &&
             (nichtsAngelegt || (m_sitzung.Verbunden() && Entfernen(entfernt, melder))))
             ServerReste::Vergessen(konto, rest);
+        else if (sicher && !punkte.isEmpty())
+            ServerReste::PunkteMerken(konto, rest, punkte, true);
         throw;
     }
     if (sicher)
         ServerReste::Vergessen(konto, rest);
+    // What other runs left of this target is of no use now. A straight upload into a folder
+    // not known asks where it is only when something was left on this account.
+    if (selbst && zielPfad.isEmpty() && !ziel.contains(u'/') &&
+        !ServerReste::Liste(konto).isEmpty()) {
+        try {
+            zielPfad = PfadVerbinden(m_sitzung.Pwd(), ziel);
+        } catch (const FtpFehler&) {
+            // Sent all the same; the leftover stays for the next connection to judge.
+        }
+    }
+    if (!zielPfad.isEmpty() && selbst)
+        UeberholteResteEntfernen(zielPfad, melder);
     // The folder is known as it is now: the target is a file, with the mode it had.
     if (ordnerGekannt) {
         FtpListenEintrag& e = m_ordner.eintraege[ziel];
@@ -400,7 +463,7 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
         }
         m_ordner.stand = m_sitzung.OrdnerStand();
     }
-    m_inhalt = inhalt ? inhalt->ergebnis() : InhaltsHash{};
+    m_inhalt = inhalt && m_inhaltMerken ? inhalt->ergebnis() : InhaltsHash{};
 }
 
 } // namespace tarvik

@@ -11,8 +11,9 @@
 // folder) tells what the target is. A folder or any other special entry is refused; a symbolic
 // link is written through (straight upload), never renamed over. The temporary file takes the
 // target's mode (SITE CHMOD) before the rename. Each temporary name is recorded in "tarvik.db"
-// before its STOR and forgotten once it is renamed or deleted; what stays is deleted by the
-// session at the next connection.
+// before its STOR, with the local file's identity and hashes of the part sent, and forgotten
+// once it is renamed or deleted; what stays is deleted by the session at the next connection,
+// or continued by a later upload of the same file (ftpwiederholen.cpp).
 //
 // One object belongs to each session (Fuer); what the server allows is found out once per
 // connection, and the status list is told once which check is in use.
@@ -27,6 +28,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tarvik {
@@ -68,6 +70,12 @@ public:
     // Whether Inhalt() is kept (on by default): the upload run stores it, the FTP client window
     // has no use for it and spares its transfers the work.
     void setInhaltMerken(bool merken) { m_inhaltMerken = merken; }
+    // The uploads of `kopie` send a copy of `original`, which was `kennung` before it was
+    // copied (none: read when the upload begins). A temporary file they leave is recorded for
+    // the original and continued by a later run only while the original is the very file it
+    // was: the copy is gone by then.
+    void UrsprungSetzen(const QString& kopie, const QString& original,
+                        const std::optional<ServerReste::Kennung>& kennung);
     // A temporary name: ".tarvik-" + 16 random hex digits + endung.
     static QString TempName(const QString& endung = QStringLiteral(".part"));
 
@@ -92,6 +100,16 @@ private:
         QString rest;              // its full path, as recorded in tarvik.db
         qint64 ab = 0;             // bytes already there: the next try sends from here
         bool wiederholbar = false; // the last try failed on the line, not on the server's word
+        QString quelle;            // the local file its bytes were read from
+        // Keeps it in flight between tries, so no cleanup of another connection or instance
+        // deletes it meanwhile.
+        std::shared_ptr<ServerReste::Unterwegs> unterwegs;
+    };
+    // The local file an upload's bytes come from: the original of a copy, else the file itself.
+    struct Ursprung {
+        QString kopie;
+        QString pfad;
+        std::optional<ServerReste::Kennung> kennung;
     };
 
     explicit FtpHochladen(FtpSitzung& sitzung);
@@ -112,6 +130,10 @@ private:
     // Asks the size of the kept temporary file and continues from there when it fits the
     // local file; answers false when it does not.
     bool AnsatzFinden(qint64 groesse, const Melder& melder, Fortsetzung& fort);
+    // The origin of the file `lokal` and its values as of now (or as given to UrsprungSetzen).
+    Ursprung UrsprungVon(const QString& lokal) const;
+    // After `ziel` (full path) was sent: its temporary files that other runs left go.
+    void UeberholteResteEntfernen(const QString& ziel, const Melder& melder);
     void OrdnerKennen();
     Ziel ZielErmitteln(const QString& ziel);
     void RechteUebernehmen(const QString& temp, int modus, const Melder& melder);
@@ -134,6 +156,7 @@ private:
     Ordner m_ordner;
     InhaltsHash m_inhalt;
     bool m_inhaltMerken = true;
+    Ursprung m_ursprung;
     QString m_pfad; // the current folder as of m_pfadStand
     quint64 m_pfadStand = 0;
     bool m_pfadGueltig = false;

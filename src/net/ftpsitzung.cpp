@@ -343,6 +343,12 @@ bool FtpSitzung::AusweichDateiKlaeren(const QString& konto, const QString& pfad,
 void FtpSitzung::ResteEntfernen() {
     const QString konto = ServerReste::Konto(m_host, m_port, m_username);
     for (const QString& pfad : ServerReste::Liste(konto)) {
+        // Held while it is looked at: an upload (here or in another instance) that has it in
+        // flight keeps it, and none can take it over meanwhile.
+        const std::unique_ptr<ServerReste::Unterwegs> halt =
+            ServerReste::Unterwegs::Uebernehmen(konto, pfad);
+        if (!halt)
+            continue;
         if (pfad.endsWith(QStringLiteral(".alt"))) {
             const std::optional<ServerReste::Herkunft> h = ServerReste::HerkunftVon(konto, pfad);
             if (h && !h->ziel.isEmpty()) {
@@ -350,14 +356,22 @@ void FtpSitzung::ResteEntfernen() {
                 continue;
             }
         }
-        // One that an upload of the same target can continue stays: the local file is as it
-        // was and the server's copy is not longer than it.
+        // One that an upload of the same target can continue stays, and the status list says
+        // so: the local file is the very file it was, hashes of its part were kept, and the
+        // server's copy is not longer than it.
         const std::optional<ServerReste::Herkunft> herkunft = ServerReste::HerkunftVon(konto, pfad);
-        if (herkunft && Fortsetzbar() && ServerReste::Fortsetzbar(*herkunft)) {
+        if (herkunft && Fortsetzbar() && !herkunft->punkte.isEmpty() &&
+            ServerReste::Fortsetzbar(*herkunft)) {
             const FtpAntwort groesse = Befehl(QStringLiteral("SIZE ") + pfad);
             const std::optional<qint64> n = GroesseAusAntwort(groesse.code, groesse.text);
-            if (n && *n <= herkunft->groesse)
+            if (n && *n > 0 && *n <= herkunft->groesse) {
+                emit Status(FtpStatus::Angemeldet,
+                            QStringLiteral("Temporäre Datei %1 (%2 Bytes) bleibt auf dem Server, "
+                                           "um die Übertragung später fortzusetzen")
+                                .arg(pfad)
+                                .arg(*n));
                 continue;
+            }
         }
         // A file already gone (550) is as good as deleted; anything else stays recorded.
         const FtpAntwort a = Befehl(QStringLiteral("DELE ") + pfad);

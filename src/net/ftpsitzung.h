@@ -191,7 +191,9 @@ private:
     void VerbindenEinmal(const QString& fingerabdruck, const QString& hostSchluessel);
     // The trusted host key for this connect: the pin when it was accepted for this server.
     QString GueltigerHostSchluessel() const;
-    // Deletes the temporary files that earlier connections to this server and account left.
+    // Deletes the temporary files that earlier connections to this server and account left,
+    // but those in flight (here or in another instance) and those a later upload can continue
+    // (named in the status list).
     void ResteEntfernen();
     bool AusweichDateiKlaeren(const QString& konto, const QString& pfad, const QString& ziel);
 

@@ -9,7 +9,6 @@
 #include "net/sftp/sftpmaschine.h"
 #include "platform/serverreste.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -21,15 +20,16 @@ QString PfadVerbinden(const QString& ordner, const QString& name) {
     return ordner.endsWith(u'/') ? QString(ordner + name) : QString(ordner + u'/' + name);
 }
 
+// The local file as the upload-state store tells files apart: device, inode, size,
+// modification and status-change time (a write in place with the old time put back still
+// changes the last).
 struct DateiStand {
-    qint64 groesse = -1;
-    QDateTime geaendert;
+    std::optional<ServerReste::Kennung> kennung;
     bool operator==(const DateiStand&) const = default;
 };
 
 DateiStand StandVon(const QString& lokal) {
-    const QFileInfo info(lokal);
-    return {info.exists() ? info.size() : -1, info.lastModified()};
+    return {ServerReste::KennungLesen(lokal)};
 }
 
 } // namespace
@@ -101,20 +101,73 @@ void FtpHochladen::NeuAnsetzen(const QString& lokal, const QString& ordner, bool
     fort = {};
 }
 
+void FtpHochladen::UrsprungSetzen(const QString& kopie, const QString& original,
+                                  const std::optional<ServerReste::Kennung>& kennung) {
+    m_ursprung = {kopie, original, kennung};
+}
+
+FtpHochladen::Ursprung FtpHochladen::UrsprungVon(const QString& lokal) const {
+    if (!m_ursprung.kopie.isEmpty() && m_ursprung.kopie == lokal) {
+        Ursprung u = m_ursprung;
+        if (!u.kennung)
+            u.kennung = ServerReste::KennungLesen(u.pfad);
+        return u;
+    }
+    return {lokal, lokal, ServerReste::KennungLesen(lokal)};
+}
+
 bool FtpHochladen::AnsatzFinden(qint64 groesse, const Melder& melder, Fortsetzung& fort) {
     if (groesse < kFortsetzenAb || !m_sitzung.Fortsetzbar() ||
-        m_sitzung.TransferType() != FtpTransferType::Binaer)
+        m_sitzung.TransferType() != FtpTransferType::Binaer || fort.quelle.isEmpty())
+        return false;
+    // Only the very file whose first bytes went out, whose bytes still give the hashes taken
+    // as they were sent.
+    const QString konto =
+        ServerReste::Konto(m_sitzung.Host(), m_sitzung.Port(), m_sitzung.Username());
+    const std::optional<ServerReste::Herkunft> herkunft =
+        ServerReste::HerkunftVon(konto, fort.rest);
+    if (!herkunft || herkunft->groesse != groesse || !ServerReste::Fortsetzbar(*herkunft) ||
+        QFileInfo(fort.quelle).size() != groesse)
         return false;
     const FtpAntwort a = m_sitzung.Befehl(QStringLiteral("SIZE ") + fort.temp);
     const std::optional<qint64> da = GroesseAusAntwort(a.code, a.text);
     if (!da || *da <= 0 || *da > groesse)
         return false;
-    fort.ab = *da;
+    const qint64 ab = ServerReste::GesendeterTeil(*herkunft, fort.quelle, *da);
+    if (ab <= 0)
+        return false;
+    fort.ab = ab;
     if (melder)
         melder(QStringLiteral("Übertragung wird bei %1 von %2 Bytes fortgesetzt")
-                   .arg(*da)
+                   .arg(ab)
                    .arg(groesse));
     return true;
+}
+
+void FtpHochladen::UeberholteResteEntfernen(const QString& ziel, const Melder& melder) {
+    const QString konto =
+        ServerReste::Konto(m_sitzung.Host(), m_sitzung.Port(), m_sitzung.Username());
+    for (const QString& rest : ServerReste::AlleFuerZiel(konto, ziel)) {
+        const std::unique_ptr<ServerReste::Unterwegs> halt =
+            ServerReste::Unterwegs::Uebernehmen(konto, rest);
+        if (!halt)
+            continue; // another upload of the same target is under way
+        try {
+            // A file already gone (550) is as good as deleted.
+            const FtpAntwort a = m_sitzung.Befehl(QStringLiteral("DELE ") + rest);
+            if (a.code / 100 == 2 || a.code == 550)
+                ServerReste::Vergessen(konto, rest);
+            else if (melder)
+                melder(QStringLiteral("Temporäre Datei ") + rest +
+                       QStringLiteral(" konnte auf dem Server nicht gelöscht werden: ") + a.text);
+        } catch (const FtpFehler& e) {
+            // Sent and checked already; the record has the next connection try again.
+            if (melder)
+                melder(QStringLiteral("Temporäre Datei ") + rest +
+                       QStringLiteral(" konnte auf dem Server nicht gelöscht werden: ") + e.text());
+            return;
+        }
+    }
 }
 
 void FtpHochladen::ResteUebernehmen(const QString& lokal, const QString& ziel,
@@ -125,11 +178,17 @@ void FtpHochladen::ResteUebernehmen(const QString& lokal, const QString& ziel,
     const QString rest = ServerReste::FuerZiel(konto, PfadVerbinden(ordner, ziel));
     if (rest.isEmpty())
         return;
+    // One that another upload (of this program or another instance) is sending stays its own.
+    std::shared_ptr<ServerReste::Unterwegs> halt = ServerReste::Unterwegs::Uebernehmen(konto, rest);
+    if (!halt)
+        return;
     const std::optional<ServerReste::Herkunft> herkunft = ServerReste::HerkunftVon(konto, rest);
     fort.temp = rest.section(u'/', -1);
     fort.rest = rest;
-    // Only a leftover beside the target, of this very local file as it is now.
-    if (herkunft && herkunft->lokal == lokal && ServerReste::Fortsetzbar(*herkunft) &&
+    fort.quelle = lokal;
+    fort.unterwegs = halt;
+    // Only a leftover beside the target, of this very local file (the original of a copy).
+    if (herkunft && herkunft->lokal == UrsprungVon(lokal).pfad &&
         rest == PfadVerbinden(ordner, fort.temp) && AnsatzFinden(herkunft->groesse, melder, fort))
         return;
     // A file already gone (550) is as good as deleted.

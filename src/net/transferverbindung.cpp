@@ -112,6 +112,8 @@ public:
             }
             typSetzen(a.typ, asciiZeile, binaerZeile);
             FtpHochladen& hochladen = FtpHochladen::Fuer(*sitzung);
+            if (!a.ursprung.isEmpty())
+                hochladen.UrsprungSetzen(a.quelle, a.ursprung, a.kennung);
             // A broken line is made anew by this connection on its own, as over one.
             hochladen.SendenWiederholt(
                 a.quelle, a.name, a.sicher, [this](const QString& text) { detail(text); },

@@ -8,6 +8,7 @@
 #include "net/ftptypen.h"
 #include "net/statusblock.h"
 #include "platform/inhaltshash.h"
+#include "platform/serverreste.h"
 
 #include <QObject>
 #include <QThread>
@@ -24,6 +25,9 @@ struct SendeAuftrag {
     QString ziel;
     FtpTransferType typ = FtpTransferType::Binaer;
     bool sicher = false;
+    // When `quelle` is a copy: the original file and what it was before it was copied.
+    QString ursprung;
+    std::optional<ServerReste::Kennung> kennung;
 };
 
 // One file to fetch: its full server path and the local file it becomes.

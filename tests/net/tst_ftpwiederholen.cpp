@@ -4,6 +4,7 @@
 // fake server.
 #include "support/testumgebung.h"
 
+#include "config/verzeichnisse.h"
 #include "net/ftpherunterladen.h"
 #include "net/ftphochladen.h"
 #include "net/ftpsitzung.h"
@@ -15,8 +16,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace tarvik;
 using namespace tarvik::test;
@@ -43,6 +50,59 @@ qint64 Empfangen(const QString& zaehler) {
 
 QStringList Reste(const FtpTestServer& server) {
     return QDir(server.wurzel()).entryList({".tarvik-*"}, QDir::Files | QDir::Hidden);
+}
+
+QString KontoVon(const FtpTestServer& server) {
+    return ServerReste::Konto(server.host(), server.port(), FtpTestServer::kBenutzer);
+}
+
+// Writes new bytes over the file's start and puts its times back to the nanosecond, as
+// `touch -r` would: size and times are as they were, only the status-change time is new.
+bool AnfangNeuSchreiben(const QString& pfad) {
+    const QByteArray name = QFile::encodeName(pfad);
+    struct stat vorher {};
+    if (::stat(name.constData(), &vorher) != 0)
+        return false;
+    QFile f(pfad);
+    if (!f.open(QIODevice::ReadWrite) || f.write(ZufallsBytes(4096, 77)) != 4096 || !f.flush())
+        return false;
+    f.close();
+    const timespec zeiten[2] = {vorher.st_atim, vorher.st_mtim};
+    struct stat nachher {};
+    return ::utimensat(AT_FDCWD, name.constData(), zeiten, 0) == 0 &&
+           ::stat(name.constData(), &nachher) == 0 && nachher.st_size == vorher.st_size &&
+           nachher.st_mtim.tv_sec == vorher.st_mtim.tv_sec &&
+           nachher.st_mtim.tv_nsec == vorher.st_mtim.tv_nsec;
+}
+
+// A safe upload of `datei` as "gross.bin" whose line breaks for good, as if the process had
+// been killed: the temporary file and its record stay.
+bool AbgebrochenHochladen(const FtpTestServer& server, const QString& datei,
+                          const QString& original = {}) {
+    FtpSitzung ftp;
+    server.anmeldedatenSetzen(ftp);
+    ftp.Verbinden();
+    FtpHochladen& h = FtpHochladen::Fuer(ftp);
+    if (!original.isEmpty())
+        h.UrsprungSetzen(datei, original, ServerReste::KennungLesen(original));
+    try {
+        h.Senden(datei, "gross.bin", true, {});
+    } catch (const FtpFehler&) {
+        return Reste(server).size() == 1 && ServerReste::Liste(KontoVon(server)).size() == 1;
+    }
+    return false;
+}
+
+// The child's part of the test across processes: holds a temporary file in flight until its
+// standard input closes or it is killed.
+int UnterwegsHalten(const char* benutzer, const char* konto, const char* pfad) {
+    UserVerzeichnis = QString::fromLocal8Bit(benutzer);
+    const ServerReste::Unterwegs unterwegs(QString::fromUtf8(konto), QString::fromUtf8(pfad));
+    std::fputs("bereit\n", stdout);
+    std::fflush(stdout);
+    while (std::fgetc(stdin) != EOF) {
+    }
+    return 0;
 }
 
 } // namespace
@@ -339,6 +399,194 @@ private slots:
         QVERIFY(!QFileInfo::exists(server.pfad("gross.bin")));
     }
 
+    // A leftover of an earlier run is continued only when the local file is provably the one
+    // whose first bytes went out; a start written anew in place with its time put back, or a
+    // record whose file values can't tell (the hashes of the part sent must), is sent again
+    // from 0. With "Kopie in Temp" the leftover belongs to the original file, not to the copy
+    // that is gone by the next run. Every way ends byte-exact.
+    void fortsetzenNurDieselbeDatei_data() {
+        QTest::addColumn<bool>("kopie");
+        QTest::addColumn<QString>("aenderung");
+        QTest::addColumn<bool>("fortgesetzt");
+        QTest::newRow("unveraendert") << false << "" << true;
+        QTest::newRow("Anfang neu, Zeit zurueck") << false << "anfang" << false;
+        QTest::newRow("Werte getaeuscht, Inhalt anders") << false << "werte" << false;
+        QTest::newRow("Kopie in Temp") << true << "" << true;
+        QTest::newRow("Kopie in Temp, Anfang neu") << true << "anfang" << false;
+    }
+    void fortsetzenNurDieselbeDatei() {
+        QFETCH(bool, kopie);
+        QFETCH(QString, aenderung);
+        QFETCH(bool, fortgesetzt);
+        const QString zaehler =
+            protokolle.filePath(QStringLiteral("dieselbe-") + QTest::currentDataTag());
+        FtpTestServer::Optionen o;
+        o.stoerungen = {QStringLiteral("--abbruch-nach=%1").arg(kHaelfte),
+                        QStringLiteral("--zaehler=") + zaehler};
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        QTemporaryDir ordner;
+        const QString original = ordner.filePath("gross.bin");
+        QVERIFY(BytesSchreiben(original, ZufallsBytes(kGross, 41)));
+        const QString kopie1 = ordner.filePath("_temp-1-1.bin"),
+                      kopie2 = ordner.filePath("_temp-1-2.bin");
+        if (kopie)
+            QVERIFY(QFile::copy(original, kopie1));
+        QVERIFY(
+            AbgebrochenHochladen(server, kopie ? kopie1 : original, kopie ? original : QString()));
+        const QString konto = KontoVon(server);
+        const QString rest = ServerReste::Liste(konto).value(0);
+        if (kopie)
+            QVERIFY(QFile::remove(kopie1));
+
+        if (!aenderung.isEmpty())
+            QVERIFY(AnfangNeuSchreiben(original));
+        if (aenderung == "werte") {
+            // A file system whose times can't tell: only the hashes of the part sent can.
+            std::optional<ServerReste::Herkunft> h = ServerReste::HerkunftVon(konto, rest);
+            QVERIFY(h && !h->punkte.isEmpty());
+            h->kennung = ServerReste::KennungLesen(original);
+            QVERIFY(ServerReste::Merken(konto, rest, *h));
+        }
+        const QByteArray inhalt = Lesen(original);
+        const std::optional<ServerReste::Kennung> vorher = ServerReste::KennungLesen(original);
+        if (kopie)
+            QVERIFY(QFile::copy(original, kopie2));
+
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        QStringList status;
+        connect(&ftp, &FtpSitzung::Status, &ftp, [&](FtpStatus, const QString& t) { status << t; });
+        ftp.Verbinden();
+        const bool bleibt = aenderung != "anfang";
+        QCOMPARE(Reste(server).size(), bleibt ? 1 : 0);
+        QCOMPARE(status.filter(QStringLiteral("bleibt auf dem Server")).size(), bleibt ? 1 : 0);
+        FtpHochladen& h = FtpHochladen::Fuer(ftp);
+        if (kopie)
+            h.UrsprungSetzen(kopie2, original, vorher);
+        QStringList meldungen;
+        h.SendenWiederholt(kopie ? kopie2 : original, "gross.bin", true,
+                           [&](const QString& t) { meldungen << t; }, {});
+        QVERIFY(Lesen(server.pfad("gross.bin")) == inhalt);
+        QVERIFY(Reste(server).isEmpty());
+        QVERIFY(ServerReste::Liste(konto).isEmpty());
+        QCOMPARE(meldungen.filter(QStringLiteral("fortgesetzt")).size(), fortgesetzt ? 1 : 0);
+        // Both runs together: about the file once when continued, else half of it more.
+        const qint64 gesendet = Empfangen(zaehler);
+        if (fortgesetzt)
+            QVERIFY2(gesendet <= kGross * 5 / 4, qPrintable(QString::number(gesendet)));
+        else
+            QVERIFY2(gesendet >= kGross + kHaelfte, qPrintable(QString::number(gesendet)));
+    }
+
+    // The same within one upload: a file whose start is written anew in place (its time put
+    // back) while the new try waits is sent again from the start, not continued.
+    void neuerVersuchNachAenderungAmAnfang() {
+        FtpTestServer::Optionen o;
+        o.stoerungen = {QStringLiteral("--abbruch-nach=%1").arg(kHaelfte)};
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        const QString datei = Datei("anfang.bin", ZufallsBytes(kGross, 49));
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        ftp.Verbinden();
+        QStringList meldungen;
+        bool geschrieben = false;
+        FtpHochladen::Fuer(ftp).SendenWiederholt(
+            datei, "gross.bin", true,
+            [&](const QString& t) {
+                meldungen << t;
+                if (t.startsWith(QStringLiteral("Verbindung unterbrochen")))
+                    geschrieben = AnfangNeuSchreiben(datei);
+            },
+            {});
+        QVERIFY(geschrieben);
+        QVERIFY(Lesen(server.pfad("gross.bin")) == Lesen(datei));
+        QVERIFY(meldungen.filter(QStringLiteral("fortgesetzt")).isEmpty());
+        QVERIFY(Reste(server).isEmpty());
+    }
+
+    // A leftover kept to continue it is named in the status list at the login, with its
+    // size; once its target is sent another way (straight, or safe without continuing), it
+    // is of no use and goes.
+    void behaltenerRestGehtNachAnderemSenden_data() {
+        QTest::addColumn<bool>("sicher");
+        QTest::newRow("direkt gesendet") << false;
+        QTest::newRow("sicher ohne Fortsetzen gesendet") << true;
+    }
+    void behaltenerRestGehtNachAnderemSenden() {
+        QFETCH(bool, sicher);
+        FtpTestServer::Optionen o;
+        o.stoerungen = {QStringLiteral("--abbruch-nach=%1").arg(kHaelfte)};
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        const QByteArray inhalt = ZufallsBytes(kGross, 43);
+        const QString datei = Datei("rest.bin", inhalt);
+        QVERIFY(AbgebrochenHochladen(server, datei));
+        const QString rest = u'/' + Reste(server).value(0);
+        const qint64 teil = QFileInfo(server.wurzel() + rest).size();
+
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        QStringList status;
+        connect(&ftp, &FtpSitzung::Status, &ftp, [&](FtpStatus, const QString& t) { status << t; });
+        ftp.Verbinden();
+        QCOMPARE(status.filter(QStringLiteral("bleibt")),
+                 QStringList{QStringLiteral("Temporäre Datei %1 (%2 Bytes) bleibt auf dem Server, "
+                                            "um die Übertragung später fortzusetzen")
+                                 .arg(rest)
+                                 .arg(teil)});
+        QCOMPARE(Reste(server).size(), 1);
+        FtpHochladen::Fuer(ftp).Senden(datei, "gross.bin", sicher, {});
+        QVERIFY(Lesen(server.pfad("gross.bin")) == inhalt);
+        QVERIFY(Reste(server).isEmpty());
+        QVERIFY(ServerReste::Liste(KontoVon(server)).isEmpty());
+    }
+
+    // Another instance of the program (a process of its own) has a temporary file in flight on
+    // the same account: this one's login cleanup and its upload of the same target leave it.
+    // Once that process is gone (killed: no cleanup of its own), the next login deletes it.
+    void restEinesAnderenProzessesBleibt() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        const QString konto = KontoVon(server);
+        const QString rest = QStringLiteral("/.tarvik-00000000000000ab.part");
+        QVERIFY(BytesSchreiben(server.wurzel() + rest, ZufallsBytes(2 << 20, 47)));
+        const QString datei = Datei("anderer.bin", ZufallsBytes(2 << 20, 48));
+        ServerReste::Herkunft h;
+        h.ziel = QStringLiteral("/gross.bin");
+        h.lokal = datei;
+        QVERIFY(ServerReste::Merken(konto, rest, h));
+
+        QProcess anderer;
+        anderer.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--unterwegs-halten"),
+                       UserVerzeichnis.isEmpty() ? UserVerzeichnisErmitteln() : UserVerzeichnis,
+                       konto, rest});
+        QVERIFY(anderer.waitForReadyRead(10000));
+        QCOMPARE(anderer.readLine().trimmed(), QByteArray("bereit"));
+
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        ftp.Verbinden();
+        QVERIFY(QFileInfo::exists(server.wurzel() + rest));
+        FtpHochladen::Fuer(ftp).SendenWiederholt(datei, "gross.bin", true, {}, {});
+        QVERIFY(Lesen(server.pfad("gross.bin")) == Lesen(datei));
+        QVERIFY(QFileInfo::exists(server.wurzel() + rest));
+        QCOMPARE(ServerReste::Liste(konto), QStringList{});
+        ftp.Trennen();
+
+        anderer.kill();
+        QVERIFY(anderer.waitForFinished(10000));
+        QCOMPARE(ServerReste::Liste(konto), QStringList{rest});
+        QStringList status;
+        connect(&ftp, &FtpSitzung::Status, &ftp, [&](FtpStatus, const QString& t) { status << t; });
+        ftp.Verbinden();
+        QVERIFY(!QFileInfo::exists(server.wurzel() + rest));
+        QCOMPARE(status.filter(QStringLiteral("Übrig gebliebene temporäre Datei")).size(), 1);
+        QVERIFY(ServerReste::Liste(konto).isEmpty());
+    }
+
     // Faults a new try can't mend end at once, with one STOR and no wait.
     void serverFehlerOhneNeuenVersuch_data() {
         QTest::addColumn<QByteArray>("antwort");
@@ -368,5 +616,15 @@ private slots:
     }
 };
 
-TARVIK_TEST_MAIN(TestFtpWiederholen)
+// The test's own main: run as "--unterwegs-halten <user folder> <account> <path>" it is the
+// other instance of the test across processes.
+int main(int argc, char** argv) {
+    if (argc == 5 && qstrcmp(argv[1], "--unterwegs-halten") == 0)
+        return UnterwegsHalten(argv[2], argv[3], argv[4]);
+    tarvik::test::UmgebungEinrichten();
+    QApplication app(argc, argv);
+    TestFtpWiederholen tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_ftpwiederholen.moc"

@@ -11,8 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace tarvik;
 using namespace tarvik::test;
@@ -24,7 +27,13 @@ private:
 
     static ServerReste::Herkunft HerkunftVon(const QString& lokal, const QString& ziel) {
         const QFileInfo info(lokal);
-        return {ziel, lokal, info.size(), info.lastModified().toMSecsSinceEpoch()};
+        ServerReste::Herkunft h;
+        h.ziel = ziel;
+        h.lokal = lokal;
+        h.groesse = info.size();
+        h.geaendert = info.lastModified().toMSecsSinceEpoch();
+        h.kennung = ServerReste::KennungLesen(lokal);
+        return h;
     }
 
 private slots:
@@ -55,7 +64,15 @@ private slots:
         QVERIFY(alt);
         QVERIFY(alt->ziel.isEmpty());
         QVERIFY(!ServerReste::Fortsetzbar(*alt));
-        const ServerReste::Herkunft h{"/www/gross.bin", "/lokal/gross.bin", 5 << 20, 1234};
+        ServerReste::Herkunft h;
+        h.ziel = "/www/gross.bin";
+        h.lokal = "/lokal/gross.bin";
+        h.groesse = 5 << 20;
+        h.geaendert = 1234;
+        h.kennung = ServerReste::Kennung{7, 8, 5 << 20, 1234'000'001, 1234'000'002};
+        InhaltsRechner r;
+        r.dazu("abc", 3);
+        h.punkte = {{1 << 20, r.ergebnis()}, {2 << 20, InhaltsHash{1, 2, true}}};
         QVERIFY(ServerReste::Merken("a@h:21", "/www/.tarvik-1.part", h));
         const std::optional<ServerReste::Herkunft> neu =
             ServerReste::HerkunftVon("a@h:21", "/www/.tarvik-1.part");
@@ -64,6 +81,11 @@ private slots:
         QCOMPARE(neu->lokal, h.lokal);
         QCOMPARE(neu->groesse, h.groesse);
         QCOMPARE(neu->geaendert, h.geaendert);
+        QVERIFY(neu->kennung == h.kennung);
+        QVERIFY(neu->punkte == h.punkte);
+        const QList<ServerReste::Pruefpunkt> mehr{{3 << 20, InhaltsHash{3, 4, true}}};
+        QVERIFY(ServerReste::PunkteMerken("a@h:21", "/www/.tarvik-1.part", mehr, false));
+        QVERIFY(ServerReste::HerkunftVon("a@h:21", "/www/.tarvik-1.part")->punkte == mehr);
         QCOMPARE(ServerReste::FuerZiel("a@h:21", "/www/gross.bin"), "/www/.tarvik-1.part");
         QVERIFY(ServerReste::FuerZiel("b@h:21", "/www/gross.bin").isEmpty());
         QVERIFY(ServerReste::FuerZiel("a@h:21", "/www/klein.bin").isEmpty());
@@ -83,6 +105,40 @@ private slots:
                  QStringList({"/www/.tarvik-2.part", "/www/.tarvik-3.part"}));
     }
 
+    // The part sent that a file still holds: the longest recorded hash of its first bytes that
+    // they still give, within the server's copy.
+    void gesendeterTeil_data() {
+        QTest::addColumn<qint64>("geaendertBei"); // -1: not changed
+        QTest::addColumn<qint64>("hoechstens");
+        QTest::addColumn<qint64>("teil");
+        constexpr qint64 M = 1 << 20;
+        QTest::newRow("ganz") << qint64(-1) << 4 * M << 3 * M;
+        QTest::newRow("Server hat weniger") << qint64(-1) << 5 * M / 2 << 2 * M;
+        QTest::newRow("hinten geaendert") << 5 * M / 2 << 4 * M << 2 * M;
+        QTest::newRow("vorn geaendert") << qint64(100) << 4 * M << qint64(0);
+    }
+    void gesendeterTeil() {
+        QFETCH(qint64, geaendertBei);
+        QFETCH(qint64, hoechstens);
+        QFETCH(qint64, teil);
+        const QByteArray inhalt = ZufallsBytes(4 << 20, 5);
+        const QString lokal = m_ordner.filePath(QStringLiteral("teil.bin"));
+        QVERIFY(BytesSchreiben(lokal, inhalt));
+        ServerReste::Herkunft h = HerkunftVon(lokal, QStringLiteral("/teil.bin"));
+        for (qint64 ab : {1 << 20, 2 << 20, 3 << 20}) {
+            InhaltsRechner r;
+            r.dazu(inhalt.constData(), ab);
+            h.punkte.append({ab, r.ergebnis()});
+        }
+        if (geaendertBei >= 0) {
+            QFile f(lokal);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(geaendertBei));
+            QVERIFY(f.putChar(char(~inhalt[geaendertBei])));
+        }
+        QCOMPARE(ServerReste::GesendeterTeil(h, lokal, hoechstens), teil);
+    }
+
     void fortsetzbar_data() {
         QTest::addColumn<QString>("aenderung");
         QTest::addColumn<bool>("fortsetzbar");
@@ -91,6 +147,9 @@ private slots:
         QTest::newRow("zeit") << "zeit" << false;
         QTest::newRow("geloescht") << "geloescht" << false;
         QTest::newRow("zu klein") << "klein" << false;
+        // Its start written anew in place, its time put back: the same size and time.
+        QTest::newRow("Anfang neu, Zeit zurueck") << "anfang" << false;
+        QTest::newRow("ersetzt, Zeit zurueck") << "ersetzt" << false;
     }
     void fortsetzbar() {
         QFETCH(QString, aenderung);
@@ -111,6 +170,27 @@ private slots:
                                   QFileDevice::FileModificationTime));
         } else if (aenderung == "geloescht") {
             QVERIFY(QFile::remove(lokal));
+        } else if (aenderung == "anfang" || aenderung == "ersetzt") {
+            const QByteArray name = QFile::encodeName(lokal);
+            struct stat vorher {};
+            QCOMPARE(::stat(name.constData(), &vorher), 0);
+            QThread::msleep(20); // a status-change time of its own on coarse clocks
+            if (aenderung == "ersetzt") {
+                QVERIFY(QFile::remove(lokal));
+                QVERIFY(BytesSchreiben(lokal, ZufallsBytes(groesse, 2)));
+            }
+            QFile f(lokal);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QCOMPARE(f.write(ZufallsBytes(4096, 3)), 4096);
+            f.close();
+            // Its times put back to the nanosecond, as `touch -r` does.
+            const timespec zeiten[2] = {vorher.st_atim, vorher.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, name.constData(), zeiten, 0), 0);
+            struct stat nachher {};
+            QCOMPARE(::stat(name.constData(), &nachher), 0);
+            QCOMPARE(nachher.st_size, vorher.st_size);
+            QCOMPARE(nachher.st_mtim.tv_nsec, vorher.st_mtim.tv_nsec);
+            QCOMPARE(nachher.st_mtim.tv_sec, vorher.st_mtim.tv_sec);
         }
         QCOMPARE(ServerReste::Fortsetzbar(h), fortsetzbar);
     }
