@@ -60,7 +60,7 @@ bool TeilDatei::anDieStelle(const QString& ziel) const {
     struct stat st {};
     struct stat alt {};
     const mode_t modus = ::lstat(nach.constData(), &alt) == 0 && S_ISREG(alt.st_mode)
-                             ? alt.st_mode & 07777
+                             ? alt.st_mode & 0777
                              : 0666 & ~Umask();
     const bool eigen = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == geraet &&
                        st.st_ino == inode && ::fchmod(fd, modus) == 0;

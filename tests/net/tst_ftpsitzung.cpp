@@ -397,6 +397,13 @@ private slots:
         Schreiben(server->pfad(QStringLiteral("dos.txt")), "a\r\nb\r\n\r\nc");
         ftp.Retr(QStringLiteral("dos.txt"), lokal + QStringLiteral("dos.txt"), false);
         QCOMPARE(Lesen(lokal + QStringLiteral("dos.txt")), QByteArray("a\nb\n\nc"));
+        // An empty file: nothing received is the file, as its size is 0 (asked in binary mode,
+        // which pyftpdlib needs for SIZE); the session stays in ASCII mode.
+        Schreiben(server->pfad(QStringLiteral("leer.txt")), {});
+        ftp.Retr(QStringLiteral("leer.txt"), lokal + QStringLiteral("leer.txt"), false);
+        QCOMPARE(Lesen(lokal + QStringLiteral("leer.txt")), QByteArray());
+        ftp.Retr(QStringLiteral("dos.txt"), lokal + QStringLiteral("dos2.txt"), false);
+        QCOMPARE(Lesen(lokal + QStringLiteral("dos2.txt")), QByteArray("a\nb\n\nc"));
         ftp.setTransferType(FtpTransferType::Binaer);
         ftp.Retr(QStringLiteral("dos.txt"), lokal + QStringLiteral("dos.txt"), true);
         QCOMPARE(Lesen(lokal + QStringLiteral("dos.txt")), QByteArray("a\r\nb\r\n\r\nc"));
