@@ -158,9 +158,10 @@ void LokaleDateienModell::Einlesen(const QString& lokalesVerzeichnis, const QStr
                       voll.append(pfad).append(eintrag.name);
                       const auto it = gesendet.constFind(voll);
                       bool neu = it == gesendet.constEnd() || it->werte != eintrag.werte;
-                      // Only files whose values changed are read, in this same pass; a
-                      // file sent while its time stamp was open is always checked.
-                      if (neu && it != gesendet.constEnd() && (inhaltsvergleich || it->offen()) &&
+                      // Only files whose values changed are read, in this same pass. A file
+                      // sent while its time stamp was open may have been written again
+                      // unseen: without the comparison it goes out once more.
+                      if (neu && it != gesendet.constEnd() && inhaltsvergleich &&
                           UploadStatus::InhaltUnveraendert(voll, eintrag.werte, *it)) {
                           neu = false;
                           auffrischen.append({voll, eintrag.werte, it->inhalt});

@@ -157,7 +157,9 @@ bool TempKopie::anlegen(const QString& quelle, const QString& ordner, const QStr
         // number, so it goes.
         QFile::remove(pfad);
         aus.setFileName(pfad);
-        if (aus.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        // Private from the start: the documents folder may be open to others.
+        if (aus.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             m_pfad = pfad;
     }
     if (!aus.isOpen())

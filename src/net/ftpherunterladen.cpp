@@ -2,15 +2,20 @@
 
 #include "net/ftpsitzung.h"
 #include "net/neuerversuch.h"
+#include "platform/teildatei.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
-#include <cstdio>
-
 namespace tarvik {
+
+namespace {
+
+QString PfadVerbinden(const QString& ordner, const QString& name) {
+    return ordner.endsWith(u'/') ? QString(ordner + name) : QString(ordner + u'/' + name);
+}
+
+} // namespace
 
 void HerunterladenWiederholt(FtpSitzung& sitzung, const QString& entfernt, const QString& lokal,
                              bool ueberschreiben, const std::function<void(const QString&)>& melder,
@@ -19,58 +24,72 @@ void HerunterladenWiederholt(FtpSitzung& sitzung, const QString& entfernt, const
         sitzung.Retr(entfernt, lokal, ueberschreiben);
         return;
     }
-    const QFileInfo info(lokal);
-    if (!ueberschreiben && info.exists())
+    if (!ueberschreiben && QFileInfo::exists(lokal))
         throw FtpFehler(QStringLiteral("Die lokale Datei %1 existiert bereits.").arg(lokal));
-    const QString teil =
-        info.dir().filePath(u'.' + info.fileName() + QStringLiteral(".tarvik-teil"));
     const QPointer<FtpSitzung> da(&sitzung); // the session may go while a call waits
-    // A path from the root needs no folder to be re-entered after a new connection.
-    const QString ordner = entfernt.startsWith(u'/')              ? QString()
-                           : !sitzung.BekannterOrdner().isEmpty() ? sitzung.BekannterOrdner()
-                                                                  : sitzung.Pwd();
+    // Fetched by its full server path: a new connection needs no folder entered again, so no
+    // try can fetch a file of the same name in the login folder. A folder the server names in
+    // no such form is entered again instead, and a try that can't enter it is a failed try.
+    QString pfad = entfernt;
+    QString ordner;
+    if (!entfernt.startsWith(u'/')) {
+        const QString hier =
+            !sitzung.BekannterOrdner().isEmpty() ? sitzung.BekannterOrdner() : sitzung.Pwd();
+        if (hier.startsWith(u'/'))
+            pfad = PfadVerbinden(hier, entfernt);
+        else
+            ordner = hier;
+    }
+    QString grund;
+    const std::optional<TeilDatei> teil = TeilDateiAnlegen(lokal, grund);
+    if (!teil)
+        throw FtpFehler(
+            QStringLiteral("Die lokale Datei %1 kann nicht angelegt werden: %2").arg(lokal, grund));
     qint64 ab = 0;
-    for (int versuch = 1;; ++versuch) {
+    for (int versuch = 0;; ++versuch) {
+        bool ansetzen = versuch > 0; // connecting again, before the transfer
         try {
-            sitzung.RetrAb(entfernt, teil, ab);
+            if (ansetzen) {
+                if (!sitzung.Verbunden())
+                    sitzung.Verbinden();
+                if (!ordner.isEmpty())
+                    sitzung.Cwd(ordner);
+                ansetzen = false;
+                // Where the server can't continue, the file comes again from the start.
+                // A continued file is checked against the server's size (SIZE).
+                const bool fortsetzbar =
+                    sitzung.Fortsetzbar() &&
+                    sitzung.Features().contains(QStringLiteral("SIZE"), Qt::CaseInsensitive);
+                const qint64 vorhanden = teil->groesse();
+                if (vorhanden < 0)
+                    throw FtpFehler(QStringLiteral("Die Teildatei %1 wurde ersetzt oder entfernt.")
+                                        .arg(teil->pfad));
+                ab = fortsetzbar ? vorhanden : 0;
+                if (ab > 0 && melder)
+                    melder(QStringLiteral("Übertragung wird bei %1 Bytes fortgesetzt").arg(ab));
+            }
+            sitzung.RetrAb(pfad, teil->pfad, ab);
             break;
         } catch (const FtpFehler& e) {
-            const bool weiter = da && versuch <= kNeueVersuche && !(abgebrochen && abgebrochen()) &&
-                                LeitungsFehler(sitzung, e);
+            // A new connection refused for good (5xx) ends it, as does any fault of the
+            // transfer that a new connection can't mend.
+            const bool heilbar = da && (ansetzen ? e.code() < 500 : LeitungsFehler(sitzung, e));
+            const bool weiter =
+                heilbar && versuch < kNeueVersuche && !(abgebrochen && abgebrochen());
             if (weiter) {
                 if (melder)
-                    melder(NeuerVersuchText(versuch));
-                if (NeuerVersuchWarten(WarteSekunden(versuch) * 1000, abgebrochen) && da) {
-                    try {
-                        if (!sitzung.Verbunden())
-                            sitzung.Verbinden();
-                        if (!ordner.isEmpty())
-                            sitzung.Cwd(ordner);
-                    } catch (const FtpFehler& neu) {
-                        if (neu.code() >= 500 || versuch == kNeueVersuche) {
-                            QFile::remove(teil);
-                            throw;
-                        }
-                    }
-                    // Where the server can't continue, the file comes again from the start.
-                    // A continued file is checked against the server's size (SIZE).
-                    const bool fortsetzbar =
-                        sitzung.Fortsetzbar() &&
-                        sitzung.Features().contains(QStringLiteral("SIZE"), Qt::CaseInsensitive);
-                    ab = fortsetzbar ? QFileInfo(teil).size() : 0;
-                    if (ab > 0 && melder)
-                        melder(QStringLiteral("Übertragung wird bei %1 Bytes fortgesetzt").arg(ab));
+                    melder(NeuerVersuchText(versuch + 1));
+                if (NeuerVersuchWarten(WarteSekunden(versuch + 1) * 1000, abgebrochen) && da)
                     continue;
-                }
             }
-            QFile::remove(teil);
+            teil->entfernen();
             throw;
         }
     }
-    // rename(2) replaces an existing file in one step: the target is never missing.
-    if (std::rename(QFile::encodeName(teil).constData(), QFile::encodeName(lokal).constData()) !=
-        0) {
-        QFile::remove(teil);
+    // Only the file received takes the target's place, in one step: the target is never
+    // missing.
+    if (!teil->anDieStelle(lokal)) {
+        teil->entfernen();
         throw FtpFehler(
             QStringLiteral("Die lokale Datei %1 kann nicht gespeichert werden.").arg(lokal));
     }

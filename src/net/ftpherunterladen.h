@@ -1,9 +1,10 @@
 #pragma once
 // Fetches one file over a line that may break. It arrives in a hidden partial file beside the
-// target ("." + name + ".tarvik-teil") and is renamed into place only when whole; a broken
-// line brings new tries as an upload's (2, 4, 8 s, a new connection in the same folder), each
-// continuing the partial file where it ends (REST + RETR, or SFTP) when the server can. Text
-// transfers change line ends and are fetched whole, without new tries.
+// target ("." + name + ".tarvik-teil-" + random digits, mode 0600, never through a link) and is
+// renamed into place only when whole; a broken line brings new tries as an upload's (a new
+// connection, the file asked for by its full server path), each continuing the partial file
+// where it ends (REST + RETR, or SFTP) when the server can. Text transfers change line ends and
+// are fetched whole, without new tries.
 #include <QString>
 
 #include <functional>

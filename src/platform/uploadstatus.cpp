@@ -349,15 +349,17 @@ struct UploadStatus::Daten {
         return rc == SQLITE_OK || rc == SQLITE_DONE;
     }
 
+    // An upload's values taken while the time stamp was open are never stored as settled:
+    // with a hash the next selection checks the content, without one the file counts as
+    // changed and goes out once more. A mark by hand stays as given.
     int speichern(Anweisung& a, const QByteArray& pfad, const DateiWerte& w,
-                  const InhaltsHash& inhalt = {}) {
+                  const InhaltsHash& inhalt = {}, bool vonHand = false) {
         a.blob(1, pfad);
         a.zahl(2, w.geraet);
         a.zahl(3, w.inode);
         a.zahl(4, w.groesse);
         a.zahl(5, w.mtimeNs);
-        // Without a hash nothing could check the content later: a mark by hand stays as given.
-        a.zahl(6, inhalt.gueltig && ZeitstempelOffen(w) ? OffeneCtime : w.ctimeNs);
+        a.zahl(6, (inhalt.gueltig || !vonHand) && ZeitstempelOffen(w) ? OffeneCtime : w.ctimeNs);
         a.hash(7, inhalt);
         const int rc = a.schritt();
         a.zuruecksetzen();
@@ -564,7 +566,7 @@ bool UploadStatus::AlsGesendetMarkieren(const QByteArray& pfad) {
     d->festschreiben();
     return d->mitWiederherstellung([&] {
         Anweisung a(d->db, SqlVonHandGesendet);
-        return a.rc() != SQLITE_OK ? a.rc() : d->speichern(a, pfad, *werte);
+        return a.rc() != SQLITE_OK ? a.rc() : d->speichern(a, pfad, *werte, {}, true);
     });
 }
 
@@ -585,7 +587,7 @@ bool UploadStatus::AlleAlsGesendetMarkieren(const QList<QByteArray>& pfade) {
                 return a.rc();
             for (const QByteArray& pfad : pfade) {
                 if (const auto werte = DateiWerteLesen(pfad)) {
-                    const int rc = d->speichern(a, pfad, *werte);
+                    const int rc = d->speichern(a, pfad, *werte, {}, true);
                     if (rc != SQLITE_DONE)
                         return rc;
                 }

@@ -51,8 +51,9 @@ inline qint64 JetztNs() {
 }
 // Whether the file could still be written within the time stamp it had when its values were
 // taken (the file system's time granularity had not passed since): a second write then leaves
-// every value as it was. Such values are stored with the bytes' hash but never as settled; the
-// next selection checks the file again by content.
+// every value as it was. An upload's such values are never stored as settled: the next
+// selection checks the file by content when it compares contents and has the hash, else the
+// file counts as changed.
 bool ZeitstempelOffen(const DateiWerte& werte);
 
 // The ctime stored for values taken while the time stamp was open (see ZeitstempelOffen): no

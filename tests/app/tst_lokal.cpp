@@ -4,6 +4,7 @@
 
 #include "app/lokaledateienmodell.h"
 #include "app/tarvikanwendung.h"
+#include "platform/inhaltshash.h"
 #include "platform/uploadstatus.h"
 
 #include <QDir>
@@ -147,6 +148,32 @@ private slots:
         UploadStatus leer(QStringLiteral(":memory:"));
         m.Einlesen(m_wurzel + "fehlt/", "*.*", true, leer);
         QCOMPARE(m.rowCount(), 0);
+    }
+
+    // A file sent while its time stamp was open may have been written again unseen: only the
+    // content comparison may find it unchanged; without it the file is new again.
+    void offenerZeitstempelOhneInhaltsvergleich_data() {
+        QTest::addColumn<bool>("inhaltsvergleich");
+        QTest::newRow("Inhaltsvergleich an") << true;
+        QTest::newRow("Inhaltsvergleich aus") << false;
+    }
+    void offenerZeitstempelOhneInhaltsvergleich() {
+        QFETCH(bool, inhaltsvergleich);
+        QTemporaryDir dir;
+        const QString w = dir.path() + "/";
+        anlegen(w + "a.htm", "abc");
+        const QByteArray pfad = QFile::encodeName(w + "a.htm");
+        UploadStatus speicher(QStringLiteral(":memory:"));
+        auto werte = speicher.ZustandLesen(pfad);
+        QVERIFY(werte);
+        werte->gelesenNs = std::max(werte->mtimeNs, werte->ctimeNs); // sent in the write's tick
+        tarvik::InhaltsRechner rechner;
+        rechner.dazu("abc", 3);
+        QVERIFY(speicher.AlsGesendetMarkieren(pfad, *werte, rechner.ergebnis()));
+        QVERIFY(speicher.ZeileLesen(pfad)->offen());
+        LokaleDateienModell m;
+        m.Einlesen(w, "*.*", true, speicher, inhaltsvergleich);
+        QCOMPARE(m.AnzahlMarkiert(), inhaltsvergleich ? 0 : 1);
     }
 
     void markierungenKommenAusDemSpeicher() {

@@ -29,6 +29,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace tarvik;
 using namespace tarvik::test;
 
@@ -177,6 +179,10 @@ private slots:
             QVERIFY(QFileInfo(pfad).fileName().startsWith(QStringLiteral("_temp")));
             QVERIFY(pfad.endsWith(QStringLiteral(".tar.gz")));
             QCOMPARE(DateiLesen(pfad), inhalt);
+            // Private from the start, as the documents folder may be open to others.
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(pfad).constData(), &st), 0);
+            QCOMPARE(st.st_mode & 07777, 0600u);
         }
         QVERIFY(!QFile::exists(pfad)); // removed in every outcome
         QCOMPARE(DateienUnter(ordner.path()), QStringList{QStringLiteral("archiv.tar.gz")});

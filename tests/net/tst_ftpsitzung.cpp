@@ -2,7 +2,9 @@
 
 #include "support/ftptestserver.h"
 #include "support/testzertifikate.h"
+#include "support/vsftpdtestserver.h"
 
+#include "net/ftpherunterladen.h"
 #include "net/ftpsitzung.h"
 
 #include <QCryptographicHash>
@@ -14,6 +16,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using tarvik::FtpFehler;
 using tarvik::FtpSitzung;
@@ -394,6 +397,13 @@ private slots:
         Schreiben(server->pfad(QStringLiteral("dos.txt")), "a\r\nb\r\n\r\nc");
         ftp.Retr(QStringLiteral("dos.txt"), lokal + QStringLiteral("dos.txt"), false);
         QCOMPARE(Lesen(lokal + QStringLiteral("dos.txt")), QByteArray("a\nb\n\nc"));
+        // An empty file: nothing received is the file, as its size is 0 (asked in binary mode,
+        // which pyftpdlib needs for SIZE); the session stays in ASCII mode.
+        Schreiben(server->pfad(QStringLiteral("leer.txt")), {});
+        ftp.Retr(QStringLiteral("leer.txt"), lokal + QStringLiteral("leer.txt"), false);
+        QCOMPARE(Lesen(lokal + QStringLiteral("leer.txt")), QByteArray());
+        ftp.Retr(QStringLiteral("dos.txt"), lokal + QStringLiteral("dos2.txt"), false);
+        QCOMPARE(Lesen(lokal + QStringLiteral("dos2.txt")), QByteArray("a\nb\n\nc"));
         ftp.setTransferType(FtpTransferType::Binaer);
         ftp.Retr(QStringLiteral("dos.txt"), lokal + QStringLiteral("dos.txt"), true);
         QCOMPARE(Lesen(lokal + QStringLiteral("dos.txt")), QByteArray("a\r\nb\r\n\r\nc"));
@@ -416,6 +426,73 @@ private slots:
             FtpFehler, ftp.Retr(QStringLiteral("fehlt.txt"), lokal + QStringLiteral("x"), true));
         QCOMPARE(QDir(lokal).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("da.txt")});
+        QVERIFY(ftp.Verbunden());
+    }
+
+    // vsftpd names the file and its size in the reply to RETR ("... for bericht (3 bytes).txt
+    // (5 bytes)."): the size is SIZE's, and a count in the name never decides it.
+    void zahlImNamenBeiVsftpd() {
+        tarvik::test::VsftpdTestServer server({});
+        if (!server.laeuft())
+            QSKIP(qPrintable(server.fehler()));
+        FtpSitzung ftp;
+        ftp.setHost(QStringLiteral("127.0.0.1"));
+        ftp.setPort(server.port());
+        ftp.setUsername(QLatin1String(tarvik::test::VsftpdTestServer::kBenutzer));
+        ftp.setPassword(QStringLiteral("tarvik@example.org"));
+        ftp.setTimeout(10000);
+        ftp.Verbinden();
+        const QString name = QStringLiteral("bericht (3 bytes).txt");
+        Schreiben(lokal + QStringLiteral("hoch.txt"), "12345");
+        ftp.Cwd(QLatin1String(tarvik::test::VsftpdTestServer::kSchreibordner));
+        ftp.Stor(lokal + QStringLiteral("hoch.txt"), name);
+        try {
+            ftp.Retr(name, lokal + name, false);
+            tarvik::HerunterladenWiederholt(ftp, name, lokal + QStringLiteral("wieder.txt"), false,
+                                            {}, {});
+        } catch (const FtpFehler& e) {
+            QFAIL(qPrintable(e.text() + u'\n' + server.protokoll()));
+        }
+        QCOMPARE(Lesen(lokal + name), QByteArray("12345"));
+        QCOMPARE(Lesen(lokal + QStringLiteral("wieder.txt")), QByteArray("12345"));
+        QVERIFY2(server.protokoll().contains(QStringLiteral("(3 bytes).txt (5 bytes)")),
+                 qPrintable(server.protokoll()));
+    }
+
+    // The partial file of a download lies where others may write: a link planted at the name
+    // it once had is never followed (the file it points to stays as it was), and the engine
+    // never writes into a link or another name of a file.
+    void teildateiFolgtKeinemLink() {
+        FtpSitzung ftp;
+        verbinden(ftp);
+        Schreiben(server->pfad(QStringLiteral("a.bin")), "vom Server");
+        const QString opfer = lokal + QStringLiteral("opfer.txt");
+        Schreiben(opfer, "fremd und wertvoll");
+        const QString alterName = lokal + QStringLiteral(".a.bin.tarvik-teil");
+        QVERIFY(QFile::link(opfer, alterName));
+        const QString ziel = lokal + QStringLiteral("a.bin");
+        tarvik::HerunterladenWiederholt(ftp, QStringLiteral("a.bin"), ziel, false, {}, {});
+        QCOMPARE(Lesen(ziel), QByteArray("vom Server"));
+        QVERIFY(!QFileInfo(ziel).isSymLink());
+        QCOMPARE(Lesen(opfer), QByteArray("fremd und wertvoll"));
+        QCOMPARE(QFileInfo(alterName).symLinkTarget(), opfer);
+        QCOMPARE(QDir(lokal).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 (QStringList{".a.bin.tarvik-teil", "a.bin", "opfer.txt"}));
+        // A file the download made gets the mode a new file gets.
+        const mode_t maske = ::umask(022);
+        ::umask(maske);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(ziel).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, 0666 & ~maske);
+
+        const QString zweiterName = lokal + QStringLiteral("zweiter-name");
+        QVERIFY(::link(QFile::encodeName(opfer).constData(),
+                       QFile::encodeName(zweiterName).constData()) == 0);
+        for (const QString& pfad : {alterName, zweiterName})
+            for (const qint64 ab : {qint64(0), qint64(4)}) {
+                QVERIFY_THROWS_EXCEPTION(FtpFehler, ftp.RetrAb(QStringLiteral("a.bin"), pfad, ab));
+                QCOMPARE(Lesen(opfer), QByteArray("fremd und wertvoll"));
+            }
         QVERIFY(ftp.Verbunden());
     }
 

@@ -344,6 +344,117 @@ private slots:
         QCOMPARE(ftp.Befehl(QStringLiteral("NOOP")).code, 200); // nothing came between
     }
 
+    // The size a download must have comes from SIZE, else from the count at the very end of
+    // the reply to RETR; a "(N bytes)" within the file's name and a count too long for 64 bits
+    // say nothing. Both ways of fetching, whole (Retr) and into a partial file (RetrAb).
+    void angekuendigteGroesse_data() {
+        QTest::addColumn<QByteArray>("features");
+        QTest::addColumn<QByteArray>("size"); // reply to SIZE; empty: not asked
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QString>("fehler"); // empty: the download succeeds
+        const QByteArray ohne(" EPSV\r\n");
+        const QByteArray mit(" EPSV\r\n SIZE\r\n");
+        QTest::newRow("Zahl im Namen und am Ende")
+            << ohne << QByteArray()
+            << QByteArray("150 Opening BINARY mode data connection for bericht (3 bytes).txt "
+                          "(5 bytes).")
+            << QString();
+        QTest::newRow("Zahl nur im Namen")
+            << ohne << QByteArray()
+            << QByteArray("150 Opening BINARY mode data connection for bericht (3 bytes).txt")
+            << QString();
+        QTest::newRow("Zahl zu lang fuer 64 Bit")
+            << ohne << QByteArray()
+            << QByteArray("150 Opening BINARY mode data connection for a.bin "
+                          "(123456789012345678901234567890 bytes).")
+            << QString();
+        QTest::newRow("SIZE vor der Zahl im Namen")
+            << mit << QByteArray("213 5")
+            << QByteArray("150 Opening BINARY mode data connection for bericht (3 bytes).txt")
+            << QString();
+        QTest::newRow("SIZE vor der Zahl am Ende")
+            << mit << QByteArray("213 5")
+            << QByteArray("150 Opening BINARY mode data connection for a.bin (3 bytes).")
+            << QString();
+        QTest::newRow("Zahl am Ende zu gross")
+            << ohne << QByteArray()
+            << QByteArray("150 Opening BINARY mode data connection for a (3 bytes).txt (7 bytes)")
+            << QStringLiteral("unvollständig: 5 von 7 Bytes");
+    }
+    void angekuendigteGroesse() {
+        QFETCH(QByteArray, features);
+        QFETCH(QByteArray, size);
+        QFETCH(QByteArray, start);
+        QFETCH(QString, fehler);
+        FtpFakeServer fake;
+        fake.anmeldung(features);
+        for (int i = 0; i < 2; ++i) {
+            if (!size.isEmpty())
+                fake.antworte("SIZE", size);
+            fake.passiv().antworte("RETR", start).daten("abcde").sende("226 Fertig.\r\n");
+        }
+        fake.antworte("NOOP", "200 Ja.");
+        FtpSitzung ftp;
+        einstellen(ftp, fake);
+        ftp.Verbinden();
+        const QString ganz = lokal + QStringLiteral("ganz.txt");
+        const QString teil = lokal + QStringLiteral("teil.txt");
+        const QString name = QStringLiteral("bericht (3 bytes).txt");
+        const QString retr = Fehler([&] { ftp.Retr(name, ganz, true); });
+        const QString retrAb = Fehler([&] { ftp.RetrAb(name, teil, 0); });
+        if (fehler.isEmpty()) {
+            QCOMPARE(retr, QStringLiteral("<kein Fehler>"));
+            QCOMPARE(retrAb, QStringLiteral("<kein Fehler>"));
+            QCOMPARE(Lesen(ganz), QByteArray("abcde"));
+            QCOMPARE(Lesen(teil), QByteArray("abcde"));
+        } else {
+            QVERIFY2(retr.contains(fehler), qPrintable(retr));
+            QVERIFY2(retrAb.contains(fehler), qPrintable(retrAb));
+            QVERIFY(!QFileInfo::exists(ganz));
+        }
+        QCOMPARE(ftp.Befehl(QStringLiteral("NOOP")).code, 200); // nothing came between
+    }
+
+    // A RETR the server declares done at once (2xx, no 150, no data connection) with no size
+    // known: nothing received is a file only when SIZE, asked now, says 0 bytes. Else it fails
+    // and the local file stays as it was.
+    void sofortFertigOhneDaten_data() {
+        QTest::addColumn<QByteArray>("size"); // reply to the SIZE asked after the transfer
+        QTest::addColumn<QString>("fehler");  // empty: an empty file arrives
+        QTest::newRow("SIZE unbekannt")
+            << QByteArray("502 Unbekannt.") << QStringLiteral("unvollständig: keine Daten");
+        QTest::newRow("SIZE nennt 5 Bytes")
+            << QByteArray("213 5") << QStringLiteral("unvollständig: 0 von 5 Bytes");
+        QTest::newRow("SIZE nennt 0 Bytes") << QByteArray("213 0") << QString();
+    }
+    void sofortFertigOhneDaten() {
+        QFETCH(QByteArray, size);
+        QFETCH(QString, fehler);
+        FtpFakeServer fake;
+        fake.anmeldung(" EPSV\r\n");
+        for (int i = 0; i < 2; ++i)
+            fake.passiv().antworte("RETR", "226 Schon fertig.").antworte("SIZE", size);
+        fake.antworte("NOOP", "200 Ja.");
+        const QString ganz = lokal + QStringLiteral("ganz.bin");
+        const QString teil = lokal + QStringLiteral("teil.bin");
+        Schreiben(ganz, "alt und wertvoll");
+        FtpSitzung ftp;
+        einstellen(ftp, fake);
+        ftp.Verbinden();
+        const QString retr = Fehler([&] { ftp.Retr(QStringLiteral("a.bin"), ganz, true); });
+        const QString retrAb = Fehler([&] { ftp.RetrAb(QStringLiteral("a.bin"), teil, 0); });
+        if (fehler.isEmpty()) {
+            QCOMPARE(retr, QStringLiteral("<kein Fehler>"));
+            QCOMPARE(retrAb, QStringLiteral("<kein Fehler>"));
+            QCOMPARE(Lesen(ganz), QByteArray());
+        } else {
+            QVERIFY2(retr.contains(fehler), qPrintable(retr));
+            QVERIFY2(retrAb.contains(fehler), qPrintable(retrAb));
+            QCOMPARE(Lesen(ganz), QByteArray("alt und wertvoll"));
+        }
+        QCOMPARE(ftp.Befehl(QStringLiteral("NOOP")).code, 200);
+    }
+
     // Bytes after "234" in the same packet came in the clear before the handshake: they are
     // never read as if they had come through TLS (here a forged login); nothing about the
     // account is sent.

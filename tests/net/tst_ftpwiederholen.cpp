@@ -8,6 +8,7 @@
 #include "net/ftpherunterladen.h"
 #include "net/ftphochladen.h"
 #include "net/ftpsitzung.h"
+#include "net/neuerversuch.h"
 #include "platform/serverreste.h"
 #include "support/ftpfakeserver.h"
 #include "support/ftprelais.h"
@@ -220,6 +221,34 @@ private slots:
             QVERIFY2(gesendet <= kGross * 5 / 4, qPrintable(QString::number(gesendet)));
         else
             QVERIFY2(gesendet >= kGross + kHaelfte, qPrintable(QString::number(gesendet)));
+    }
+
+    // A download by a name relative to the session's folder, cut at half, whose new connection
+    // could not enter that folder at first (450): the rest still comes from that folder's file,
+    // never from the login folder's file of the same name.
+    void downloadBleibtImOrdner() {
+        FtpTestServer::Optionen o;
+        o.stoerungen = QStringList{QStringLiteral("--senden-abbruch-nach=%1").arg(kHaelfte),
+                                   "--cwd-gesperrt-nach-abbruch"};
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        QVERIFY(QDir(server.wurzel()).mkdir("www"));
+        const QByteArray inhalt = ZufallsBytes(kGross, 37);
+        QVERIFY(BytesSchreiben(server.pfad("www/gross.bin"), inhalt));
+        QVERIFY(BytesSchreiben(server.pfad("gross.bin"), ZufallsBytes(kGross, 38)));
+        QTemporaryDir ziel;
+        const QString lokal = ziel.filePath("gross.bin");
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        ftp.Verbinden();
+        ftp.Cwd("www");
+        QStringList meldungen;
+        HerunterladenWiederholt(ftp, "gross.bin", lokal, true,
+                                [&](const QString& t) { meldungen << t; }, {});
+        QVERIFY(Lesen(lokal) == inhalt);
+        QCOMPARE(QDir(ziel.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"gross.bin"});
+        QCOMPARE(meldungen.filter(QStringLiteral("Verbindung unterbrochen")),
+                 QStringList{NeuerVersuchText(1)});
     }
 
     // The control connection dropped in the middle of many small files: every file arrives.

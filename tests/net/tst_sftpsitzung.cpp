@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -307,6 +308,31 @@ private slots:
         auto s = angemeldet();
         s->RetrAb(QStringLiteral("quelle.bin"), teil, ab);
         QVERIFY(Lesen(teil) == inhalt);
+    }
+
+    // A download's partial file is never written through a link or another name of a file:
+    // the file they point to stays as it was.
+    void herunterladenNieDurchEinenLink_data() {
+        QTest::addColumn<bool>("link"); // else a second name (hard link)
+        QTest::addColumn<qint64>("ab");
+        QTest::newRow("Link, von vorn") << true << qint64(0);
+        QTest::newRow("Link, fortgesetzt") << true << qint64(4);
+        QTest::newRow("zweiter Name, von vorn") << false << qint64(0);
+    }
+    void herunterladenNieDurchEinenLink() {
+        QFETCH(bool, link);
+        QFETCH(qint64, ab);
+        QVERIFY(BytesSchreiben(ordner + QStringLiteral("/quelle.bin"), "vom Server"));
+        QTemporaryDir lokal;
+        const QString opfer = lokal.filePath(QStringLiteral("opfer"));
+        QVERIFY(BytesSchreiben(opfer, "fremd"));
+        const QString teil = lokal.filePath(QStringLiteral("teil.bin"));
+        QVERIFY(link ? QFile::link(opfer, teil)
+                     : ::link(QFile::encodeName(opfer).constData(),
+                              QFile::encodeName(teil).constData()) == 0);
+        auto s = angemeldet();
+        QVERIFY_THROWS_EXCEPTION(FtpFehler, s->RetrAb(QStringLiteral("quelle.bin"), teil, ab));
+        QCOMPARE(Lesen(opfer), QByteArray("fremd"));
     }
 
     void asciiZeilenenden() {

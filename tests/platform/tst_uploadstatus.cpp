@@ -24,6 +24,13 @@ QByteArray schreiben(const QString& pfad, const QByteArray& inhalt) {
     return QFile::encodeName(pfad);
 }
 
+// The values as read a while after the file's last write: settled, no longer in its tick.
+tarvik::DateiWerte Spaeter(const std::optional<tarvik::DateiWerte>& werte) {
+    tarvik::DateiWerte w = werte.value_or(tarvik::DateiWerte{});
+    w.gelesenNs = std::max(w.mtimeNs, w.ctimeNs) + 5'000'000'000;
+    return w;
+}
+
 } // namespace
 
 class TestUploadStatus : public QObject {
@@ -89,8 +96,8 @@ private slots:
         UploadStatus anderer(db);
         speicher->SammelnBeginnen();
         speicher->SammelnBeginnen(); // a nested run gathers into the same transaction
-        QVERIFY(speicher->AlsGesendetMarkieren(a, *speicher->ZustandLesen(a)));
-        QVERIFY(speicher->AlsGesendetMarkieren(b, *speicher->ZustandLesen(b)));
+        QVERIFY(speicher->AlsGesendetMarkieren(a, Spaeter(speicher->ZustandLesen(a))));
+        QVERIFY(speicher->AlsGesendetMarkieren(b, Spaeter(speicher->ZustandLesen(b))));
         QVERIFY(!speicher->ArchivBitGesetzt(a));
         QVERIFY(anderer.ArchivBitGesetzt(a));
         speicher->FaelligFestschreiben(); // not a second old yet
@@ -110,14 +117,14 @@ private slots:
         if (!speicher)
             return;
         // The outer run still gathers; once it ends, every mark is written at once.
-        QVERIFY(speicher->AlsGesendetMarkieren(c, *speicher->ZustandLesen(c)));
+        QVERIFY(speicher->AlsGesendetMarkieren(c, Spaeter(speicher->ZustandLesen(c))));
         QVERIFY(anderer.ArchivBitGesetzt(c));
         QVERIFY(speicher->Festschreiben());
         QVERIFY(!anderer.ArchivBitGesetzt(c));
         if (schluss == 1) // the inner run's end is still open
             QVERIFY(speicher->Festschreiben());
         const QByteArray d = schreiben(dir.filePath("d.txt"), "d");
-        QVERIFY(speicher->AlsGesendetMarkieren(d, *speicher->ZustandLesen(d)));
+        QVERIFY(speicher->AlsGesendetMarkieren(d, Spaeter(speicher->ZustandLesen(d))));
         QVERIFY(!anderer.ArchivBitGesetzt(d));
     }
 
@@ -131,14 +138,14 @@ private slots:
         UploadStatus speicher(db);
         UploadStatus anderer(db);
         speicher.SammelnBeginnen();
-        QVERIFY(speicher.AlsGesendetMarkieren(a, *speicher.ZustandLesen(a)));
+        QVERIFY(speicher.AlsGesendetMarkieren(a, Spaeter(speicher.ZustandLesen(a))));
         QTest::qWait(1100);
         QVERIFY(anderer.ArchivBitGesetzt(a));
         speicher.FaelligFestschreiben();
         QVERIFY(!anderer.ArchivBitGesetzt(a));
-        QVERIFY(speicher.AlsGesendetMarkieren(b, *speicher.ZustandLesen(b)));
+        QVERIFY(speicher.AlsGesendetMarkieren(b, Spaeter(speicher.ZustandLesen(b))));
         QTest::qWait(1100);
-        QVERIFY(speicher.AlsGesendetMarkieren(a, *speicher.ZustandLesen(a)));
+        QVERIFY(speicher.AlsGesendetMarkieren(a, Spaeter(speicher.ZustandLesen(a))));
         QVERIFY(!anderer.ArchivBitGesetzt(b));
         speicher.Festschreiben();
     }
@@ -310,6 +317,27 @@ private slots:
                                        *werte));
     }
 
+    // Without a hash nothing can check the content later: an upload's values taken in the
+    // write's tick make the file count as changed, so it goes out once more. A mark by hand
+    // stays as given.
+    void gesendetImSelbenTaktOhneHashGiltAlsGeaendert() {
+        QTemporaryDir dir;
+        UploadStatus speicher(dir.filePath("tarvik.db"));
+        const QByteArray datei = schreiben(dir.filePath("t.txt"), "abcdef");
+        auto werte = speicher.ZustandLesen(datei);
+        QVERIFY(werte);
+        werte->gelesenNs = std::max(werte->mtimeNs, werte->ctimeNs); // read in the write's tick
+        QVERIFY(speicher.AlsGesendetMarkieren(datei, *werte));
+        QVERIFY(speicher.ZeileLesen(datei)->offen());
+        QVERIFY(!UploadStatus::Gesendet(speicher.BaumLesen(QFile::encodeName(dir.path())), datei,
+                                        *werte));
+        QVERIFY(speicher.ArchivBitGesetzt(datei));
+
+        QVERIFY(speicher.AlsGesendetMarkieren(datei));
+        QVERIFY(!speicher.ZeileLesen(datei)->offen());
+        QVERIFY(!speicher.ArchivBitGesetzt(datei));
+    }
+
     void speicherOhneInhaltsspalteWirdErweitert() {
         QTemporaryDir dir;
         const QString db = dir.filePath("tarvik.db");
@@ -359,7 +387,7 @@ private slots:
         UploadStatus speicher(db);
         UploadStatus anderer(db);
         speicher.SammelnBeginnen();
-        QVERIFY(speicher.AlsGesendetMarkieren(a, *speicher.ZustandLesen(a), {}, ziel,
+        QVERIFY(speicher.AlsGesendetMarkieren(a, Spaeter(speicher.ZustandLesen(a)), {}, ziel,
                                               QStringLiteral("/web/ä b.txt")));
         QVERIFY(anderer.ServerDateienLesen(ziel).isEmpty());
         QVERIFY(anderer.ArchivBitGesetzt(a));

@@ -29,6 +29,8 @@ Options for broken lines (plain FTP at full speed):
                    one a line
   --senden-abbruch-nach=N  the first download that has sent N bytes has its control connection
                    dropped (once per server)
+  --cwd-gesperrt-nach-abbruch  with --senden-abbruch-nach: the first CWD after the line was
+                   dropped gets "450" (a folder briefly locked)
   --verschlucken    a SIZE that comes while a data connection is still open gets no reply (a
                    server that drops commands sent during a transfer)
   --max-pro-adresse=N  at most N connections from one address; more get "421 Too many
@@ -107,6 +109,11 @@ class Handler(Basis):
         if "log" in options:
             with open(options["log"], "a") as log:
                 log.write(("PASS ****" if cmd == "PASS" else line) + "\n")
+        if (cmd == "CWD" and "cwd-gesperrt-nach-abbruch" in options and stoerung["abgebrochen"]
+                and not stoerung["cwd-gesperrt"]):
+            stoerung["cwd-gesperrt"] = True
+            self.respond("450 Ordner gerade gesperrt.")
+            return
         if cmd == "SIZE" and "verschlucken" in options and self.data_channel is not None:
             return
         if cmd == "STOR" and "steuerung-kappen" in options and not stoerung["gekappt"]:
@@ -123,7 +130,7 @@ class Handler(Basis):
         super().on_login(username)
 
 
-stoerung = {"stor": 0, "gekappt": False, "abgebrochen": False}
+stoerung = {"stor": 0, "gekappt": False, "abgebrochen": False, "cwd-gesperrt": False}
 
 
 if tls:

@@ -6,6 +6,7 @@
 #include "net/ftp/ftpintern.h"
 #include "net/ftppruefung.h"
 #include "net/ftpzeilenenden.h"
+#include "platform/teildatei.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -45,6 +46,30 @@ qint64 Ungesendet(QTcpSocket& s) {
     if (ioctl(deskriptor, SIOCOUTQ, &schlange) == 0)
         n += schlange;
     return n;
+}
+
+// The byte count a reply to RETR may end with ("... for a.bin (5 bytes)."). Only at its very
+// end: the file's name comes before it and may hold such a text itself. A count that does not
+// parse (too long for 64 bits) says nothing.
+std::optional<qint64> AngekuendigteGroesse(const QString& antwort) {
+    static const QRegularExpression amEnde(QStringLiteral("\\((\\d+) [Bb]ytes\\)\\.?\\s*$"));
+    const auto m = amEnde.match(antwort);
+    bool ok = false;
+    const qint64 n = m.hasMatch() ? m.captured(1).toLongLong(&ok) : 0;
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+// Nothing arrived and no size was known, as from a server that declares a transfer done at
+// once: only a size of 0 (the reply to SIZE asked now) makes that the file.
+void NichtsEmpfangenPruefen(const QString& entfernt, const FtpAntwort& groesse) {
+    const std::optional<qint64> n = GroesseAusAntwort(groesse.code, groesse.text);
+    if (!n)
+        throw FtpFehler(
+            QStringLiteral("Die Datei %1 ist unvollständig: keine Daten empfangen.").arg(entfernt));
+    if (*n != 0)
+        throw FtpFehler(QStringLiteral("Die Datei %1 ist unvollständig: 0 von %2 Bytes empfangen.")
+                            .arg(entfernt)
+                            .arg(*n));
 }
 
 // At the end of an upload the last bytes are followed on the wire until no more than this is
@@ -357,8 +382,9 @@ void FtpMaschine::retr(const QString& entfernt, const QString& lokal, bool ueber
         throw FtpFehler(QStringLiteral("Die lokale Datei %1 kann nicht angelegt werden: %2")
                             .arg(lokal, ziel.errorString()));
     const bool ascii = m_typ == FtpTransferType::Ascii;
-    // The size the file must have: asked before (SIZE, where offered) or announced in the reply
-    // to RETR. In ASCII mode line ends change the count, so only binary transfers are held to it.
+    // The size the file must have: asked before (SIZE, where offered) or else announced at the
+    // end of the reply to RETR. In ASCII mode line ends change the count, so only binary
+    // transfers are held to it.
     std::optional<qint64> erwartet;
     const bool sizeDa = std::any_of(m_features.begin(), m_features.end(), [](const QString& f) {
         return f.compare(QLatin1String("SIZE"), Qt::CaseInsensitive) == 0;
@@ -369,10 +395,8 @@ void FtpMaschine::retr(const QString& entfernt, const QString& lokal, bool ueber
     }
     Datenkanal kanal;
     const FtpAntwort start = datenStarten(QStringLiteral("RETR ") + entfernt, kanal);
-    static const QRegularExpression groesse(QStringLiteral("\\((\\d+) [Bb]ytes\\)"));
-    const auto m = groesse.match(start.text);
-    if (m.hasMatch())
-        erwartet = m.captured(1).toLongLong();
+    if (!erwartet)
+        erwartet = AngekuendigteGroesse(start.text);
     status(FtpStatus::Uebertragung, QStringLiteral("Übertragung gestartet: %1").arg(entfernt));
     {
         Fortschritt fortschritt(m_rueck, FtpWorkMode::Lesen, erwartet.value_or(0));
@@ -393,6 +417,15 @@ void FtpMaschine::retr(const QString& entfernt, const QString& lokal, bool ueber
             fortschritt.dazu(n);
         });
         datenAbschliessen(kanal);
+        if (fortschritt.anzahl() == 0 && !erwartet) {
+            // Many servers refuse SIZE in ASCII mode; a count of 0 is the same in both.
+            if (ascii)
+                ausfuehren(QStringLiteral("TYPE I"));
+            const FtpAntwort groesse = ausfuehren(QStringLiteral("SIZE ") + entfernt);
+            if (ascii)
+                erwarte(QStringLiteral("TYPE A"));
+            NichtsEmpfangenPruefen(entfernt, groesse);
+        }
         if (!ascii && erwartet && *erwartet != fortschritt.anzahl()) {
             const QString grund =
                 QStringLiteral("Die Datei %1 ist unvollständig: %2 von %3 Bytes empfangen.")
@@ -418,15 +451,14 @@ void FtpMaschine::retrAb(const QString& entfernt, const QString& lokal, qint64 a
     pruefeText(entfernt, QStringLiteral("Der Dateiname"));
     if (m_typ == FtpTransferType::Ascii)
         throw FtpFehler(QStringLiteral("Eine Textübertragung kann nicht fortgesetzt werden."));
-    QFile ziel(lokal);
-    if (ab > 0 && ziel.size() != ab)
-        throw FtpFehler(
-            QStringLiteral("Die lokale Datei %1 hat nicht %2 Bytes.").arg(lokal).arg(ab));
-    if (!ziel.open(ab > 0 ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
-        throw FtpFehler(QStringLiteral("Die lokale Datei %1 kann nicht angelegt werden: %2")
-                            .arg(lokal, ziel.errorString()));
-    // The size the whole file must have: asked before (SIZE, where offered) or announced in
-    // the reply to RETR. A continued file needs the first.
+    // The partial file lies where others may write: never followed through a link, never a
+    // foreign file emptied.
+    QFile ziel;
+    if (QString grund; !TeilDateiOeffnen(ziel, lokal, ab, grund))
+        throw FtpFehler(QStringLiteral("Die lokale Datei %1 kann nicht beschrieben werden: %2")
+                            .arg(lokal, grund));
+    // The size the whole file must have: asked before (SIZE, where offered) or else announced
+    // at the end of the reply to RETR. A continued file needs the first.
     std::optional<qint64> erwartet;
     if (std::any_of(m_features.begin(), m_features.end(), [](const QString& f) {
             return f.compare(QLatin1String("SIZE"), Qt::CaseInsensitive) == 0;
@@ -440,10 +472,8 @@ void FtpMaschine::retrAb(const QString& entfernt, const QString& lokal, qint64 a
                             .arg(entfernt));
     Datenkanal kanal;
     const FtpAntwort start = datenStarten(QStringLiteral("RETR ") + entfernt, kanal, true, ab);
-    static const QRegularExpression angekuendigt(QStringLiteral("\\((\\d+) [Bb]ytes\\)"));
-    const auto m = angekuendigt.match(start.text);
-    if (!erwartet && m.hasMatch())
-        erwartet = m.captured(1).toLongLong();
+    if (!erwartet)
+        erwartet = AngekuendigteGroesse(start.text);
     status(FtpStatus::Uebertragung, QStringLiteral("Übertragung gestartet: %1").arg(entfernt));
     {
         Fortschritt fortschritt(m_rueck, FtpWorkMode::Lesen, erwartet.value_or(ab) - ab);
@@ -457,6 +487,8 @@ void FtpMaschine::retrAb(const QString& entfernt, const QString& lokal, qint64 a
         if (!ziel.flush())
             throw FtpFehler(QStringLiteral("Schreibfehler in der lokalen Datei %1: %2")
                                 .arg(lokal, ziel.errorString()));
+        if (ab == 0 && fortschritt.anzahl() == 0 && !erwartet)
+            NichtsEmpfangenPruefen(entfernt, ausfuehren(QStringLiteral("SIZE ") + entfernt));
         if (erwartet && ab + fortschritt.anzahl() != *erwartet)
             throw FtpFehler(QStringLiteral("Die Datei %1 ist unvollständig: %2 von %3 Bytes "
                                            "empfangen.")

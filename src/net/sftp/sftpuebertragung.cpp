@@ -1,5 +1,6 @@
 // SftpMaschine: upload and download of whole files, binary.
 #include "net/sftp/sftpkanal.h"
+#include "platform/teildatei.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -57,18 +58,25 @@ void SftpMaschine::herunterladen(const QString& entfernt, const QString& lokal,
         sftpFehler(QStringLiteral("Größe von %1 unbekannt").arg(entfernt));
     const qint64 gesamt = qint64(a->size);
     const qint64 anfang = ab.value_or(0);
-    std::unique_ptr<QFileDevice> geraet;
-    if (ab)
-        geraet = std::make_unique<QFile>(lokal);
-    else
-        geraet = std::make_unique<QSaveFile>(lokal);
-    QFileDevice& ziel = *geraet;
-    if (anfang > 0 && (ziel.size() != anfang || anfang > gesamt))
+    if (anfang > gesamt)
         throw FtpFehler(
             QStringLiteral("%1 passt nicht zu %2 (%3 Bytes).").arg(lokal, entfernt).arg(anfang));
-    if (!ziel.open(anfang > 0 ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
-        throw FtpFehler(
-            QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(lokal, ziel.errorString()));
+    std::unique_ptr<QFileDevice> geraet;
+    if (ab) {
+        // A partial file, where others may write: never followed through a link, never a
+        // foreign file emptied.
+        auto teil = std::make_unique<QFile>();
+        if (QString grund; !TeilDateiOeffnen(*teil, lokal, anfang, grund))
+            throw FtpFehler(
+                QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(lokal, grund));
+        geraet = std::move(teil);
+    } else {
+        geraet = std::make_unique<QSaveFile>(lokal);
+        if (!geraet->open(QIODevice::WriteOnly))
+            throw FtpFehler(QStringLiteral("%1 kann nicht geschrieben werden: %2")
+                                .arg(lokal, geraet->errorString()));
+    }
+    QFileDevice& ziel = *geraet;
     if (anfang > 0 && sftp_seek64(datei.get(), quint64(anfang)) != 0)
         sftpFehler(QStringLiteral("%1 kann nicht gelesen werden").arg(entfernt));
     auto* sicher = qobject_cast<QSaveFile*>(geraet.get());
