@@ -65,23 +65,9 @@ void FtpHochladen::NeuAnsetzen(const QString& lokal, const QString& ordner, bool
                                bool unveraendert, const Melder& melder, Fortsetzung& fort) {
     const QString konto =
         ServerReste::Konto(m_sitzung.Host(), m_sitzung.Port(), m_sitzung.Username());
-    if (!m_sitzung.Verbunden()) {
-        // The new connection deletes recorded leftovers: the kept file is taken out of the
-        // record while it connects, and put back whatever happens.
-        const std::optional<ServerReste::Herkunft> herkunft =
-            fort.temp.isEmpty() ? std::nullopt : ServerReste::HerkunftVon(konto, fort.rest);
-        if (herkunft)
-            ServerReste::Vergessen(konto, fort.rest);
-        try {
-            m_sitzung.Verbinden();
-        } catch (...) {
-            if (herkunft)
-                ServerReste::Merken(konto, fort.rest, *herkunft);
-            throw;
-        }
-        if (herkunft)
-            ServerReste::Merken(konto, fort.rest, *herkunft);
-    }
+    // The kept file stays in flight (fort.unterwegs) while the new connection cleans up.
+    if (!m_sitzung.Verbunden())
+        m_sitzung.Verbinden();
     // Nothing goes out before the session stands in the target's folder again: a new
     // connection stands in the login folder, often the public one.
     try {
