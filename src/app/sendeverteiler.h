@@ -23,6 +23,9 @@ class TF_Uploader;
 
 class SendeVerteiler {
 public:
+    // How long after their start the end of a run waits for further logins still under way.
+    static constexpr int AnmeldeFristMs = 5000;
+
     // `verbindungen`: the project's number of connections (2..8), connection 1 included.
     SendeVerteiler(TF_Uploader& fenster, QObject* sender, int verbindungen);
     ~SendeVerteiler();
@@ -68,6 +71,7 @@ private:
     void sammeln();
     void verbindungenStarten(int weitere);
     void verbunden(int k, const VerbindenErgebnis& e);
+    void grenzeMelden();
     void ordnerAnlegen();
     int dateiNehmen();
     void verteilen();
@@ -90,11 +94,14 @@ private:
     int m_bereit = 0;       // folders [0, m_bereit) are there on the server
     int m_ordnerZeiger = 0; // first ready folder that may still hold files
     std::vector<Kanal> m_kanaele;
-    int m_verbindenOffen = 0;    // connections still logging in
-    bool m_abgelehnt = false;    // the server refused a connection
-    bool m_fehler = false;       // a file failed on a further connection
-    bool m_abbruch = false;      // the user aborted
-    bool m_ordnerFehler = false; // a server folder could not be reached or created
+    int m_verbindenOffen = 0;      // connections still logging in
+    int m_abgelehnt = 0;           // connections the server refused
+    bool m_grenzeGemeldet = false; // the line naming the server's limit is written
+    QElapsedTimer m_anmeldung;     // since the further logins began
+    bool m_fehler = false;         // a file failed on a further connection, or its login
+                                   // met a certificate or host key it cannot trust
+    bool m_abbruch = false;        // the user aborted
+    bool m_ordnerFehler = false;   // a server folder could not be reached or created
     qint64* m_rest = nullptr;
     qint64* m_restBytes = nullptr;
     WarteSchleife m_warten;

@@ -46,6 +46,9 @@ struct VerbindenErgebnis {
     bool verbunden = false;
     int code = 0;   // the server's reply code of a refusal (421, 530 ...), else 0
     QString fehler; // why the connection could not be made
+    // The certificate or host key could not be trusted: not a limit of the server but a
+    // possible man in the middle. Nothing about the account was sent.
+    bool vertrauen = false;
     StatusBlock zeilen;
 };
 
