@@ -23,9 +23,6 @@ class TF_Uploader;
 
 class SendeVerteiler {
 public:
-    // How long after their start the end of a run waits for further logins still under way.
-    static constexpr int AnmeldeFristMs = 5000;
-
     // `verbindungen`: the project's number of connections (2..8), connection 1 included.
     SendeVerteiler(TF_Uploader& fenster, QObject* sender, int verbindungen);
     ~SendeVerteiler();

@@ -64,6 +64,7 @@ private:
     };
 
     void verbunden(int k, const VerbindenErgebnis& e);
+    void grenzeMelden(Block& block);
     void verteilen();
     void starten(int k, const Auftrag& a);
     void fertig(int k, const Auftrag& a, const TransferErgebnis& e);
@@ -85,7 +86,10 @@ private:
     std::vector<Kanal> m_kanaele; // [0] is the window's session
     std::deque<Auftrag> m_auftraege;
     int m_verbindenOffen = 0;
-    bool m_abgelehnt = false;
+    int m_abgelehnt = 0;             // connections the server refused
+    bool m_grenzeGemeldet = false;   // the line naming the server's limit is written
+    bool m_vertrauensFehler = false; // a further connection met an untrusted certificate
+    QElapsedTimer m_anmeldung;       // since the further logins began
     bool m_abbruch = false;
     bool m_eigen = false; // the window's session moves a file
     QList<Block> m_zurueck;

@@ -52,6 +52,12 @@ struct VerbindenErgebnis {
     StatusBlock zeilen;
 };
 
+// How long after their start the end of a transfer over several connections waits for further
+// logins still under way: long enough for a login on a slow line to answer, so that a refusal
+// or a certificate that can't be trusted is still known; short enough that one that hangs
+// holds up little.
+inline constexpr int AnmeldeFristMs = 3000;
+
 class TransferVerbindung : public QObject {
     Q_OBJECT
 public:
