@@ -3,7 +3,9 @@
 // others are TransferVerbindung objects opened for the run. On the window's thread it hands out
 // the marked files, has connection 1 create the server folders before their files are handed
 // out, writes each file's status lines as one block when it is done, records each file as sent
-// once its upload is confirmed, and shows the progress of the whole run.
+// once its upload is confirmed, and shows the progress of the whole run. A server that refuses
+// further connections lowers their number; one whose certificate or host key a further
+// connection can't trust fails the run.
 #include "app/sendeziel.h"
 #include "net/transferverbindung.h"
 #include "net/warteschleife.h"

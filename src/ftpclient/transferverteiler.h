@@ -3,7 +3,8 @@
 // window's own session walks the folders (creates them on the server, lists them) and hands
 // each file to a further connection as soon as it is known; once the walk is done it takes
 // files itself like the others. Each file's lines come as one block when it is done, never
-// mixed with another file's; the progress bar and the speed show the whole transfer.
+// mixed with another file's; the progress bar and the speed show the whole transfer. A
+// certificate or host key a further connection can't trust fails the transfer.
 #include "net/transferverbindung.h"
 #include "net/warteschleife.h"
 
