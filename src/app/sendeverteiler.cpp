@@ -74,6 +74,7 @@ void SendeVerteiler::sammeln() {
 void SendeVerteiler::verbindungenStarten(int weitere) {
     m_kanaele.resize(size_t(1 + weitere));
     m_kanaele[0].offen = true;
+    m_anmeldung.start();
     const QString fingerabdruck = m_fenster.IdFTP1->AngenommenerFingerabdruck();
     for (int k = 1; k <= weitere; ++k) {
         Kanal& c = m_kanaele[size_t(k)];
@@ -97,23 +98,35 @@ void SendeVerteiler::verbunden(int k, const VerbindenErgebnis& e) {
     StatusBlock zeilen = e.zeilen;
     if (e.verbunden) {
         c.offen = true;
+    } else if (e.vertrauen) {
+        // Another certificate or host key than the first connection's: a possible man in the
+        // middle, never a limit. The run fails with the message the first connection would
+        // give; nothing about the account went over this connection and no file does.
+        zeilen.append({StatusZeile::Detail, e.fehler});
+        m_fehler = true;
     } else {
         // A server that takes fewer connections (421 at connect, "530 too many connections",
         // a reset during login) is no failure: the run goes on with the connections it has.
         if (!e.fehler.isEmpty())
             zeilen.append({StatusZeile::Detail, e.fehler});
-        m_abgelehnt = true;
+        ++m_abgelehnt;
     }
     m_fenster.StatusBlockSchreiben(zeilen);
-    if (m_verbindenOffen == 0 && m_abgelehnt) {
-        int offen = 0;
-        for (const Kanal& kanal : m_kanaele)
-            offen += kanal.offen ? 1 : 0;
-        zeile(QStringLiteral("Server erlaubt nur ") + QString::number(offen) +
-              QStringLiteral(" gleichzeitige Verbindungen"));
-    }
+    if (m_verbindenOffen == 0)
+        grenzeMelden();
     verteilen();
     m_warten.wecken();
+}
+
+void SendeVerteiler::grenzeMelden() {
+    // Once, when the number is known: every login has answered, or the run's wait for them
+    // is over. Those still under way then were not refused.
+    if (m_abgelehnt == 0 || m_grenzeGemeldet)
+        return;
+    m_grenzeGemeldet = true;
+    zeile(QStringLiteral("Server erlaubt nur ") +
+          QString::number(int(m_kanaele.size()) - m_abgelehnt) +
+          QStringLiteral(" gleichzeitige Verbindungen"));
 }
 
 int SendeVerteiler::dateiNehmen() {
@@ -302,6 +315,13 @@ void SendeVerteiler::Senden(qint64& rest, qint64& restBytes) {
     // temporary files on the server are deleted by the safe upload itself.
     while (inFlug())
         m_warten.warten();
+    // A short run can be over before the further logins answer: they get a few seconds from
+    // their start, so that a refusal is still named and a certificate or host key that can't
+    // be trusted still fails the run. One that hangs holds up the end no longer than that.
+    while (m_verbindenOffen > 0 && m_anmeldung.elapsed() < AnmeldeFristMs && !m_abbruch &&
+           !m_fenster.Abgebrochen && !m_fenster.ProgrammBeendet)
+        m_warten.warten();
+    grenzeMelden();
     if (m_fehler || m_abbruch || m_ordnerFehler)
         m_fenster.Abgebrochen = true;
 }

@@ -3,7 +3,9 @@
 // others are TransferVerbindung objects opened for the run. On the window's thread it hands out
 // the marked files, has connection 1 create the server folders before their files are handed
 // out, writes each file's status lines as one block when it is done, records each file as sent
-// once its upload is confirmed, and shows the progress of the whole run.
+// once its upload is confirmed, and shows the progress of the whole run. A server that refuses
+// further connections lowers their number; one whose certificate or host key a further
+// connection can't trust fails the run.
 #include "app/sendeziel.h"
 #include "net/transferverbindung.h"
 #include "net/warteschleife.h"
@@ -68,6 +70,7 @@ private:
     void sammeln();
     void verbindungenStarten(int weitere);
     void verbunden(int k, const VerbindenErgebnis& e);
+    void grenzeMelden();
     void ordnerAnlegen();
     int dateiNehmen();
     void verteilen();
@@ -90,11 +93,14 @@ private:
     int m_bereit = 0;       // folders [0, m_bereit) are there on the server
     int m_ordnerZeiger = 0; // first ready folder that may still hold files
     std::vector<Kanal> m_kanaele;
-    int m_verbindenOffen = 0;    // connections still logging in
-    bool m_abgelehnt = false;    // the server refused a connection
-    bool m_fehler = false;       // a file failed on a further connection
-    bool m_abbruch = false;      // the user aborted
-    bool m_ordnerFehler = false; // a server folder could not be reached or created
+    int m_verbindenOffen = 0;      // connections still logging in
+    int m_abgelehnt = 0;           // connections the server refused
+    bool m_grenzeGemeldet = false; // the line naming the server's limit is written
+    QElapsedTimer m_anmeldung;     // since the further logins began
+    bool m_fehler = false;         // a file failed on a further connection, or its login
+                                   // met a certificate or host key it cannot trust
+    bool m_abbruch = false;        // the user aborted
+    bool m_ordnerFehler = false;   // a server folder could not be reached or created
     qint64* m_rest = nullptr;
     qint64* m_restBytes = nullptr;
     WarteSchleife m_warten;

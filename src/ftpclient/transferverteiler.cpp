@@ -37,6 +37,7 @@ TransferVerteiler::TransferVerteiler(TF_FTP& fenster, int weitere) : m_fenster(f
     m_fenster.Verteiler = this;
     m_kanaele.resize(size_t(1 + weitere));
     m_kanaele[0].offen = true;
+    m_anmeldung.start();
     FtpSitzung& eigene = *m_fenster.IdFTP2;
     const TProjektDaten projekt = ProjektDerSitzung(eigene);
     for (int k = 1; k <= weitere; ++k) {
@@ -94,23 +95,37 @@ void TransferVerteiler::verbunden(int k, const VerbindenErgebnis& e) {
         block.append({z.text, TF_FTP::Schwarz()});
     if (e.verbunden) {
         c.offen = true;
+    } else if (e.vertrauen) {
+        // Another certificate or host key than the window's session met: a possible man in
+        // the middle, never a limit. The transfer stops with the message the window's own
+        // connect would give; no file goes over this connection, none starts any more.
+        block.append({e.fehler, TF_FTP::Rot()});
+        m_vertrauensFehler = true;
+        m_fenster.Abgebrochen = true; // the folder walk stops as well
     } else {
         // A server that takes fewer connections (421, "530 too many connections", a reset
         // during login) is no failure: the transfer goes on with the connections it has.
         if (!e.fehler.isEmpty())
             block.append({e.fehler, TF_FTP::Blau()});
-        m_abgelehnt = true;
+        ++m_abgelehnt;
     }
-    if (m_verbindenOffen == 0 && m_abgelehnt) {
-        const auto offen = std::count_if(m_kanaele.begin(), m_kanaele.end(),
-                                         [](const Kanal& kanal) { return kanal.offen; });
-        block.append({QStringLiteral("Server erlaubt nur ") + QString::number(offen) +
-                          QStringLiteral(" gleichzeitige Verbindungen"),
-                      TF_FTP::Blau()});
-    }
+    if (m_verbindenOffen == 0)
+        grenzeMelden(block);
     schreiben(block);
     verteilen();
     m_warten.wecken();
+}
+
+void TransferVerteiler::grenzeMelden(Block& block) {
+    // Once, when the number is known: every login has answered, or the wait for them at the
+    // end is over. Those still under way then were not refused.
+    if (m_abgelehnt == 0 || m_grenzeGemeldet)
+        return;
+    m_grenzeGemeldet = true;
+    block.append({QStringLiteral("Server erlaubt nur ") +
+                      QString::number(qsizetype(m_kanaele.size()) - m_abgelehnt) +
+                      QStringLiteral(" gleichzeitige Verbindungen"),
+                  TF_FTP::Blau()});
 }
 
 void TransferVerteiler::aufnehmen(Auftrag a) {
@@ -259,6 +274,17 @@ void TransferVerteiler::Abschliessen() {
     // pending is broken off when the connections close.
     while (inFlug())
         m_warten.warten();
+    // A short transfer can be over before the further logins answer: they get a few seconds
+    // from their start, so that a refusal is still named and a certificate or host key that
+    // can't be trusted still fails the transfer.
+    while (m_verbindenOffen > 0 && m_anmeldung.elapsed() < AnmeldeFristMs && !halt())
+        m_warten.warten();
+    Block schluss;
+    grenzeMelden(schluss);
+    if (m_vertrauensFehler)
+        schluss.append({QStringLiteral("Datenübertragung abgebrochen"), TF_FTP::Rot()});
+    if (!schluss.isEmpty())
+        schreiben(schluss);
     zurueckgehaltene();
     m_auftraege.clear();
     anzeigen(true);

@@ -3,7 +3,8 @@
 // window's own session walks the folders (creates them on the server, lists them) and hands
 // each file to a further connection as soon as it is known; once the walk is done it takes
 // files itself like the others. Each file's lines come as one block when it is done, never
-// mixed with another file's; the progress bar and the speed show the whole transfer.
+// mixed with another file's; the progress bar and the speed show the whole transfer. A
+// certificate or host key a further connection can't trust fails the transfer.
 #include "net/transferverbindung.h"
 #include "net/warteschleife.h"
 
@@ -64,6 +65,7 @@ private:
     };
 
     void verbunden(int k, const VerbindenErgebnis& e);
+    void grenzeMelden(Block& block);
     void verteilen();
     void starten(int k, const Auftrag& a);
     void fertig(int k, const Auftrag& a, const TransferErgebnis& e);
@@ -85,7 +87,10 @@ private:
     std::vector<Kanal> m_kanaele; // [0] is the window's session
     std::deque<Auftrag> m_auftraege;
     int m_verbindenOffen = 0;
-    bool m_abgelehnt = false;
+    int m_abgelehnt = 0;             // connections the server refused
+    bool m_grenzeGemeldet = false;   // the line naming the server's limit is written
+    bool m_vertrauensFehler = false; // a further connection met an untrusted certificate
+    QElapsedTimer m_anmeldung;       // since the further logins began
     bool m_abbruch = false;
     bool m_eigen = false; // the window's session moves a file
     QList<Block> m_zurueck;

@@ -5,6 +5,7 @@
 #include "net/ftpsitzung.h"
 #include "net/ftptls.h"
 #include "net/neuerversuch.h"
+#include "net/sftp/sftpmaschine.h"
 #include "net/sitzungeinrichten.h"
 
 #include <atomic>
@@ -60,6 +61,12 @@ public:
         try {
             sitzung->Verbinden();
             e.verbunden = true;
+        } catch (const FtpZertifikatFehler& f) {
+            e.vertrauen = true;
+            e.fehler = QString(f.text()).replace(u'\n', u' ');
+        } catch (const SftpHostSchluesselFehler& f) {
+            e.vertrauen = true;
+            e.fehler = QString(f.text()).replace(u'\n', u' ');
         } catch (const FtpFehler& f) {
             e.code = f.code();
             e.fehler = QString(f.text()).replace(u'\n', u' ');

@@ -50,8 +50,17 @@ struct VerbindenErgebnis {
     bool verbunden = false;
     int code = 0;   // the server's reply code of a refusal (421, 530 ...), else 0
     QString fehler; // why the connection could not be made
+    // The certificate or host key could not be trusted: not a limit of the server but a
+    // possible man in the middle. Nothing about the account was sent.
+    bool vertrauen = false;
     StatusBlock zeilen;
 };
+
+// How long after their start the end of a transfer over several connections waits for further
+// logins still under way: long enough for a login on a slow line to answer, so that a refusal
+// or a certificate that can't be trusted is still known; short enough that one that hangs
+// holds up little.
+inline constexpr int AnmeldeFristMs = 3000;
 
 class TransferVerbindung : public QObject {
     Q_OBJECT

@@ -138,6 +138,34 @@ private slots:
         QCOMPARE(prog.gesendet().size(), dateien.size());
     }
 
+    // A short run: connection 1 sends every file before the further logins (over a slower
+    // line) answer. The line that names the server's limit still comes, once, in every run.
+    void grenzeBeiKurzemLauf() {
+        FtpTestServer::Optionen o;
+        o.stoerungen << QStringLiteral("--max-pro-adresse=2");
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        for (int lauf = 0; lauf < 3; ++lauf) {
+            FtpRelais relais(server.port());
+            relais.setWeitere(1, server.port(), 100);
+            Lauf l;
+            l.projekt.verbindungen = 4;
+            const auto dateien = DateienAnlegen(l.datei({}), 1, 4, 100 + lauf);
+            l.starten(relais.port(), {{QStringLiteral("Kopie in Temp"), "0"}});
+
+            l.senden();
+
+            QVERIFY(!l.fenster->LaufFehler);
+            QCOMPARE(l.gesendet().size(), dateien.size());
+            for (auto it = dateien.begin(); it != dateien.end(); ++it)
+                QCOMPARE(DateiLesen(server.pfad(it.key())), it.value());
+            const QStringList t = l.texte();
+            QVERIFY2(t.count(QStringLiteral("Server erlaubt nur 2 gleichzeitige Verbindungen")) ==
+                         1,
+                     qPrintable(QStringLiteral("Lauf %1:\n").arg(lauf) + t.join(u'\n')));
+        }
+    }
+
     void vieleKleineDateien_data() {
         QTest::addColumn<bool>("sicher");
         QTest::addColumn<QStringList>("stoerungen");

@@ -6,9 +6,12 @@
 #include "config/einstellungen.h"
 #include "ftpclient/ftpclienttest.h"
 #include "ftpclient/tf_ftp.h"
+#include "net/ftpsitzung.h"
+#include "net/ftptls.h"
 #include "support/ftprelais.h"
 #include "support/ftptestserver.h"
 #include "support/nmcliattrappe.h"
+#include "support/testzertifikate.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -253,6 +256,124 @@ private slots:
         QVERIFY2(uhr.elapsed() < 5000, qPrintable(QString::number(uhr.elapsed())));
         for (int i = 0; i < 4; ++i)
             QCOMPARE(Inhalt(server.pfad(QStringLiteral("A/d%1.txt").arg(i))), QByteArray("d"));
+        QVERIFY(w.btAbbruch->isHidden());
+        QVERIFY(w.Verbunden);
+    }
+
+    // A short folder upload: the window's own connection sends every file before the further
+    // logins (over a slower line) answer. The line that names the server's limit still comes,
+    // once, every time.
+    void grenzeBeiKurzemTransfer() {
+        FtpTestServer::Optionen o;
+        o.stoerungen << QStringLiteral("--max-pro-adresse=2");
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        tarvik::test::FtpRelais relais(server.port());
+        relais.setWeitere(1, server.port(), 100);
+        const QString basis = LokalerOrdner(QStringLiteral("parallel_kurz"));
+        tarvik::TProjektEditorWerte p = TestProjekt(server, QStringLiteral("/"), basis);
+        p.Verbindungen = 4;
+        Fenster f(p, relais.port());
+        TF_FTP& w = f.w;
+        QVERIFY(w.Verbunden);
+        for (int lauf = 0; lauf < 3; ++lauf) {
+            const QString ordner = basis + QStringLiteral("K%1/").arg(lauf);
+            for (int i = 0; i < 4; ++i)
+                Datei(ordner + QStringLiteral("d%1.txt").arg(i), "d");
+            w.VSTNeuLesen(QStringLiteral("/"));
+            const int vorher = w.ListBoxStatus->count();
+            w.LokalesVerzeichnisSetzen(ordner);
+            w.UploadVerzeichnis();
+            const QStringList e = Eintraege(w).mid(vorher);
+            QCOMPARE(e.count(QStringLiteral("Upload erfolgreich beendet")), 4);
+            for (int i = 0; i < 4; ++i)
+                QCOMPARE(Inhalt(server.pfad(QStringLiteral("K%1/d%2.txt").arg(lauf).arg(i))),
+                         QByteArray("d"));
+            QVERIFY2(e.count(QStringLiteral("Server erlaubt nur 2 gleichzeitige Verbindungen")) ==
+                         1,
+                     qPrintable(QStringLiteral("Lauf %1:\n").arg(lauf) + e.join(u'\n')));
+        }
+    }
+
+    // Further connections that meet another certificate than the window's session: the
+    // transfer fails with the message the window's own connect would give, and does not go
+    // on with fewer connections as if the server had a limit. Nothing about the account goes
+    // to the other server; what is reported sent is whole on the server, no file is half.
+    void fremdesZertifikatWeitererVerbindungen_data() {
+        QTest::addColumn<int>("verzoegerung"); // of the further connections' line, ms
+        QTest::newRow("gleich") << 0;
+        QTest::newRow("weitere langsam") << 400;
+    }
+    void fremdesZertifikatWeitererVerbindungen() {
+        QFETCH(int, verzoegerung);
+        tarvik::test::TestZertifikate zert;
+        const auto echt = zert.selbstSigniert(QStringLiteral("echt"), {"IP:127.0.0.1"});
+        const auto fremd = zert.selbstSigniert(QStringLiteral("fremd"), {"IP:127.0.0.1"});
+        QVERIFY2(zert.ok(), qPrintable(zert.fehler()));
+        QTemporaryDir ablage;
+        FtpTestServer::Optionen o; // one root for both
+        o.wurzel = ablage.filePath(QStringLiteral("wurzel"));
+        QVERIFY(QDir().mkpath(o.wurzel));
+        const QString fremdLog = ablage.filePath(QStringLiteral("fremd.log"));
+        FtpTestServer server(o, FtpTestServer::TlsOptionen::Wiederaufnahme(
+                                    QStringLiteral("explicit"), echt.zertifikat, echt.schluessel,
+                                    ablage.filePath(QStringLiteral("echt.log"))));
+        FtpTestServer anderer(
+            o, FtpTestServer::TlsOptionen::Wiederaufnahme(
+                   QStringLiteral("explicit"), fremd.zertifikat, fremd.schluessel, fremdLog));
+        QVERIFY2(server.laeuft() && anderer.laeuft(),
+                 qPrintable(server.fehler() + anderer.fehler()));
+        tarvik::test::FtpRelais relais(server.port());
+        relais.setWeitere(1, anderer.port(), verzoegerung);
+        const QString pin = tarvik::test::TestZertifikate::fingerabdruck(echt.zertifikat);
+        // What the window's own connect says to that certificate.
+        const QString meldung = [&] {
+            tarvik::FtpSitzung s;
+            anderer.anmeldedatenSetzen(s);
+            s.setTLS(tarvik::FtpTls::Explizit);
+            s.setZertifikatSHA256(pin);
+            s.setZertifikatFuer(tarvik::ZertifikatZiel(anderer.host(), anderer.port()));
+            try {
+                s.Verbinden();
+            } catch (const tarvik::FtpFehler& f) {
+                return QString(f.text()).replace(u'\n', u' ');
+            }
+            return QString();
+        }();
+        QVERIFY(!meldung.isEmpty());
+        const QString A = LokalerOrdner(QStringLiteral("parallel_fremd")) + QStringLiteral("A/");
+        QStringList namen;
+        for (int i = 0; i < 12; ++i) {
+            namen << QStringLiteral("d%1.bin").arg(i);
+            Datei(A + namen.last(), QByteArray(3000 + i, char('a' + i)));
+        }
+        tarvik::TProjektEditorWerte p = TestProjekt(server, QStringLiteral("/"), A);
+        p.TLS = 1;
+        p.ZertifikatSHA256 = pin;
+        p.Verbindungen = 4;
+        Fenster f(p, relais.port());
+        TF_FTP& w = f.w;
+        QVERIFY(w.Verbunden);
+
+        const int vorher = w.ListBoxStatus->count();
+        w.UploadVerzeichnis();
+        const QStringList e = Eintraege(w).mid(vorher);
+        const QString alles = e.join(u'\n');
+        QVERIFY2(e.contains(meldung), qPrintable(meldung + u'\n' + alles));
+        QCOMPARE(e.count(QStringLiteral("Datenübertragung abgebrochen")), 1);
+        QVERIFY2(e.filter(QStringLiteral("gleichzeitige Verbindungen")).isEmpty(),
+                 qPrintable(alles));
+        const QStringList oben = Dateien(server.pfad(QStringLiteral("A/")));
+        QCOMPARE(e.count(QStringLiteral("Upload erfolgreich beendet")), oben.size());
+        if (verzoegerung > 0)
+            QCOMPARE(oben.size(), namen.size()); // all were through before the others knew
+        for (const QString& n : oben)
+            QCOMPARE(Inhalt(server.pfad(QStringLiteral("A/") + n)), Inhalt(A + n));
+        const QString befehle = QString::fromUtf8(Inhalt(fremdLog));
+        QVERIFY2(befehle.contains(QStringLiteral("AUTH TLS")), qPrintable(befehle));
+        QVERIFY2(!befehle.contains(QStringLiteral("USER")) &&
+                     !befehle.contains(QStringLiteral("PASS")),
+                 qPrintable(befehle));
         QVERIFY(w.btAbbruch->isHidden());
         QVERIFY(w.Verbunden);
     }

@@ -107,35 +107,36 @@ void FtpRelais::wegLassen(int ms) {
 
 void FtpRelais::run() {
     QObject kontext;
-    auto* horcherZeiger = new QTcpServer(&kontext);
+    auto* horcherZeiger = new QTcpServer(&kontext); // found again by wegLassen
     QTcpServer& horcher = *horcherZeiger;
     horcher.listen(QHostAddress::LocalHost);
     m_kontext = &kontext;
     m_port = horcher.serverPort();
     m_bereit.release();
 
-    // Passes `stueck` to `ziel` after the delay; order is kept as every piece waits the same
-    // time.
-    const auto spaeter = [this](QTcpSocket* nach, const QByteArray& stueck) {
+    // Passes `stueck` to `ziel` after `ms`; order is kept as every piece waits the same time.
+    const auto spaeter = [](QTcpSocket* nach, const QByteArray& stueck, int ms) {
         const QPointer<QTcpSocket> ziel(nach);
-        QTimer::singleShot(m_verzoegerung.load(), ziel, [ziel, stueck] {
+        QTimer::singleShot(ms, ziel, [ziel, stueck] {
             if (ziel && ziel->state() == QAbstractSocket::ConnectedState)
                 ziel->write(stueck);
         });
     };
-    // Passes what arrives on `von` to `nach`; from the client (`nummer` > 0) line by line
-    // through the rules, while there are any.
-    const auto weiter = [this, spaeter](QTcpSocket* von, QTcpSocket* nach, int nummer) {
+    // Passes what arrives on `von` to `nach` after the delay (`eigene` >= 0: that one); from
+    // the client (`nummer` > 0) line by line through the rules, while there are any.
+    const auto weiter = [this, spaeter](QTcpSocket* von, QTcpSocket* nach, int eigene, int nummer) {
+        const QPointer<QTcpSocket> ziel(nach);
         auto puffer = std::make_shared<QByteArray>();
         QObject::connect(von, &QTcpSocket::readyRead, von, [=, this] {
             const QByteArray stueck = von->readAll();
+            const int ms = eigene >= 0 ? eigene : m_verzoegerung.load();
             bool regeln = false;
             {
                 const QMutexLocker gesperrt(&m_mutex);
                 regeln = !m_regeln.isEmpty();
             }
             if (nummer == 0 || !regeln) {
-                spaeter(nach, stueck);
+                spaeter(ziel, stueck, ms);
                 return;
             }
             *puffer += stueck;
@@ -148,42 +149,52 @@ void FtpRelais::run() {
                 if (r.isEmpty()) {
                     raus += zeile;
                 } else if (r == "K") {
-                    spaeter(nach, raus);
+                    spaeter(ziel, raus, ms);
                     puffer->clear();
-                    QTimer::singleShot(m_verzoegerung.load(), m_kontext,
-                                       [this, wegMs] { wegLassen(wegMs); });
+                    QTimer::singleShot(ms, m_kontext, [this, wegMs] { wegLassen(wegMs); });
                     return;
                 } else {
-                    spaeter(nach, raus);
+                    spaeter(ziel, raus, ms);
                     raus.clear();
-                    spaeter(von, r);
+                    spaeter(von, r, ms);
                 }
             }
-            spaeter(nach, raus);
+            spaeter(ziel, raus, ms);
         });
-        // The other side may be gone already when both were cut at once.
-        QObject::connect(von, &QTcpSocket::disconnected, von, [von, ziel = QPointer(nach)] {
-            if (ziel)
-                ziel->disconnectFromHost();
+        // The other side may be gone already when both were cut at once. With a delay of its
+        // own the end follows the last piece (a refusal's 421 comes before the close).
+        QObject::connect(von, &QTcpSocket::disconnected, von, [von, eigene, ziel] {
+            const auto schliessen = [ziel] {
+                if (ziel)
+                    ziel->disconnectFromHost();
+            };
+            if (eigene > 0)
+                QTimer::singleShot(eigene, ziel, schliessen);
+            else
+                schliessen();
             von->deleteLater();
         });
     };
-    int nummer = 0;
     QObject::connect(&horcher, &QTcpServer::newConnection, &kontext, [&] {
         while (QTcpSocket* innen = horcher.nextPendingConnection()) {
             innen->setParent(&kontext);
+            const int nummer = ++m_angenommen;
             const int erste = m_nurErste.load();
-            if (erste >= 0 && ++m_angenommen > erste)
+            if (erste >= 0 && nummer > erste)
                 continue; // held open without a word
+            const int ab = m_weitereAb.load();
+            const bool weitere = ab >= 0 && nummer > ab;
 
             auto* aussen = new QTcpSocket(&kontext);
-            aussen->connectToHost(QHostAddress::LocalHost, m_zielPort);
+            aussen->connectToHost(QHostAddress::LocalHost,
+                                  weitere ? m_weitereZiel.load() : m_zielPort);
             if (!aussen->waitForConnected(5000)) {
                 innen->abort();
                 continue;
             }
-            weiter(innen, aussen, ++nummer);
-            weiter(aussen, innen, 0);
+            const int verzoegerung = weitere ? m_weitereVerzoegerung.load() : -1;
+            weiter(innen, aussen, verzoegerung, nummer);
+            weiter(aussen, innen, verzoegerung, 0);
         }
     });
     exec();

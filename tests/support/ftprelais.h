@@ -45,6 +45,14 @@ public:
     void weg(int ms);
     // Every command line that came from the client so far (only while a rule is set).
     QList<QByteArray> befehle() const;
+    // Connections after the first `anzahl` go to `zielPort` instead (a second server, e.g. one
+    // with another certificate), every piece of theirs passed on after `verzoegerungMs` (a line
+    // that is slow for them only). Set before the first connection.
+    void setWeitere(int anzahl, quint16 zielPort, int verzoegerungMs = 0) {
+        m_weitereAb = anzahl;
+        m_weitereZiel = zielPort;
+        m_weitereVerzoegerung = verzoegerungMs;
+    }
 
 protected:
     void run() override;
@@ -70,6 +78,9 @@ private:
     quint16 m_zielPort;
     std::atomic<int> m_verzoegerung;
     std::atomic<int> m_nurErste{-1};
+    std::atomic<int> m_weitereAb{-1};
+    std::atomic<quint16> m_weitereZiel{0};
+    std::atomic<int> m_weitereVerzoegerung{0};
     int m_angenommen = 0; // connections taken so far (relay thread only)
     std::atomic<quint16> m_port{0};
     QSemaphore m_bereit;
