@@ -168,9 +168,10 @@ LoeschPlan ProjektLoeschungPlanen(const TProjektDaten& projekt, UploadStatus& sp
                            speicher.ErstellteOrdnerLesen(konto), vorhanden);
 }
 
-bool NichtGefundenCode(int code, int protokoll) {
-    constexpr int SftpKeineDatei = 2; // SSH_FX_NO_SUCH_FILE
-    return protokoll == 1 ? code == SftpKeineDatei : code == 550;
+bool VielleichtNichtDa(const FtpFehler& fehler) {
+    // An FTP server answers a missing file and a refusal alike (550): only the listing tells.
+    return fehler.art() == FehlerArt::NichtGefunden ||
+           (fehler.art() == FehlerArt::Sonstiges && fehler.code() == 550);
 }
 
 } // namespace tarvik

@@ -4,6 +4,7 @@
 // to, and the server folders Tarvik created are removed once nothing it sent lies below them.
 // Nothing else on the server is ever touched. Masks of "NieLoeschen" protect files, and a
 // safety brake stops the whole plan when the local side looks lost rather than changed.
+#include "net/ftptypen.h"
 #include "platform/uploadstatus.h"
 
 #include <QList>
@@ -57,8 +58,8 @@ LoeschPlan ProjektLoeschungPlanen(const TProjektDaten& projekt, UploadStatus& sp
 // Whether nothing exists at a local path any more (a file that cannot be looked at still does).
 bool LokalWeg(const QByteArray& pfad);
 
-// Whether a "not found" answer to a deletion means the file is gone (FTP 550, SFTP "no such
-// file"); a 550 may also be a refusal, which the caller tells apart by a listing.
-bool NichtGefundenCode(int code, int protokoll);
+// Whether a failed deletion may mean the file is gone ("not found"; over FTP the 550 that also
+// stands for a refusal); the caller tells them apart by a listing.
+bool VielleichtNichtDa(const FtpFehler& fehler);
 
 } // namespace tarvik

@@ -106,7 +106,7 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
     };
     auto nichtGefunden = [&](const std::exception& e) {
         const auto* f = dynamic_cast<const FtpFehler*>(&e);
-        return f && NichtGefundenCode(f->code(), p.Protokoll);
+        return f && VielleichtNichtDa(*f);
     };
     // A "not found" may also be a refusal in disguise (FTP answers both with 550): the file is
     // gone only when its folder's listing does not hold it.

@@ -71,9 +71,10 @@ void HerunterladenWiederholt(FtpSitzung& sitzung, const QString& entfernt, const
             sitzung.RetrAb(pfad, teil->pfad, ab);
             break;
         } catch (const FtpFehler& e) {
-            // A new connection refused for good (5xx) ends it, as does any fault of the
-            // transfer that a new connection can't mend.
-            const bool heilbar = da && (ansetzen ? e.code() < 500 : LeitungsFehler(sitzung, e));
+            // A new connection refused for good ends it, as does any fault of the transfer
+            // that a new connection can't mend.
+            const bool heilbar =
+                da && (ansetzen ? e.leitung() || e.voruebergehend() : LeitungsFehler(sitzung, e));
             const bool weiter =
                 heilbar && versuch < kNeueVersuche && !(abgebrochen && abgebrochen());
             if (weiter) {

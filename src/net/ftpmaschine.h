@@ -132,7 +132,8 @@ private:
     FtpAntwort ausfuehren(const QString& zeile);
     FtpAntwort erwarte(const QString& zeile, int klasse = 2);
     [[noreturn]] void serverFehler(const FtpAntwort& antwort, bool melden = true);
-    [[noreturn]] void verbindungAufgeben(const QString& grund);
+    [[noreturn]] void verbindungAufgeben(const QString& grund,
+                                         FehlerArt art = FehlerArt::Verbindung);
     void schliessen();
     void verbindungNoetig() const;
     void pruefeAbbruch() const;

@@ -19,6 +19,7 @@ namespace tarvik {
 // sets `erledigt`; the waiting side owns the event loop.
 struct FtpSitzung::Lauf {
     std::exception_ptr fehler;
+    std::atomic<bool> abbruch{false}; // Abor or Beenden came while it ran
     std::atomic<bool> erledigt{false};
     QSemaphore ende;                // released once, together with erledigt
     QEventLoop* schleife = nullptr; // UI thread only; empty once the caller has returned
@@ -210,14 +211,28 @@ void FtpSitzung::Ausfuehren(const std::function<void(Maschine&)>& auftrag) {
         throw FtpFehler(QStringLiteral("Die FTP-Verbindung wurde geschlossen."));
     m_lauf.reset();
     m_beschaeftigt = false;
-    if (lauf->fehler)
-        std::rethrow_exception(lauf->fehler);
+    if (lauf->fehler) {
+        try {
+            std::rethrow_exception(lauf->fehler);
+        } catch (FtpFehler& e) {
+            // A failure the engine could not name: the caller's abort, or a connection that
+            // is gone with it.
+            if (e.art() == FehlerArt::Sonstiges && e.code() == 0) {
+                if (lauf->abbruch)
+                    e.setArt(FehlerArt::Abgebrochen);
+                else if (!m_maschine->verbunden())
+                    e.setArt(FehlerArt::Verbindung);
+            }
+            throw;
+        }
+    }
 }
 
 void FtpSitzung::Beenden() {
     m_beendet = true;
     m_maschine->beenden();
     if (const std::shared_ptr<Lauf> lauf = m_lauf) {
+        lauf->abbruch = true;
         // Every wait of the engine is short and looks at the stop request.
         while (!lauf->erledigt)
             lauf->ende.tryAcquire(1, FtpMaschine::kKurzeWarteZeit);
@@ -582,8 +597,11 @@ void FtpSitzung::Retr(const QString& entfernt, const QString& lokal, bool uebers
 }
 
 void FtpSitzung::Abor() {
-    if (m_beschaeftigt)
+    if (m_beschaeftigt) {
+        if (m_lauf)
+            m_lauf->abbruch = true;
         m_maschine->abbrechen();
+    }
 }
 
 QString FtpSitzung::Versionstext() {

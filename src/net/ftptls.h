@@ -40,7 +40,7 @@ struct FtpZertifikat {
 class FtpZertifikatFehler : public FtpFehler {
 public:
     FtpZertifikatFehler(QString text, FtpZertifikat zertifikat)
-        : FtpFehler(std::move(text)), m_zertifikat(std::move(zertifikat)) {}
+        : FtpFehler(std::move(text), FehlerArt::KeinZugriff), m_zertifikat(std::move(zertifikat)) {}
     const FtpZertifikat& zertifikat() const noexcept { return m_zertifikat; }
 
 private:

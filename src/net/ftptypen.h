@@ -9,20 +9,48 @@
 
 namespace tarvik {
 
-// Every refusal or failure of an FTP call. text() is the server's reply (code included) or a
-// German description of what went wrong locally; code() is the reply code or 0.
+// What kind of failure a server call met, whatever the protocol: callers decide by it, never
+// by a reply code or a text.
+enum class FehlerArt {
+    Sonstiges,           // refused for another reason (also an FTP 550: it can't tell)
+    NichtGefunden,       // the server says there is no such file or folder
+    KeinZugriff,         // no permission
+    Existiert,           // the target exists already
+    Verbindung,          // the connection is lost (reset, closed, 421, a cut data connection)
+    Zeitueberschreitung, // the server did not answer in time; the connection is given up
+    Abgebrochen,         // the caller's abort
+};
+
+// Every refusal or failure of a server call. text() is the server's reply (an FTP reply with
+// its code; over SFTP the operation, the path and the server's reason) or a German description
+// of what went wrong locally; code() is the FTP reply code or 0; art() the kind.
 class FtpFehler : public std::exception {
 public:
+    // The kind follows from an FTP reply code: 421, 425 and 426 are the line's.
     explicit FtpFehler(QString text, int code = 0)
-        : m_text(std::move(text)), m_utf8(m_text.toUtf8()), m_code(code) {}
+        : m_text(std::move(text)), m_utf8(m_text.toUtf8()), m_code(code),
+          m_art(code == 421 || code == 425 || code == 426 ? FehlerArt::Verbindung
+                                                          : FehlerArt::Sonstiges) {}
+    FtpFehler(QString text, FehlerArt art, int code = 0)
+        : m_text(std::move(text)), m_utf8(m_text.toUtf8()), m_code(code), m_art(art) {}
     const char* what() const noexcept override { return m_utf8.constData(); }
     const QString& text() const noexcept { return m_text; }
     int code() const noexcept { return m_code; }
+    FehlerArt art() const noexcept { return m_art; }
+    // The session names a failure after which the connection is gone as the line's.
+    void setArt(FehlerArt art) noexcept { m_art = art; }
+    // The server refused for now (an FTP 4xx: busy, locked); the same call may work later.
+    bool voruebergehend() const noexcept { return m_code >= 400 && m_code < 500; }
+    // The connection's failure: lost, timed out (a new connection may mend it).
+    bool leitung() const noexcept {
+        return m_art == FehlerArt::Verbindung || m_art == FehlerArt::Zeitueberschreitung;
+    }
 
 private:
     QString m_text;
     QByteArray m_utf8;
     int m_code;
+    FehlerArt m_art;
 };
 
 // States reported through the status event.

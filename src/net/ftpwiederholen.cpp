@@ -4,9 +4,7 @@
 
 #include "net/ftppruefung.h"
 #include "net/ftpsitzung.h"
-#include "net/ftptls.h"
 #include "net/neuerversuch.h"
-#include "net/sftp/sftpmaschine.h"
 #include "platform/serverreste.h"
 
 #include <QFileInfo>
@@ -215,10 +213,8 @@ void FtpHochladen::SendenWiederholt(const QString& lokal, const QString& ziel, b
             // server or a folder that is refused for good end the upload with the reason.
             const bool beimAnsetzen = !imOrdner;
             imOrdner = false;
-            const bool vertrauen = dynamic_cast<const FtpZertifikatFehler*>(&e) ||
-                                   dynamic_cast<const SftpHostSchluesselFehler*>(&e);
-            const bool wiederholbar =
-                beimAnsetzen ? e.code() < 500 && !vertrauen : fort.wiederholbar || Wiederholbar(e);
+            const bool wiederholbar = beimAnsetzen ? e.leitung() || e.voruebergehend()
+                                                   : fort.wiederholbar || Wiederholbar(e);
             // Without the folder's path a new connection can't find the way back.
             const bool weiter = versuch <= kVersuche && !(abgebrochen && abgebrochen()) &&
                                 wiederholbar && !ordner.isEmpty();

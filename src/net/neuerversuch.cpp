@@ -1,8 +1,6 @@
 #include "net/neuerversuch.h"
 
 #include "net/ftpsitzung.h"
-#include "net/ftptls.h"
-#include "net/sftp/sftpmaschine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,12 +33,10 @@ bool NeuerVersuchWarten(qint64 ms, const std::function<bool()>& abgebrochen) {
 }
 
 bool LeitungsFehler(FtpSitzung& sitzung, const FtpFehler& fehler) {
-    const int code = fehler.code();
-    if (code == 421 || code == 425 || code == 426)
+    if (fehler.leitung())
         return true;
-    if (code >= 400)
-        return false;
-    return !sitzung.Verbunden();
+    // A failure nobody named, with the connection gone since.
+    return fehler.art() == FehlerArt::Sonstiges && fehler.code() == 0 && !sitzung.Verbunden();
 }
 
 bool NeuVerbinden(FtpSitzung& sitzung, int versuch,
@@ -58,9 +54,7 @@ bool NeuVerbinden(FtpSitzung& sitzung, int versuch,
         return true;
     } catch (const FtpFehler& e) {
         // A refused login, certificate or host key is the server's word, not the line's.
-        if (!da || e.code() >= 500 || sitzung.Verbunden() ||
-            dynamic_cast<const FtpZertifikatFehler*>(&e) ||
-            dynamic_cast<const SftpHostSchluesselFehler*>(&e))
+        if (!da || !e.leitung() || sitzung.Verbunden())
             throw;
         if (melder)
             melder(QStringLiteral("Neue Verbindung fehlgeschlagen: ") +

@@ -22,8 +22,8 @@ QString NeuerVersuchText(int versuch);
 // Waits `ms` handling the window's messages; false as soon as `abgebrochen` answers true (it is
 // asked after every message and at least every 50 ms, as the callers' abort is a plain flag).
 bool NeuerVersuchWarten(qint64 ms, const std::function<bool()>& abgebrochen);
-// Whether a failure is the line's (reset, closed, timeout, 421/425/426) and a new connection
-// may mend it; a full disk or any other refusal is not.
+// Whether a failure is the line's (lost or timed out: reset, closed, 421/425/426) and a new
+// connection may mend it; a full disk, an abort or any other refusal is not.
 bool LeitungsFehler(FtpSitzung& sitzung, const FtpFehler& fehler);
 // Connects anew after a broken line, once the n-th wait is over; false when the caller's abort
 // ended the wait or the server is still away (a further try may reach it). A refused login

@@ -6,6 +6,7 @@
 #include "support/ftprelais.h"
 #include "support/ftptestserver.h"
 #include "support/programmlauf.h"
+#include "support/sshdtestserver.h"
 #include "tst_senden_aufbau.h"
 
 #include <QTemporaryDir>
@@ -244,6 +245,44 @@ private slots:
         QCOMPARE(prog.laufen(), 0);
         QVERIFY2(!prog.ausgabe.contains(QStringLiteral("Auf dem Server gelöscht")),
                  qPrintable(prog.ausgabe));
+    }
+
+    // Over SFTP a file that someone else already removed from the server is known as gone
+    // ("no such file", confirmed by the listing): the record goes and the run ends with 0, and
+    // the next run has nothing left to do.
+    void schonWegUeberSftp() {
+        qunsetenv("SSH_AUTH_SOCK");
+        SshdTestServer server;
+        if (!server.laeuft())
+            QSKIP(qPrintable(server.fehler()));
+        const QString web = server.wurzel() + QStringLiteral("/web");
+        Programm prog;
+        for (const QString& d : {QStringLiteral("a.htm"), QStringLiteral("b.htm")})
+            QVERIFY(DateiSchreiben(prog.lokal(d), d.toUtf8()));
+        TestProjekt p;
+        p.port = server.port();
+        p.benutzer = server.benutzer();
+        p.kennwort.clear();
+        p.lokal = prog.lokal();
+        p.serverVerzeichnis = web;
+        p.autoProjekt = true;
+        p.loeschen = true;
+        p.zusatz = {{QStringLiteral("Protokoll"), QStringLiteral("1")},
+                    {QStringLiteral("Schluesseldatei"), server.schluesseldatei()},
+                    {QStringLiteral("Hostschluessel-SHA256"), server.hostSchluesselPin()}};
+        prog.konfigurieren(p);
+        QCOMPARE(prog.laufen(), 0);
+        QVERIFY(QFileInfo::exists(web + QStringLiteral("/a.htm")));
+        QVERIFY(QFile::remove(prog.lokal(QStringLiteral("a.htm"))));
+        QVERIFY(QFile::remove(web + QStringLiteral("/a.htm"))); // gone behind Tarvik's back
+
+        QVERIFY2(prog.laufen() == 0, qPrintable(prog.ausgabe));
+        QVERIFY2(prog.ausgabe.contains(QStringLiteral("Auf dem Server nicht mehr vorhanden: ") +
+                                       web + QStringLiteral("/a.htm")),
+                 qPrintable(prog.ausgabe));
+        QVERIFY2(prog.laufen() == 0, qPrintable(prog.ausgabe));
+        QVERIFY2(!prog.ausgabe.contains(QStringLiteral("a.htm")), qPrintable(prog.ausgabe));
+        QVERIFY(QFileInfo::exists(web + QStringLiteral("/b.htm")));
     }
 };
 

@@ -222,8 +222,11 @@ private slots:
             s->Dele(QStringLiteral("fehlt"));
             QFAIL("gelöscht, was es nicht gibt");
         } catch (const FtpFehler& e) {
-            QCOMPARE(e.code(), 550);
-            QVERIFY(e.text().startsWith(QLatin1String("550 ")));
+            // Its kind, the operation and the path, and no reply code borrowed from FTP.
+            QCOMPARE(e.art(), FehlerArt::NichtGefunden);
+            QCOMPARE(e.code(), 0);
+            QVERIFY2(!e.text().startsWith(QLatin1String("550")), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(QLatin1String("fehlt")), qPrintable(e.text()));
         }
         QVERIFY(s->Verbunden()); // a refusal leaves the connection standing
         s->Mkd(QStringLiteral("neu"));

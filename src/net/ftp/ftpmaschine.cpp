@@ -290,10 +290,10 @@ void FtpMaschine::schliessen() {
     }
 }
 
-void FtpMaschine::verbindungAufgeben(const QString& grund) {
+void FtpMaschine::verbindungAufgeben(const QString& grund, FehlerArt art) {
     status(FtpStatus::Serverfehler, grund);
     schliessen();
-    throw FtpFehler(grund);
+    throw FtpFehler(grund, art);
 }
 
 } // namespace tarvik

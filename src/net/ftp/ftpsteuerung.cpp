@@ -144,10 +144,11 @@ QByteArray FtpMaschine::zeileLesen(bool abbrechbar, const QElapsedTimer& uhr, in
         // reply that would be taken for the answer to the next command.
         if (m_beenden || (abbrechbar && m_abbruch)) {
             schliessen();
-            throw FtpFehler(QStringLiteral("Abgebrochen."));
+            throw FtpFehler(QStringLiteral("Abgebrochen."), FehlerArt::Abgebrochen);
         }
         if (uhr.elapsed() > (frist < 0 ? m_timeout.load() : frist))
-            verbindungAufgeben(QStringLiteral("Zeitüberschreitung: Der Server antwortet nicht."));
+            verbindungAufgeben(QStringLiteral("Zeitüberschreitung: Der Server antwortet nicht."),
+                               FehlerArt::Zeitueberschreitung);
         lesenWarten(*m_steuer, kKurzeWarteZeit);
     }
 }

@@ -29,8 +29,8 @@ public:
         QString hex;     // the same digest as 64 hex digits
     };
     SftpHostSchluesselFehler(QString text, bool unbekannt, Schluessel server, QString erwartet)
-        : FtpFehler(std::move(text)), m_unbekannt(unbekannt), m_server(std::move(server)),
-          m_erwartet(std::move(erwartet)) {}
+        : FtpFehler(std::move(text), FehlerArt::KeinZugriff), m_unbekannt(unbekannt),
+          m_server(std::move(server)), m_erwartet(std::move(erwartet)) {}
     bool unbekannt() const { return m_unbekannt; }
     const Schluessel& server() const { return m_server; }
     // Fingerprint of the known or pinned key ("SHA256:..."); empty for an unknown key.

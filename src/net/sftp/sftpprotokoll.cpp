@@ -16,6 +16,27 @@ namespace tarvik {
 
 namespace {
 
+// The kind of an SFTP status code, as the protocol numbers them (SSH_FX_NO_SUCH_FILE 2,
+// PERMISSION_DENIED 3, NO_CONNECTION 6, CONNECTION_LOST 7, NO_SUCH_PATH 10,
+// FILE_ALREADY_EXISTS 11, WRITE_PROTECT 12).
+FehlerArt SftpFehlerArt(int code) {
+    switch (code) {
+    case 2:
+    case 10:
+        return FehlerArt::NichtGefunden;
+    case 3:
+    case 12:
+        return FehlerArt::KeinZugriff;
+    case 11:
+        return FehlerArt::Existiert;
+    case 6:
+    case 7:
+        return FehlerArt::Verbindung;
+    default:
+        return FehlerArt::Sonstiges;
+    }
+}
+
 constexpr int kFortschrittAbstand = 50; // ms between progress events, as over FTP
 
 // Progress of one transfer: begin, at most one event per kFortschrittAbstand, the final
@@ -145,21 +166,24 @@ void SftpProtokoll::verlorenPruefen() {
 template <typename F> auto SftpProtokoll::ausfuehren(F&& f) -> decltype(f()) {
     m_hochgeladen = {};
     if (!m_sftp.verbunden())
-        throw FtpFehler(QStringLiteral("Keine Verbindung zum Server."));
+        throw FtpFehler(QStringLiteral("Keine Verbindung zum Server."), FehlerArt::Verbindung);
     try {
         return f();
-    } catch (const FtpFehler& e) {
+    } catch (FtpFehler& e) {
+        // The kind comes from the server's status code (kept in code() below this layer); the
+        // text names the operation, the path and the reason, with no FTP reply code.
         if (!m_sftp.verbunden()) {
+            if (e.art() == FehlerArt::Sonstiges)
+                e.setArt(FehlerArt::Verbindung);
             status(FtpStatus::Serverfehler, e.text());
             verlorenPruefen();
             throw;
         }
         if (m_sftp.abgebrochen())
-            throw;
-        // Refused by the server: reported and thrown like an FTP server's 550.
-        const QString text = QStringLiteral("550 ") + e.text();
-        status(FtpStatus::Serverfehler, text);
-        throw FtpFehler(text, 550);
+            throw FtpFehler(e.text(), FehlerArt::Abgebrochen);
+        const FehlerArt art = e.art() != FehlerArt::Sonstiges ? e.art() : SftpFehlerArt(e.code());
+        status(FtpStatus::Serverfehler, e.text());
+        throw FtpFehler(e.text(), art);
     }
 }
 
