@@ -67,14 +67,19 @@ std::optional<QByteArray> Cp1252Schreiben(const QString& text) {
     return bytes;
 }
 
-QString NichtBearbeitbar(qint64 groesse) {
-    if (groesse > BearbeitenHoechstGroesse)
-        return QStringLiteral("sie ist größer als 16 MiB");
-    return {};
+QString NichtBearbeitbar(qint64 groesse, qint64 grenze) {
+    if (groesse <= grenze)
+        return {};
+    constexpr qint64 KiB = 1024;
+    const QString text = grenze % (KiB * KiB) == 0
+                             ? QStringLiteral("%1 MiB").arg(grenze / KiB / KiB)
+                         : grenze % KiB == 0 ? QStringLiteral("%1 KiB").arg(grenze / KiB)
+                                             : QStringLiteral("%1 Bytes").arg(grenze);
+    return QStringLiteral("sie ist größer als ") + text;
 }
 
-QString NichtBearbeitbar(const QByteArray& bytes) {
-    if (const QString grund = NichtBearbeitbar(bytes.size()); !grund.isEmpty())
+QString NichtBearbeitbar(const QByteArray& bytes, qint64 grenze) {
+    if (const QString grund = NichtBearbeitbar(bytes.size(), grenze); !grund.isEmpty())
         return grund;
     // UTF-32 first: its little-endian mark begins with the one of UTF-16.
     if (bytes.startsWith(QByteArray("\xFF\xFE\0\0", 4)) ||

@@ -16,11 +16,11 @@ enum class TZeichensatz { Utf8, Cp1252 };
 // Files larger than this are not opened in the editor.
 inline constexpr qint64 BearbeitenHoechstGroesse = 16 * 1024 * 1024;
 
-// Why the bytes can't be edited as text (NUL bytes, UTF-16 or UTF-32, too large), as the end of
-// a German sentence ("sie ist keine Textdatei"); empty when they can.
-QString NichtBearbeitbar(const QByteArray& bytes);
+// Why the bytes can't be edited as text (NUL bytes, UTF-16 or UTF-32, more than `grenze` bytes),
+// as the end of a German sentence ("sie ist keine Textdatei"); empty when they can.
+QString NichtBearbeitbar(const QByteArray& bytes, qint64 grenze = BearbeitenHoechstGroesse);
 // The same for the size alone, asked before anything is loaded.
-QString NichtBearbeitbar(qint64 groesse);
+QString NichtBearbeitbar(qint64 groesse, qint64 grenze = BearbeitenHoechstGroesse);
 
 struct TDateiText {
     TZeichensatz Zeichensatz = TZeichensatz::Utf8;
