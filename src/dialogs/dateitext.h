@@ -33,8 +33,9 @@ struct TDateiText {
     static TDateiText Lesen(const QByteArray& bytes);
     // The bytes of text (lines separated by "\n") in this file's form: a line found in the
     // original keeps its line end, so does a line edited in its place, and only lines the user
-    // added get the most frequent one. Nothing when the text holds a character that code page
-    // 1252 cannot represent.
+    // added get the most frequent one; but an empty line right after a lone CR never ends in LF
+    // (the two would read as one CR LF): it ends in CR. Nothing when the text holds a character
+    // that code page 1252 cannot represent.
     std::optional<QByteArray> Schreiben(const QString& text) const;
 };
 
