@@ -1,5 +1,7 @@
 #include "app/ohnefenster.h"
 
+#include "config/sichtbar.h"
+
 #include <QStringView>
 #include <QtGlobal>
 #include <cstdio>
@@ -11,7 +13,8 @@ namespace {
 bool s_ohneFenster = false;
 
 void ausgeben(std::FILE* ziel, const QString& text) {
-    const QByteArray zeile = text.toLocal8Bit() + '\n';
+    // Nothing reaches the terminal that it would take for a command.
+    const QByteArray zeile = Sichtbar(text).toLocal8Bit() + '\n';
     std::fwrite(zeile.constData(), 1, size_t(zeile.size()), ziel);
     // Each line goes out at once: a cron mail or a pipe shows it even if the program stalls.
     std::fflush(ziel);
@@ -121,7 +124,7 @@ Beantworter OhneFensterBeantworter(std::function<void(const QString&)> schreiben
         if (a.art == MeldungsArt::Frage || a.art == MeldungsArt::FrageMitAbbruch ||
             a.art == MeldungsArt::Eingabe)
             zeile += QStringLiteral(" -> ") + antwortText;
-        schreiben(zeile);
+        schreiben(Sichtbar(zeile));
         return antwort;
     };
 }

@@ -1,5 +1,6 @@
 #include "app/serverlistemodell.h"
 
+#include "config/sichtbar.h"
 #include "net/ftptypen.h"
 
 #include <QColor>
@@ -22,8 +23,9 @@ QVariant ServerListeModell::data(const QModelIndex& index, int role) const {
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return zelle(index.row(), index.column());
+    case Qt::ToolTipRole:
+        return SichtbarAlsTipp(zelle(index.row(), index.column()));
     case Qt::BackgroundRole:
         if (istOrdner(index.row()))
             return QColor(192, 192, 192);

@@ -1,5 +1,7 @@
 #include "app/statusleiste.h"
 
+#include "config/sichtbar.h"
+
 #include <QLabel>
 
 namespace tarvik {
@@ -13,6 +15,7 @@ TStatusLeiste::TStatusLeiste(QWidget* parent) : QStatusBar(parent) {
         m_panels[i] = new QLabel(this);
         m_panels[i]->setObjectName(QStringLiteral("StatusBarPanel%1").arg(i));
         m_panels[i]->setAlignment(Qt::AlignCenter);
+        m_panels[i]->setTextFormat(Qt::PlainText); // panels name server files and folders
         m_panels[i]->setFrameShape(QFrame::Panel);
         m_panels[i]->setFrameShadow(QFrame::Sunken);
         addPermanentWidget(m_panels[i], i);
@@ -28,7 +31,7 @@ QString TStatusLeiste::PanelText(int index) const {
 }
 
 void TStatusLeiste::setzePanelText(int index, const QString& text) {
-    Panel(index)->setText(text);
+    Panel(index)->setText(Sichtbar(text));
     repaint();
 }
 

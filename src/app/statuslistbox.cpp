@@ -5,6 +5,7 @@
 #include "components/meldungen.h"
 #include "components/statuszeichner.h"
 #include "config/einstellungen.h"
+#include "config/sichtbar.h"
 #include "config/verzeichnisse.h"
 
 #include <QAction>
@@ -44,8 +45,9 @@ QVariant StatusZeilenModell::data(const QModelIndex& index, int role) const {
     const Eintrag& e = eintrag(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return e.text;
+    case Qt::ToolTipRole:
+        return SichtbarAlsTipp(e.text);
     case Qt::ForegroundRole:
         return QColor::fromRgb(e.farbe);
     default:
@@ -158,7 +160,8 @@ void StatusListBox::FehlerStatus(const QString& meldung) {
 void StatusListBox::zeileAnhaengen(const QString& markierung, const QString& text,
                                    const QColor& farbe) {
     const int obergrenze = ProgrammEinstellungen().LogfensterZeilen;
-    const QString zeile = ZeileBilden(markierung, text);
+    // A server's text shows its control characters: the line goes to a terminal and the log.
+    const QString zeile = ZeileBilden(markierung, Sichtbar(text));
     // Without a desktop the line also goes to standard output, whatever the list keeps.
     OhneFensterZeile(zeile);
     if (obergrenze > 0) {

@@ -46,6 +46,8 @@ QPushButton* knopf(QWidget* eltern, const char* name, const QString& text, const
 QLabel* beschriftung(QWidget* eltern, const char* name, const QString& text = {}) {
     auto* l = benannt(new QLabel(text, eltern), name);
     l->setAutoFillBackground(false);
+    // Labels show server names and folders as they are, never as rich text.
+    l->setTextFormat(Qt::PlainText);
     return l;
 }
 

@@ -1,5 +1,7 @@
 #include "app/vorschau.h"
 
+#include "config/sichtbar.h"
+
 #include <QStringView>
 #include <cstdio>
 
@@ -28,7 +30,7 @@ void VorschauSetzen(bool an) {
 }
 
 void VorschauZeile(const QString& zeile) {
-    const QByteArray text = zeile.toLocal8Bit() + '\n';
+    const QByteArray text = Sichtbar(zeile).toLocal8Bit() + '\n';
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     std::fflush(stdout); // a pipe sees the plan even when the run stops later
 }

@@ -1,7 +1,10 @@
 #include "components/meldungen.h"
 
+#include "config/sichtbar.h"
+
 #include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -14,17 +17,16 @@ Beantworter& aktuellerBeantworter() {
 }
 
 QString fensterTitel(const QString& titel) {
-    return titel.isEmpty() ? QApplication::applicationDisplayName() : titel;
+    return titel.isEmpty() ? QApplication::applicationDisplayName() : Sichtbar(titel);
 }
 
 Antwort zeigeBox(const Anfrage& a, QWidget* parent) {
     QMessageBox box(parent);
     box.setWindowTitle(fensterTitel(a.titel));
+    // Texts hold server names: a "<a href=...>" in one is shown, never taken for a link.
+    box.setTextFormat(Qt::PlainText);
     // Windows message texts break lines with a lone CR, which Qt's boxes don't break at.
-    QString text = a.text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    box.setText(text);
+    box.setText(SichtbarZeilen(a.text));
     switch (a.art) {
     case MeldungsArt::Information:
     case MeldungsArt::Warnung:
@@ -123,7 +125,9 @@ bool Eingabe(const QString& titel, const QString& prompt, QString& wert, QWidget
     }
     QInputDialog dlg(parent);
     dlg.setWindowTitle(fensterTitel(titel));
-    dlg.setLabelText(prompt);
+    dlg.setLabelText(SichtbarZeilen(prompt));
+    for (QLabel* beschriftung : dlg.findChildren<QLabel*>())
+        beschriftung->setTextFormat(Qt::PlainText);
     dlg.setTextValue(wert);
     dlg.setOkButtonText(QStringLiteral("OK"));
     dlg.setCancelButtonText(QStringLiteral("Abbrechen"));

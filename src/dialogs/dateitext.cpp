@@ -67,14 +67,19 @@ std::optional<QByteArray> Cp1252Schreiben(const QString& text) {
     return bytes;
 }
 
-QString NichtBearbeitbar(qint64 groesse) {
-    if (groesse > BearbeitenHoechstGroesse)
-        return QStringLiteral("sie ist größer als 16 MiB");
-    return {};
+QString NichtBearbeitbar(qint64 groesse, qint64 grenze) {
+    if (groesse <= grenze)
+        return {};
+    constexpr qint64 KiB = 1024;
+    const QString text = grenze % (KiB * KiB) == 0
+                             ? QStringLiteral("%1 MiB").arg(grenze / KiB / KiB)
+                         : grenze % KiB == 0 ? QStringLiteral("%1 KiB").arg(grenze / KiB)
+                                             : QStringLiteral("%1 Bytes").arg(grenze);
+    return QStringLiteral("sie ist größer als ") + text;
 }
 
-QString NichtBearbeitbar(const QByteArray& bytes) {
-    if (const QString grund = NichtBearbeitbar(bytes.size()); !grund.isEmpty())
+QString NichtBearbeitbar(const QByteArray& bytes, qint64 grenze) {
+    if (const QString grund = NichtBearbeitbar(bytes.size(), grenze); !grund.isEmpty())
         return grund;
     // UTF-32 first: its little-endian mark begins with the one of UTF-16.
     if (bytes.startsWith(QByteArray("\xFF\xFE\0\0", 4)) ||
@@ -149,19 +154,27 @@ std::optional<QByteArray> TDateiText::Schreiben(const QString& text) const {
     QString zeilen;
     zeilen.reserve(text.size() + qsizetype(herkunft.size()));
     qsizetype zeile = 0;
+    bool nachCr = false; // what is written so far ends with a lone CR
     for (const QStringView stueck : QStringTokenizer(text, u'\n')) {
         zeilen.append(stueck);
+        if (!stueck.isEmpty())
+            nachCr = false;
         if (size_t(zeile) + 1 < herkunft.size()) { // every line but the last has an end
             const qsizetype alt = herkunft[size_t(zeile)];
             const quint8 ende = alt >= 0 && size_t(alt) < Enden.size() ? Enden[size_t(alt)] : 0;
+            QStringView zeilenende = haeufigstes; // an added line, or the old last one
             if (ende == 1)
-                zeilen.append(u'\n');
+                zeilenende = u"\n";
             else if (ende == 2)
-                zeilen.append(QStringLiteral("\r\n"));
+                zeilenende = u"\r\n";
             else if (ende == 3)
-                zeilen.append(u'\r');
-            else
-                zeilen.append(haeufigstes); // an added line, or the old last one
+                zeilenende = u"\r";
+            // An empty line's LF right after a lone CR would read as one CR LF, and the line
+            // would be lost: it ends with a CR like the line before it.
+            if (nachCr && zeilenende == u"\n")
+                zeilenende = u"\r";
+            zeilen.append(zeilenende);
+            nachCr = zeilenende == u"\r";
         }
         ++zeile;
     }

@@ -16,11 +16,11 @@ enum class TZeichensatz { Utf8, Cp1252 };
 // Files larger than this are not opened in the editor.
 inline constexpr qint64 BearbeitenHoechstGroesse = 16 * 1024 * 1024;
 
-// Why the bytes can't be edited as text (NUL bytes, UTF-16 or UTF-32, too large), as the end of
-// a German sentence ("sie ist keine Textdatei"); empty when they can.
-QString NichtBearbeitbar(const QByteArray& bytes);
+// Why the bytes can't be edited as text (NUL bytes, UTF-16 or UTF-32, more than `grenze` bytes),
+// as the end of a German sentence ("sie ist keine Textdatei"); empty when they can.
+QString NichtBearbeitbar(const QByteArray& bytes, qint64 grenze = BearbeitenHoechstGroesse);
 // The same for the size alone, asked before anything is loaded.
-QString NichtBearbeitbar(qint64 groesse);
+QString NichtBearbeitbar(qint64 groesse, qint64 grenze = BearbeitenHoechstGroesse);
 
 struct TDateiText {
     TZeichensatz Zeichensatz = TZeichensatz::Utf8;
@@ -33,8 +33,9 @@ struct TDateiText {
     static TDateiText Lesen(const QByteArray& bytes);
     // The bytes of text (lines separated by "\n") in this file's form: a line found in the
     // original keeps its line end, so does a line edited in its place, and only lines the user
-    // added get the most frequent one. Nothing when the text holds a character that code page
-    // 1252 cannot represent.
+    // added get the most frequent one; but an empty line right after a lone CR never ends in LF
+    // (the two would read as one CR LF): it ends in CR. Nothing when the text holds a character
+    // that code page 1252 cannot represent.
     std::optional<QByteArray> Schreiben(const QString& text) const;
 };
 

@@ -1,5 +1,6 @@
 #include "ftpclient/serverbaummodell.h"
 
+#include "config/sichtbar.h"
 #include "ftpclient/dateiverwaltung.h"
 
 namespace tarvik {
@@ -65,7 +66,7 @@ QVariant ServerBaumModell::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole)
         return knoten(index)->daten.Ordnername;
     if (role == Qt::ToolTipRole)
-        return knoten(index)->daten.Pfad;
+        return SichtbarAlsTipp(knoten(index)->daten.Pfad);
     if (role == Qt::DecorationRole && !istPlatzhalterDaten(knoten(index)->daten))
         return knoten(index)->offen ? m_offen : m_zu;
     return {};

@@ -4,6 +4,7 @@
 
 #include "components/fehlerziel.h"
 #include "config/einstellungen.h"
+#include "config/sichtbar.h"
 #include "dialogs/hostschluesselfrage.h"
 #include "dialogs/passphrasefrage.h"
 #include "dialogs/zertifikatfrage.h"
@@ -51,6 +52,7 @@ template <typename T> T* benannt(T* w, const char* name) {
 
 QLabel* beschriftung(QWidget* eltern, const QString& text, int x, int y) {
     auto* l = new QLabel(text, eltern);
+    l->setTextFormat(Qt::PlainText);
     l->adjustSize();
     l->move(x, y + 3);
     return l;
@@ -236,6 +238,9 @@ void TF_FTP::SteuerelementeErstellen() {
     Label4 = benannt(new QLabel(CoolBar2), "Label4");
     Label2 = benannt(new QLabel(QStringLiteral("Server-Verz:"), CoolBar2), "Label2");
     Label3 = benannt(new QLabel(CoolBar2), "Label3");
+    // The folders' labels show server and local paths as they are, never as rich text.
+    for (QLabel* l : {Label1, Label2, Label3, Label4})
+        l->setTextFormat(Qt::PlainText);
     for (QLabel* l : {Label1, Label2}) {
         l->setFont(fett);
         l->adjustSize();
@@ -308,6 +313,7 @@ void TF_FTP::SteuerelementeErstellen() {
     himmel.setColor(QPalette::Highlight, QColor(166, 202, 240));
     ProgressBar->setPalette(himmel);
     Panel1 = benannt(new QLabel(ToolBar3), "Panel1");
+    Panel1->setTextFormat(Qt::PlainText);
     Panel1->setFrameShape(QFrame::Panel);
     Panel1->setFrameShadow(QFrame::Sunken);
     Panel1->setAlignment(Qt::AlignCenter);
@@ -315,6 +321,7 @@ void TF_FTP::SteuerelementeErstellen() {
     StatusBar = benannt(new QWidget(Klientbereich), "StatusBar");
     for (int i = 0; i < 3; ++i) {
         auto* p = StatusBarPanels[i] = new QLabel(StatusBar);
+        p->setTextFormat(Qt::PlainText); // panels name server files and folders
         p->setObjectName(QStringLiteral("StatusBarPanel%1").arg(i));
         p->setAlignment(Qt::AlignCenter);
         p->setFrameShape(QFrame::Panel);
@@ -553,7 +560,7 @@ QString TF_FTP::PanelText(int panel) const {
 
 void TF_FTP::setzePanelText(int panel, const QString& text) {
     QLabel* p = StatusBarPanels[qBound(0, panel, 2)];
-    p->setText(text);
+    p->setText(Sichtbar(text));
     p->repaint();
 }
 

@@ -3,6 +3,7 @@
 // server on the right (folder tree VST above the file list), a top panel with the project
 // choice, connection fields and the status list. It owns its own FTP session IdFTP2. The class
 // is split over tf_ftp_*.cpp files, one per concern; this header declares all of them.
+#include "dialogs/dateitext.h"
 #include "ftpclient/ordnertransfer.h"
 #include "ftpclient/serverbaummodell.h"
 #include "ftpclient/transfermodus.h"
@@ -319,6 +320,8 @@ public:
         int hoehe = 0;
     };
     std::function<bool(const OrdnerFrage&, QList<bool>& haken)> OrdnerFrageBeantworter;
+    // Server files larger than this are not opened in the editor (nor fetched beyond it).
+    qint64 BearbeitenGrenze = BearbeitenHoechstGroesse;
 
 protected:
     // The window paints at most about 20 times a second: a burst of changes (several status

@@ -109,7 +109,7 @@ void TF_FTP::DateiBearbeiten() {
         Fehlermeldung(text, this);
     };
     // A file that would not fit is not even fetched.
-    if (const QString grund = NichtBearbeitbar(datei.groesse); !grund.isEmpty()) {
+    if (const QString grund = NichtBearbeitbar(datei.groesse, BearbeitenGrenze); !grund.isEmpty()) {
         verweigern(grund);
         return;
     }
@@ -136,12 +136,13 @@ void TF_FTP::DateiBearbeiten() {
     try {
         // Binary both ways: the file's bytes and line ends stay as they are.
         TransferTypWaehlen binaer(*IdFTP2, FtpTransferType::Binaer);
-        IdFTP2->Retr(PfadVerbinden(ordner, name), tempName, true);
+        // The listing (and SIZE) may say less than the server sends: one byte beyond the limit
+        // tells enough, the rest is never fetched.
+        IdFTP2->Retr(PfadVerbinden(ordner, name), tempName, true, BearbeitenGrenze + 1);
         QFile f(tempName);
         if (!f.open(QIODevice::ReadOnly))
             throw FtpFehler(f.errorString());
-        // The listing may have said less than the server sent: never more than the limit.
-        geladen = f.read(BearbeitenHoechstGroesse + 1);
+        geladen = f.read(BearbeitenGrenze + 1);
         if (f.error() != QFileDevice::NoError)
             throw FtpFehler(f.errorString());
     } catch (const FtpFehler&) {
@@ -149,7 +150,7 @@ void TF_FTP::DateiBearbeiten() {
         tempLoeschen();
         return;
     }
-    if (const QString grund = NichtBearbeitbar(geladen); !grund.isEmpty()) {
+    if (const QString grund = NichtBearbeitbar(geladen, BearbeitenGrenze); !grund.isEmpty()) {
         setzePanelText(1, QString());
         verweigern(grund);
         tempLoeschen();

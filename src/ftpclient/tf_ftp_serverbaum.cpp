@@ -4,6 +4,7 @@
 #include "ftpclient/tf_ftp.h"
 
 #include "config/einstellungen.h"
+#include "config/sichtbar.h"
 #include "ftpclient/dateiverwaltung.h"
 #include "ftpclient/serverdateienmodell.h"
 #include "net/ftpsitzung.h"
@@ -34,7 +35,7 @@ bool TF_FTP::AktDir() {
     }
     const QString text = QStringLiteral("Aktuelles Verzeichnis: ") + AktVerzeichnis;
     StatusAusgabe(text, Gruen());
-    Label3->setText(AktVerzeichnis);
+    Label3->setText(Sichtbar(AktVerzeichnis));
     setzePanelText(1, text);
     return ok;
 }

@@ -4,6 +4,7 @@
 
 #include "components/meldungen.h"
 #include "components/statuszeichner.h"
+#include "config/sichtbar.h"
 #include "ftpclient/statusliste.h"
 
 #include <QDateTime>
@@ -51,7 +52,7 @@ void TF_FTP::StatusListeEinrichten() {
 void TF_FTP::StatusAusgabe(const QString& text, const QColor& farbe) {
     const QString zeile =
         QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) +
-        QStringLiteral("   ") + text;
+        QStringLiteral("   ") + Sichtbar(text);
     auto* eintrag = new QListWidgetItem(zeile, ListBoxStatus);
     eintrag->setForeground(farbe);
     ListBoxStatus->clearSelection();

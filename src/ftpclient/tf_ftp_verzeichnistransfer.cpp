@@ -6,6 +6,7 @@
 
 #include "components/meldungen.h"
 #include "config/einstellungen.h"
+#include "config/sichtbar.h"
 #include "ftpclient/dateiverwaltung.h"
 #include "ftpclient/transferverteiler.h"
 #include "net/ftpsitzung.h"
@@ -32,9 +33,10 @@ bool TF_FTP::OrdnerFrageStellen(const OrdnerFrage& frage, QList<bool>& haken) {
         return OrdnerFrageBeantworter(frage, haken);
 
     QDialog box(this);
-    box.setWindowTitle(frage.titel);
-    auto* text =
-        new QLabel(QString(frage.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), &box);
+    box.setWindowTitle(Sichtbar(frage.titel));
+    // The text names server folders: shown as they are, never as rich text.
+    auto* text = new QLabel(SichtbarZeilen(frage.text), &box);
+    text->setTextFormat(Qt::PlainText);
     // An information box: its icon beside the text.
     auto* symbol = new QLabel(&box);
     const int kante = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);

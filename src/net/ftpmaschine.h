@@ -96,7 +96,11 @@ public:
     // `danach` goes out right behind the data, so its reply needs no round trip of its own.
     FtpAntwort storDanach(const QString& lokal, const QString& entfernt, qint64 ab,
                           const Mitleser& gelesen, const QString& danach) override;
-    void retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) override;
+    void retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) override {
+        retrHoechstens(entfernt, lokal, ueberschreiben, -1);
+    }
+    void retrHoechstens(const QString& entfernt, const QString& lokal, bool ueberschreiben,
+                        qint64 hoechstens) override;
     void retrAb(const QString& entfernt, const QString& lokal, qint64 ab) override;
 
     QString begruessung() const override { return m_begruessung; }

@@ -592,8 +592,14 @@ bool FtpSitzung::Fortsetzbar() const {
     });
 }
 
-void FtpSitzung::Retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) {
-    Ausfuehren([&](Maschine& m) { m.retr(entfernt, lokal, ueberschreiben); });
+void FtpSitzung::Retr(const QString& entfernt, const QString& lokal, bool ueberschreiben,
+                      qint64 hoechstens) {
+    Ausfuehren([&](Maschine& m) {
+        if (hoechstens >= 0)
+            m.retrHoechstens(entfernt, lokal, ueberschreiben, hoechstens);
+        else
+            m.retr(entfernt, lokal, ueberschreiben);
+    });
 }
 
 void FtpSitzung::Abor() {

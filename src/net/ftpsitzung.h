@@ -147,8 +147,11 @@ public:
     // Whether StorAb can be used on this connection (FEAT offers "REST STREAM", or SFTP).
     bool Fortsetzbar() const;
     // Fetches `entfernt` into `lokal`. Without ueberschreiben an existing local file fails the
-    // call before anything is sent.
-    void Retr(const QString& entfernt, const QString& lokal, bool ueberschreiben);
+    // call before anything is sent. With hoechstens (0 or more) no more than that many bytes are
+    // taken: the transfer stops there and `lokal` holds them, whatever size the server named
+    // (over FTP; SFTP takes the size the server gives for the open file).
+    void Retr(const QString& entfernt, const QString& lokal, bool ueberschreiben,
+              qint64 hoechstens = -1);
     // Fetches `entfernt` straight into `lokal`, which holds its first `ab` bytes (REST + RETR,
     // over SFTP a read from the offset; 0: created or emptied); binary only. What arrived stays
     // when it fails, so a later call can go on; the end is checked against the server's size.

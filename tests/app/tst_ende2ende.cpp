@@ -498,6 +498,42 @@ private slots:
                  qPrintable(prog.ausgabe));
     }
 
+    // A server's reply that carries terminal commands (a new window title, a cleared screen)
+    // reaches standard output, standard error and the log with its control characters
+    // visible: nothing in them is taken for a command by the terminal that shows a cron mail.
+    void steuerzeichenDesServersSichtbar() {
+        const QByteArray boese = "\x1b]0;Besetzt\x07\x1b[2J\x9b"
+                                 "31mAnmeldung\rabgelehnt";
+        FtpFakeServer fake;
+        fake.sende("220 Fake bereit.\r\n")
+            .antworte("USER", "331 Passwort bitte.")
+            .antworte("PASS", "530 " + boese)
+            .schliesse();
+        Programm prog;
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("seite.htm")), "neu"));
+        TestProjekt p;
+        p.port = fake.port();
+        p.lokal = prog.lokal(QString());
+        p.autoProjekt = true;
+        prog.konfigurieren(
+            {p},
+            {{QStringLiteral("Abbruch-Zeit"), "0"}, {QStringLiteral("Automatisch beenden"), "1"}},
+            {});
+        prog.laufen(60000);
+        const QString log = prog.log();
+        const QString sichtbar = QStringLiteral("\\x1b]0;Besetzt\\x07\\x1b[2J");
+        QVERIFY2(prog.ausgabe.contains(sichtbar), qPrintable(prog.ausgabe));
+        QVERIFY2(log.contains(sichtbar), qPrintable(log));
+        for (const QString& text : {prog.ausgabe, prog.fehlerausgabe, log}) {
+            QVERIFY2(!text.contains(QChar(0x1b)), qPrintable(text));
+            QVERIFY(!text.contains(QChar(0x07)));
+            QVERIFY(!text.contains(QChar(0x9b)));
+        }
+        // One line for each line the program wrote: the reply's CR split none of them.
+        for (const QString& zeile : prog.ausgabe.split(u'\n', Qt::SkipEmptyParts))
+            QVERIFY2(!zeile.contains(u'\r'), qPrintable(zeile));
+    }
+
     void waechterBeendetHaengendenLauf() {
         FtpFakeServer fake;
         fake.anmeldung()

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 
@@ -105,6 +106,30 @@ private slots:
         QVERIFY(w.StatusBar->PanelText(0).isEmpty());
         QVERIFY(!w.BitBtn_Disconnect->isEnabled());
         QCOMPARE(w.Label10->text(), QStringLiteral("alpha.example"));
+    }
+
+    // A server's text reaches the status list (and with it the log) and the status bar with
+    // its control characters visible, and the list's tool tip shows it as written; every label
+    // of the window shows its text as written, never as rich text.
+    void servertextSichtbarUndKlartext() {
+        TF_Uploader w;
+        w.ListBox->FehlerStatus(QStringLiteral("530 <a href=\"x\">a</a>\x1b[2J\nzwei"));
+        const int zeile = w.ListBox->count() - 1;
+        QVERIFY(w.ListBox->Eintrag(zeile).endsWith(
+            QStringLiteral("   530 <a href=\"x\">a</a>\\x1b[2J\\x0azwei")));
+        QTextDocument tipp;
+        tipp.setHtml(w.ListBox->model()->index(zeile, 0).data(Qt::ToolTipRole).toString());
+        QCOMPARE(tipp.toPlainText(), w.ListBox->Eintrag(zeile));
+        w.StatusText(0, QStringLiteral("<b>/web</b>\x1b]0;x\x07"));
+        QCOMPARE(w.StatusBar->PanelText(0), QStringLiteral("<b>/web</b>\\x1b]0;x\\x07"));
+        int labels = 0;
+        for (const QLabel* l : w.findChildren<QLabel*>()) {
+            if (!l->text().isEmpty() || l->pixmap().isNull()) {
+                QVERIFY2(l->textFormat() == Qt::PlainText, qPrintable(l->objectName() + l->text()));
+                ++labels;
+            }
+        }
+        QVERIFY(labels >= 10);
     }
 
     void pauseLaeuftAbOderWirdAbgebrochen() {

@@ -62,6 +62,21 @@ private slots:
         QCOMPARE(eingabe, QStringLiteral("vorher"));
     }
 
+    // A message that quotes a server shows the server's control characters visibly on
+    // standard error, in its text and in its title.
+    void meldungMitSteuerzeichen() {
+        QStringList geschrieben;
+        const Beantworter b =
+            OhneFensterBeantworter([&](const QString& text) { geschrieben << text; });
+        const Anfrage a{MeldungsArt::Fehler,
+                        QStringLiteral("Server \x1b]0;x\x07"),
+                        QStringLiteral("530 \x1b[2JNein\r\nZeile zwei\u009b"),
+                        {}};
+        QCOMPARE(b(a, nullptr), Antwort::Ok);
+        QCOMPARE(geschrieben, QStringList{QStringLiteral("Tarvik Fehler (Server \\x1b]0;x\\x07): "
+                                                         "530 \\x1b[2JNein Zeile zwei\\x9b")});
+    }
+
     // A question of the program itself comes back at once with "Nein": clearing the status
     // list keeps every line.
     void frageDesProgrammsBlockiertNicht() {

@@ -122,13 +122,30 @@ private slots:
             << QByteArray("a\nb\r\nc") << "a\nb\nc\nd" << QByteArray("a\nb\r\nc\r\nd");
         QTest::newRow("ein Buchstabe in einsamen CR und LF")
             << QByteArray("x\ry\nz") << "x\ry\nzq" << QByteArray("x\ry\nzq");
+        // A lone CR and the LF of an empty line after it would read as one CR LF.
+        QTest::newRow("Zeile nach CR geleert") << QByteArray("a\rb\n") << "a\n\n"
+                                               << QByteArray("a\r\r");
+        QTest::newRow("Leerzeile nach CR eingefügt") << QByteArray("a\rb\n") << "a\n\nb\n"
+                                                     << QByteArray("a\r\rb\n");
+        QTest::newRow("zwei Leerzeilen nach CR eingefügt") << QByteArray("a\rb\n") << "a\n\n\nb\n"
+                                                           << QByteArray("a\r\r\rb\n");
+        QTest::newRow("Zeile zwischen CR und LF geleert") << QByteArray("a\rb\nc\n") << "a\n\nc\n"
+                                                          << QByteArray("a\r\rc\n");
+        QTest::newRow("Leerzeile nach CR, sonst CR LF")
+            << QByteArray("a\rb\r\nc\r\n") << "a\n\nb\nc\n"
+            << QByteArray("a\r\r\nb\r\nc\r\n");
+        QTest::newRow("Leerzeile mit eigenem CR bleibt") << QByteArray("a\r\rb\n") << "a\n\nB\n"
+                                                         << QByteArray("a\r\rB\n");
     }
     void gemischteZeilenenden() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, neu);
         QFETCH(QByteArray, erwartet);
         const TDateiText datei = TDateiText::Lesen(bytes);
-        QCOMPARE(datei.Schreiben(neu.replace(u'\r', u'\n')).value_or("?"), erwartet);
+        neu.replace(u'\r', u'\n');
+        QCOMPARE(datei.Schreiben(neu).value_or("?"), erwartet);
+        // Read again, the file holds the edited text: no line lost, none added.
+        QCOMPARE(TDateiText::Lesen(erwartet).Text, neu);
     }
 
     // Lines of an edited text matched to the original: unchanged ones and ones edited in place

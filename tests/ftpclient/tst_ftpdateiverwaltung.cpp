@@ -11,6 +11,8 @@
 #include "ftpclient/ftpclienttest.h"
 #include "ftpclient/serverdateienmodell.h"
 #include "ftpclient/tf_ftp.h"
+#include "net/ftpsitzung.h"
+#include "support/ftpfakeserver.h"
 #include "support/ftptestserver.h"
 #include "support/nmcliattrappe.h"
 #include "support/vsftpdtestserver.h"
@@ -32,6 +34,7 @@ using tarvik::Antwort;
 using tarvik::TF_FTP;
 using tarvik::test::Datei;
 using tarvik::test::Eintraege;
+using tarvik::test::FtpFakeServer;
 using tarvik::test::FtpTestServer;
 using tarvik::test::Inhalt;
 using tarvik::test::Kind;
@@ -706,6 +709,57 @@ private slots:
         QVERIFY(Eintraege(w).contains(text));
         QCOMPARE(Inhalt(m_server->pfad(QStringLiteral("datei.bin"))), bytes);
         QCOMPARE(TempDateien(), tempVorher);
+    }
+
+    // A server that names a small size and sends far more than the editor's limit: the
+    // download stops one byte beyond the limit (the temporary file never grows past it), no
+    // editor opens, a message says the file is too large, and no temporary file stays.
+    void bearbeitenGroesseGelogen() {
+        FtpFakeServer fake;
+        fake.anmeldung(" EPSV\r\n SIZE\r\n")
+            .antworte("SIZE", "213 10")
+            .passiv()
+            .antworte("RETR /d/gross.txt", "150 Datei folgt (10 bytes).")
+            .daten(QByteArray(4 << 20, 'x'))
+            .antworte("ABOR", "426 Abgebrochen.\r\n226 ABOR erledigt.")
+            .antworte("NOOP", "200 Ja.");
+        TF_FTP w;
+        w.BearbeitenGrenze = 4096;
+        fake.anmeldedatenSetzen(*w.IdFTP2);
+        w.IdFTP2->setUsername(QStringLiteral("benutzer"));
+        w.IdFTP2->setPassword(QStringLiteral("Geheimwort"));
+        w.IdFTP2->setTimeout(10000);
+        w.IdFTP2->Verbinden();
+        w.Verbunden = true;
+        w.LokalesVerzeichnisSetzen(m_lokal->path());
+        w.ServerDateien->setzen({{QStringLiteral("gross.txt"), 10, {}, {}, 0}}, 0, false);
+        w.ListenOrdner = QStringLiteral("/d");
+        DateiWaehlen(w, QStringLiteral("gross.txt"));
+        const QStringList tempVorher = TempDateien();
+        QStringList meldungen;
+        QList<qint64> tempGroessen; // of this edit's temporary files while the message shows
+        const tarvik::Beantworter vorher =
+            tarvik::setzeBeantworter([&](const tarvik::Anfrage& a, QString*) {
+                meldungen << a.text;
+                for (const QString& n : TempDateien())
+                    if (!tempVorher.contains(n))
+                        tempGroessen << QFileInfo(QDir::temp().filePath(n)).size();
+                return Antwort::Ok;
+            });
+        int gesehen = 0;
+        const auto waechter =
+            ImDialog<tarvik::TfEdit>([](tarvik::TfEdit& e) { e.reject(); }, &gesehen);
+        w.DateiBearbeiten();
+        tarvik::setzeBeantworter(vorher);
+        QCOMPARE(gesehen, 0);
+        const QString text = QStringLiteral(
+            "Datei gross.txt kann nicht bearbeitet werden: sie ist größer als 4 KiB");
+        QCOMPARE(meldungen, QStringList{text});
+        QCOMPARE(tempGroessen, QList<qint64>{4097});
+        QVERIFY(Eintraege(w).contains(text));
+        QVERIFY(fake.befehle().contains(QStringLiteral("ABOR")));
+        QCOMPARE(TempDateien(), tempVorher);
+        QCOMPARE(LokaleDateien(m_lokal->path()), QStringList());
     }
 
     // A failed download: the panel says so, no editor opens, no temporary file stays.

@@ -428,6 +428,24 @@ private slots:
                  QStringLiteral("Möchten Sie wirklich alle Status-Einträge löschen?"));
     }
 
+    // A server's text reaches the status list and the status bar with its control characters
+    // visible; every label of the window shows its text as written, never as rich text.
+    void servertextSichtbarUndKlartext() {
+        TF_FTP w;
+        w.StatusAusgabe(QStringLiteral("550 \x1b]0;x\x07\rweg"), TF_FTP::Rot());
+        QCOMPARE(Eintraege(w).last(), QStringLiteral("550 \\x1b]0;x\\x07\\x0dweg"));
+        w.setzePanelText(1, QStringLiteral("<b>a</b>\x1b[2J wird gelesen ..."));
+        QCOMPARE(w.PanelText(1), QStringLiteral("<b>a</b>\\x1b[2J wird gelesen ..."));
+        int labels = 0;
+        for (const QLabel* l : w.findChildren<QLabel*>()) {
+            if (!l->text().isEmpty() || l->pixmap().isNull()) {
+                QVERIFY2(l->textFormat() == Qt::PlainText, qPrintable(l->objectName() + l->text()));
+                ++labels;
+            }
+        }
+        QVERIFY(labels >= 8);
+    }
+
     void fehlerWegNachDemFenster() {
         { TF_FTP w; }
         QVERIFY(!tarvik::FehlerAnZielMelden(QStringLiteral("danach")));

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/../.."
 wurzel=$PWD
 sekunden=${1:-60}
 shift || true
-alle=(ftpliste ftpmlsd ftpantwort inidatei kennwort dateimaske)
+alle=(ftpliste ftpmlsd ftpantwort inidatei kennwort dateimaske dateitext)
 harnesse=("${@:-${alle[@]}}")
 ziel=${FUZZ_BUILD:-$wurzel/build-fuzz}
 mkdir -p "$ziel"
@@ -31,6 +31,7 @@ declare -A quellen=(
     [inidatei]="src/config/inidatei.cpp src/config/textdatei.cpp"
     [kennwort]="src/config/kennwort.cpp src/config/textdatei.cpp"
     [dateimaske]="src/app/lokaledateiensuche.cpp"
+    [dateitext]="src/dialogs/dateitext.cpp src/dialogs/zeilenzuordnung.cpp"
 )
 
 for h in "${harnesse[@]}"; do

@@ -455,6 +455,46 @@ private slots:
         QCOMPARE(ftp.Befehl(QStringLiteral("NOOP")).code, 200);
     }
 
+    // A download with a cap takes no more than that from a server that names a small size and
+    // sends far more: the transfer is aborted at the cap, the file holds the first bytes, and
+    // the session goes on. A file no larger than the cap comes whole.
+    void downloadMitObergrenze_data() {
+        QTest::addColumn<qint64>("gesendet");
+        QTest::addColumn<qint64>("erwartet");
+        QTest::addColumn<bool>("abor");
+        QTest::newRow("mehr als angekündigt") << qint64(4 << 20) << qint64(4097) << true;
+        QTest::newRow("genau die Grenze") << qint64(4097) << qint64(4097) << true;
+        QTest::newRow("kleiner") << qint64(10) << qint64(10) << false;
+    }
+    void downloadMitObergrenze() {
+        QFETCH(qint64, gesendet);
+        QFETCH(qint64, erwartet);
+        QFETCH(bool, abor);
+        const QByteArray inhalt = tarvik::test::ZufallsBytes(gesendet, 7);
+        FtpFakeServer fake;
+        fake.anmeldung(" EPSV\r\n SIZE\r\n")
+            .antworte("SIZE", "213 10")
+            .passiv()
+            .antworte("RETR", "150 Datei folgt (10 bytes).")
+            .daten(inhalt);
+        if (abor)
+            fake.antworte("ABOR", "426 Abgebrochen.\r\n226 ABOR erledigt.")
+                .antworte("NOOP", "200 Ja.");
+        else
+            fake.sende("226 Fertig.\r\n");
+        fake.antworte("PWD", "257 \"/\"");
+        const QString ziel = lokal + QStringLiteral("gross.txt");
+        FtpSitzung ftp;
+        einstellen(ftp, fake);
+        ftp.Verbinden();
+        const QString text =
+            Fehler([&] { ftp.Retr(QStringLiteral("gross.txt"), ziel, true, 4097); });
+        QCOMPARE(text, QStringLiteral("<kein Fehler>"));
+        QCOMPARE(Lesen(ziel), inhalt.left(erwartet));
+        QCOMPARE(fake.befehle().contains(QStringLiteral("ABOR")), abor);
+        QCOMPARE(ftp.Pwd(), QStringLiteral("/"));
+    }
+
     // Bytes after "234" in the same packet came in the clear before the handshake: they are
     // never read as if they had come through TLS (here a forged login); nothing about the
     // account is sent.

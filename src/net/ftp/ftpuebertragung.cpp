@@ -370,7 +370,8 @@ FtpAntwort FtpMaschine::storAusfuehren(const QString& lokal, const QString& entf
     return antwort;
 }
 
-void FtpMaschine::retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) {
+void FtpMaschine::retrHoechstens(const QString& entfernt, const QString& lokal, bool ueberschreiben,
+                                 qint64 hoechstens) {
     verbindungNoetig();
     pruefeText(entfernt, QStringLiteral("Der Dateiname"));
     if (!ueberschreiben && QFileInfo::exists(lokal))
@@ -407,17 +408,31 @@ void FtpMaschine::retr(const QString& entfernt, const QString& lokal, bool ueber
                 throw FtpFehler(QStringLiteral("Schreibfehler in der lokalen Datei %1: %2")
                                     .arg(lokal, ziel.errorString()));
         };
-        datenEmpfangen(kanal, [&](const char* d, qint64 n) {
-            if (ascii) {
-                wandler.wandeln(d, n, gewandelt);
-                schreiben(gewandelt.constData(), gewandelt.size());
-            } else {
-                schreiben(d, n);
-            }
-            fortschritt.dazu(n);
-        });
-        datenAbschliessen(kanal);
-        if (fortschritt.anzahl() == 0 && !erwartet) {
+        // At the cap the transfer is aborted (ABOR); the bytes up to it are the result.
+        bool voll = false;
+        try {
+            datenEmpfangen(kanal, [&](const char* d, qint64 n) {
+                if (hoechstens >= 0 && fortschritt.anzahl() + n >= hoechstens) {
+                    n = hoechstens - fortschritt.anzahl();
+                    voll = true;
+                }
+                if (ascii) {
+                    wandler.wandeln(d, n, gewandelt);
+                    schreiben(gewandelt.constData(), gewandelt.size());
+                } else {
+                    schreiben(d, n);
+                }
+                fortschritt.dazu(n);
+                if (voll)
+                    throw FtpFehler(
+                        QStringLiteral("Empfang nach %1 Bytes beendet.").arg(hoechstens));
+            });
+            datenAbschliessen(kanal);
+        } catch (const FtpFehler&) {
+            if (!voll)
+                throw;
+        }
+        if (!voll && fortschritt.anzahl() == 0 && !erwartet) {
             // Many servers refuse SIZE in ASCII mode; a count of 0 is the same in both.
             if (ascii)
                 ausfuehren(QStringLiteral("TYPE I"));
@@ -426,7 +441,7 @@ void FtpMaschine::retr(const QString& entfernt, const QString& lokal, bool ueber
                 erwarte(QStringLiteral("TYPE A"));
             NichtsEmpfangenPruefen(entfernt, groesse);
         }
-        if (!ascii && erwartet && *erwartet != fortschritt.anzahl()) {
+        if (!voll && !ascii && erwartet && *erwartet != fortschritt.anzahl()) {
             const QString grund =
                 QStringLiteral("Die Datei %1 ist unvollständig: %2 von %3 Bytes empfangen.")
                     .arg(entfernt)
