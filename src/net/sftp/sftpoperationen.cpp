@@ -41,6 +41,9 @@ QString RechteText(quint32 m) {
 } // namespace
 
 [[noreturn]] void SftpMaschine::sftpFehler(const QString& was) {
+    // A wait the watch ended says why, not libssh's "socket closed".
+    if (const SftpWache::Grund g = m_wache->ausgeloest(); g != SftpWache::Grund::Keiner)
+        wacheFehler(int(g));
     const int code = m_s && m_s->sftp ? sftp_get_error(m_s->sftp.get()) : SSH_FX_FAILURE;
     if (code == SSH_FX_NO_CONNECTION || code == SSH_FX_CONNECTION_LOST ||
         (m_s && m_s->ssh && !ssh_is_connected(m_s->ssh.get())))
@@ -62,6 +65,7 @@ QString SftpMaschine::absolut(const QString& name) const {
 
 void SftpMaschine::cwd(const QString& ordner) {
     verbindungNoetig();
+    const Bewachung wache(*this);
     const QByteArray p = pfad(ordner);
     const SshZeiger<char*> kanon(sftp_canonicalize_path(m_s->sftp.get(), p.constData()));
     if (!kanon)
@@ -76,6 +80,7 @@ void SftpMaschine::cwd(const QString& ordner) {
 
 QList<SftpListenEintrag> SftpMaschine::list(const QString& ordner) {
     verbindungNoetig();
+    const Bewachung wache(*this);
     const QByteArray p = pfad(ordner);
     sftp_session sftp = m_s->sftp.get();
     const SshZeiger<sftp_dir> dir(sftp_opendir(sftp, p.constData()));
@@ -117,23 +122,30 @@ QList<SftpListenEintrag> SftpMaschine::list(const QString& ordner) {
 
 void SftpMaschine::mkd(const QString& name, quint32 modus) {
     verbindungNoetig();
+    const Bewachung wache(*this);
     if (sftp_mkdir(m_s->sftp.get(), pfad(name).constData(), mode_t(modus)) != SSH_OK)
         sftpFehler(QStringLiteral("Ordner %1 kann nicht angelegt werden").arg(name));
 }
 
 void SftpMaschine::rmd(const QString& name) {
     verbindungNoetig();
+    const Bewachung wache(*this);
     if (sftp_rmdir(m_s->sftp.get(), pfad(name).constData()) != SSH_OK)
         sftpFehler(QStringLiteral("Ordner %1 kann nicht gelöscht werden").arg(name));
 }
 
 void SftpMaschine::dele(const QString& name) {
     verbindungNoetig();
+    const Bewachung wache(*this);
     if (sftp_unlink(m_s->sftp.get(), pfad(name).constData()) != SSH_OK)
         sftpFehler(QStringLiteral("%1 kann nicht gelöscht werden").arg(name));
 }
 
 void SftpMaschine::umbenennen(const QString& alt, const QString& neu) {
+    bewacht([&] { umbenennenOhneWache(alt, neu); });
+}
+
+void SftpMaschine::umbenennenOhneWache(const QString& alt, const QString& neu) {
     verbindungNoetig();
     sftp_session sftp = m_s->sftp.get();
     const QByteArray von = pfad(alt);
@@ -164,12 +176,14 @@ void SftpMaschine::umbenennen(const QString& alt, const QString& neu) {
 
 void SftpMaschine::chmod(const QString& name, quint32 modus) {
     verbindungNoetig();
+    const Bewachung wache(*this);
     if (sftp_chmod(m_s->sftp.get(), pfad(name).constData(), mode_t(modus)) != SSH_OK)
         sftpFehler(QStringLiteral("Rechte von %1 können nicht gesetzt werden").arg(name));
 }
 
 qint64 SftpMaschine::groesse(const QString& name) {
     verbindungNoetig();
+    const Bewachung wache(*this);
     const SshZeiger<sftp_attributes> a(sftp_stat(m_s->sftp.get(), pfad(name).constData()));
     if (!a)
         sftpFehler(QStringLiteral("Größe von %1 unbekannt").arg(name));
