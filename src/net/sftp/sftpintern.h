@@ -26,8 +26,18 @@ template <typename T> using SshZeiger = std::unique_ptr<std::remove_pointer_t<T>
 
 class SftpKanal;
 
+// The session's socket: opened by the engine, handed to libssh, which does not close it.
+struct SftpSockel {
+    int fd = -1;
+    SftpSockel() = default;
+    SftpSockel(const SftpSockel&) = delete;
+    SftpSockel& operator=(const SftpSockel&) = delete;
+    ~SftpSockel();
+};
+
 struct SftpMaschine::Sitzung {
     ~Sitzung();
+    SftpSockel sockel;             // first: closed after libssh let go of it
     ssh_counter_struct gezaehlt{}; // bytes on the socket, read by the watch; outlives ssh
     SshZeiger<ssh_session> ssh;
     std::unique_ptr<SftpKanal> kanal; // for uploads and renames, opened when first needed
@@ -58,8 +68,7 @@ template <typename F> auto SftpMaschine::bewacht(F&& f) -> decltype(f()) {
     try {
         return f();
     } catch (const FtpFehler&) {
-        if (const SftpWache::Grund g = m_wache->ausgeloest(); g != SftpWache::Grund::Keiner)
-            wacheFehler(int(g));
+        nachFehler();
         throw;
     }
 }

@@ -144,6 +144,8 @@ private:
     // Runs a call under the watch: a wait the watch ended fails with its reason.
     template <typename F> auto bewacht(F&& f) -> decltype(f());
     [[noreturn]] void wacheFehler(int grund); // a SftpWache::Grund
+    // After a failed call: throws the watch's reason if it ended a wait; notes a lost line.
+    void nachFehler();
     void verbindenBewacht(const QString& host, quint16 port);
     void schliessen();
     int tcpVerbinden(const QString& host, quint16 port);

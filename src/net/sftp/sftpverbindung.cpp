@@ -19,6 +19,11 @@ QString SshFehlertext(ssh_session s) {
     return QString::fromUtf8(ssh_get_error(s));
 }
 
+SftpSockel::~SftpSockel() {
+    if (fd >= 0)
+        ::close(fd);
+}
+
 SftpMaschine::SftpMaschine() : m_wache(std::make_unique<SftpWache>()) {}
 
 SftpMaschine::~SftpMaschine() {
@@ -115,15 +120,6 @@ QStringList BekannteSchluessel(const QString& host, quint16 port, const QStringL
     return gefunden;
 }
 
-// Closes a socket that was not handed on.
-struct Sockel {
-    int fd = -1;
-    ~Sockel() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 } // namespace
 
 // The socket is opened here, not by libssh: the watch holds it from the first byte on, and the
@@ -144,7 +140,7 @@ int SftpMaschine::tcpVerbinden(const QString& host, quint16 port) {
     const QDeadlineTimer frist(m_timeout);
     QString grund;
     for (const addrinfo* a = liste; a; a = a->ai_next) {
-        Sockel s;
+        SftpSockel s;
         s.fd =
             ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (s.fd < 0)
@@ -218,10 +214,8 @@ void SftpMaschine::verbindenBewacht(const QString& host, quint16 port) {
     ssh_options_set(ssh, SSH_OPTIONS_TIMEOUT_USEC, &mikro);
     ssh_options_set(ssh, SSH_OPTIONS_KNOWNHOSTS, bekannt.constData());
     ssh_options_set(ssh, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, global.constData());
-    Sockel sockel;
-    sockel.fd = tcpVerbinden(host, port);
-    // libssh closes the socket it was given with the session.
-    socket_t fd = std::exchange(sockel.fd, -1);
+    s->sockel.fd = tcpVerbinden(host, port);
+    socket_t fd = s->sockel.fd;
     ssh_options_set(ssh, SSH_OPTIONS_FD, &fd);
     ssh_set_counters(ssh, &s->gezaehlt, nullptr);
     m_wache->setSocket(fd, &s->gezaehlt.in_bytes);
@@ -290,6 +284,15 @@ void SftpMaschine::trennen() {
     }
     m_wache->setSocket(-1, nullptr);
     m_ordner.clear();
+}
+
+void SftpMaschine::nachFehler() {
+    if (const SftpWache::Grund g = m_wache->ausgeloest(); g != SftpWache::Grund::Keiner)
+        wacheFehler(int(g));
+    // The second channel gave up (no reply in time, a broken or confused line): what the
+    // server still sends on it is unknown, so the connection counts as lost.
+    if (m_s && m_s->kanal && !m_s->kanal->brauchbar())
+        m_verbunden = false;
 }
 
 // The transfers under the watch; how they go is in sftpuebertragung.cpp.
