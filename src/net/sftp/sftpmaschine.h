@@ -11,10 +11,12 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
 class QIODevice;
+struct sftp_attributes_struct;
 
 namespace tarvik {
 
@@ -133,6 +135,17 @@ public:
 
     static constexpr qint64 kLeseStueck = 64 * 1024; // bytes per read request
     static constexpr int kLeseFenster = 32;          // read requests in flight
+
+    // A listing entry from libssh's attributes; none for ".", ".." and an empty name.
+    static std::optional<SftpListenEintrag> EintragAus(const sftp_attributes_struct& a);
+    // "-rwsr-xr-x", "prw-r--r--", "drwxrwxrwt": st_mode as ls shows it; typ (libssh's file
+    // type) stands in when the mode carries no type bits.
+    static QString RechteText(quint32 modus, int typ = 0);
+    // A size of 2^63 or more reads as the largest, never as negative.
+    static qint64 GroesseAus(quint64 n) {
+        return n > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                               : qint64(n);
+    }
 
     // For tests and the trust question: the fingerprints of a key blob.
     static SftpHostSchluesselFehler::Schluessel Fingerabdruck(const QString& typ,

@@ -25,20 +25,73 @@ QString SftpGrund(int code) {
     }
 }
 
-QString RechteText(quint32 m) {
+} // namespace
+
+QString SftpMaschine::RechteText(quint32 m, int typ) {
     QString t(10, u'-');
-    if (S_ISDIR(m))
+    // The type from the mode bits, as ls and FTP listings show it; without them from libssh's
+    // file type.
+    switch (m & S_IFMT) {
+    case S_IFDIR:
         t[0] = u'd';
-    else if (S_ISLNK(m))
+        break;
+    case S_IFLNK:
         t[0] = u'l';
+        break;
+    case S_IFIFO:
+        t[0] = u'p';
+        break;
+    case S_IFSOCK:
+        t[0] = u's';
+        break;
+    case S_IFCHR:
+        t[0] = u'c';
+        break;
+    case S_IFBLK:
+        t[0] = u'b';
+        break;
+    case 0:
+        if (typ == SSH_FILEXFER_TYPE_DIRECTORY)
+            t[0] = u'd';
+        else if (typ == SSH_FILEXFER_TYPE_SYMLINK)
+            t[0] = u'l';
+        break;
+    default:
+        break;
+    }
     const char* zeichen = "rwxrwxrwx";
     for (int i = 0; i < 9; ++i)
         if (m & (0400u >> i))
             t[i + 1] = QLatin1Char(zeichen[i]);
+    // setuid, setgid and sticky take the place of an x: lower case over an x, upper without.
+    const auto besonders = [&](quint32 bit, int stelle, char zeichenMitX) {
+        if (m & bit)
+            t[stelle] = t[stelle] == u'x' ? QLatin1Char(zeichenMitX)
+                                          : QLatin1Char(char(zeichenMitX - 'a' + 'A'));
+    };
+    besonders(S_ISUID, 3, 's');
+    besonders(S_ISGID, 6, 's');
+    besonders(S_ISVTX, 9, 't');
     return t;
 }
 
-} // namespace
+std::optional<SftpListenEintrag> SftpMaschine::EintragAus(const sftp_attributes_struct& a) {
+    const QByteArray roh(a.name ? a.name : "");
+    // An empty name is no entry (and would stand for the folder itself in every path).
+    if (roh.isEmpty() || roh == "." || roh == "..")
+        return std::nullopt;
+    SftpListenEintrag e;
+    e.nameRoh = roh;
+    e.name = QString::fromUtf8(roh);
+    // The protocol's sizes are unsigned: one past what a signed count holds is the largest.
+    e.groesse = GroesseAus(a.size);
+    e.zeit = QDateTime::fromSecsSinceEpoch(qint64(a.mtime), Qt::UTC);
+    e.modus = a.permissions;
+    e.rechte = RechteText(a.permissions, a.type);
+    e.link = a.type == SSH_FILEXFER_TYPE_SYMLINK;
+    e.ordner = a.type == SSH_FILEXFER_TYPE_DIRECTORY;
+    return e;
+}
 
 [[noreturn]] void SftpMaschine::sftpFehler(const QString& was) {
     // A wait the watch ended says why, not libssh's "socket closed".
@@ -92,18 +145,11 @@ QList<SftpListenEintrag> SftpMaschine::list(const QString& ordner) {
         const SshZeiger<sftp_attributes> a(sftp_readdir(sftp, dir.get()));
         if (!a)
             break;
-        const QByteArray roh(a->name);
-        if (roh == "." || roh == "..")
+        std::optional<SftpListenEintrag> eintrag = EintragAus(*a);
+        if (!eintrag)
             continue;
-        SftpListenEintrag e;
-        e.nameRoh = roh;
-        e.name = QString::fromUtf8(roh);
-        e.groesse = qint64(a->size);
-        e.zeit = QDateTime::fromSecsSinceEpoch(qint64(a->mtime), Qt::UTC);
-        e.modus = a->permissions;
-        e.rechte = RechteText(a->permissions);
-        e.link = a->type == SSH_FILEXFER_TYPE_SYMLINK;
-        e.ordner = a->type == SSH_FILEXFER_TYPE_DIRECTORY;
+        SftpListenEintrag& e = *eintrag;
+        const QByteArray& roh = e.nameRoh;
         if (e.link) {
             const QByteArray ziel = p + '/' + roh;
             const SshZeiger<char*> l(sftp_readlink(sftp, ziel.constData()));
@@ -187,7 +233,7 @@ qint64 SftpMaschine::groesse(const QString& name) {
     const SshZeiger<sftp_attributes> a(sftp_stat(m_s->sftp.get(), pfad(name).constData()));
     if (!a)
         sftpFehler(QStringLiteral("Größe von %1 unbekannt").arg(name));
-    return qint64(a->size);
+    return GroesseAus(a->size);
 }
 
 } // namespace tarvik
