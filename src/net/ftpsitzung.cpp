@@ -274,8 +274,10 @@ void FtpSitzung::Verbinden() {
     const bool gilt =
         !m_fingerabdruckFuer.isEmpty() && m_fingerabdruckFuer == ZertifikatZiel(m_host, m_port);
     const QString fingerabdruck = gilt ? m_fingerabdruck : QString();
-    // A key file that needs a passphrase: asked once, before the server waits for the login.
-    if (m_protokoll == SitzungsProtokoll::Sftp && !m_schluesseldatei.isEmpty() &&
+    // A key file that needs a passphrase: with the login in this call it is asked only when
+    // the agent didn't log in (see VerbindenEinmal); a later login is asked for here, before
+    // the server waits for it.
+    if (m_protokoll == SitzungsProtokoll::Sftp && !m_autoLogin && !m_schluesseldatei.isEmpty() &&
         m_passphrase.isEmpty() && m_passphraseFrage &&
         SftpMaschine::SchluesselBrauchtPassphrase(m_schluesseldatei)) {
         if (const std::optional<QString> antwort = m_passphraseFrage(m_schluesseldatei))
@@ -405,7 +407,8 @@ void FtpSitzung::ResteEntfernen() {
     }
 }
 
-void FtpSitzung::VerbindenEinmal(const QString& fingerabdruck, const QString& hostSchluessel) {
+void FtpSitzung::VerbindenEinmal(const QString& fingerabdruck, const QString& hostSchluessel,
+                                 bool passphraseFragen) {
     const QString host = m_host, user = m_username, pass = m_password;
     const quint16 port = m_port;
     const bool login = m_autoLogin;
@@ -417,9 +420,12 @@ void FtpSitzung::VerbindenEinmal(const QString& fingerabdruck, const QString& ho
     ++m_ordnerStand;
     m_ort.clear();
     try {
+        const bool fragen = passphraseFragen && m_passphraseFrage && m_passphrase.isEmpty();
         Ausfuehren([&](Maschine& m) {
             m.setTransferType(typ);
             m.setSchutz(schutz);
+            if (auto* sftp = dynamic_cast<SftpProtokoll*>(&m))
+                sftp->setPassphraseFragen(fragen);
             m.verbinden(host, port);
             gruss = m.begruessung();
             verschluesselung = m.verschluesselung();
@@ -428,6 +434,14 @@ void FtpSitzung::VerbindenEinmal(const QString& fingerabdruck, const QString& ho
             system = m.systemBeschreibung();
             features = m.features();
         });
+    } catch (const SftpPassphraseFehler& e) {
+        // The agent did not log in and the key file is next: asked now, while no server waits,
+        // then connected again; without an answer the password is tried instead.
+        const std::optional<QString> antwort = m_passphraseFrage(e.pfad());
+        if (antwort)
+            m_passphrase = *antwort;
+        VerbindenEinmal(fingerabdruck, hostSchluessel, false);
+        return;
     } catch (...) {
         m_begruessung = gruss;
         throw;

@@ -191,7 +191,8 @@ private:
     MaschinenSchutz Schutz(const QString& fingerabdruck, const QString& hostSchluessel) const;
     void Melden(std::function<void()> signal);
     void MeldungenZustellen();
-    void VerbindenEinmal(const QString& fingerabdruck, const QString& hostSchluessel);
+    void VerbindenEinmal(const QString& fingerabdruck, const QString& hostSchluessel,
+                         bool passphraseFragen = true);
     // The trusted host key for this connect: the pin when it was accepted for this server.
     QString GueltigerHostSchluessel() const;
     // Deletes the temporary files that earlier connections to this server and account left,

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,8 +87,8 @@ bool SshdTestServer::SchluesselErzeugen(const QString& pfad, const QString& pass
     return false;
 }
 
-SshdTestServer::SshdTestServer(const QString& schluesselTyp)
-    : m_chroot(QStringLiteral("/run/tarvik-chroot-XXXXXX")) {
+SshdTestServer::SshdTestServer(const QString& schluesselTyp, bool tastatur)
+    : m_chroot(QStringLiteral("/run/tarvik-chroot-XXXXXX")), m_tastatur(tastatur) {
     if (!QFile::exists(QLatin1String(kSshd))) {
         m_fehler = QStringLiteral("sshd ist nicht installiert.");
         return;
@@ -140,11 +141,13 @@ bool SshdTestServer::starten() {
         QStringLiteral("ListenAddress 127.0.0.1:%1").arg(port),
         QStringLiteral("HostKey ") + w + QStringLiteral("/host"),
         QStringLiteral("PidFile none"),
-        QStringLiteral("UsePAM no"),
+        m_tastatur ? QStringLiteral("UsePAM yes") : QStringLiteral("UsePAM no"),
         QStringLiteral("PermitRootLogin prohibit-password"),
         QStringLiteral("PubkeyAuthentication yes"),
-        QStringLiteral("PasswordAuthentication yes"),
-        QStringLiteral("KbdInteractiveAuthentication no"),
+        m_tastatur ? QStringLiteral("PasswordAuthentication no")
+                   : QStringLiteral("PasswordAuthentication yes"),
+        m_tastatur ? QStringLiteral("KbdInteractiveAuthentication yes")
+                   : QStringLiteral("KbdInteractiveAuthentication no"),
         QStringLiteral("AuthorizedKeysFile ") + w + QStringLiteral("/authorized_keys"),
         QStringLiteral("StrictModes no"),
         QStringLiteral("Subsystem sftp internal-sftp"),
@@ -177,6 +180,7 @@ bool SshdTestServer::starten() {
 }
 
 SshdTestServer::~SshdTestServer() {
+    fortsetzen();
     if (m_prozess.state() != QProcess::NotRunning) {
         m_prozess.terminate();
         if (!m_prozess.waitForFinished(3000)) {
@@ -246,6 +250,54 @@ QString SshdTestServer::hostSchluessel() const {
 QString SshdTestServer::hostSchluesselPin() const {
     const QByteArray blob = QByteArray::fromBase64(hostSchluessel().section(u' ', 1, 1).toLatin1());
     return QString::fromLatin1(QCryptographicHash::hash(blob, QCryptographicHash::Sha256).toHex());
+}
+
+namespace {
+struct Prozess {
+    qint64 pid = 0;
+    qint64 eltern = 0;
+    quint64 start = 0; // clock ticks after boot
+};
+QList<Prozess> AlleProzesse() {
+    QList<Prozess> liste;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool zahl = false;
+        const qint64 pid = name.toLongLong(&zahl);
+        if (!zahl)
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks, the fields after it don't.
+        const QString stat = TextLesen(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QStringList felder = stat.mid(stat.lastIndexOf(u')') + 2).split(u' ');
+        if (felder.size() > 19)
+            liste.append({pid, felder[1].toLongLong(), felder[19].toULongLong()});
+    }
+    return liste;
+}
+} // namespace
+
+bool SshdTestServer::sitzungAnhalten() {
+    const QList<Prozess> alle = AlleProzesse();
+    const Prozess* neuester = nullptr;
+    for (const Prozess& p : alle)
+        if (p.eltern == m_prozess.processId() && (!neuester || p.start >= neuester->start))
+            neuester = &p;
+    if (!neuester)
+        return false;
+    QList<qint64> baum{neuester->pid};
+    for (qsizetype i = 0; i < baum.size(); ++i)
+        for (const Prozess& p : alle)
+            if (p.eltern == baum[i])
+                baum.append(p.pid);
+    for (const qint64 pid : baum)
+        if (::kill(pid_t(pid), SIGSTOP) == 0)
+            m_angehalten.append(pid);
+    return !m_angehalten.isEmpty();
+}
+
+void SshdTestServer::fortsetzen() {
+    for (const qint64 pid : std::as_const(m_angehalten))
+        ::kill(pid_t(pid), SIGCONT);
+    m_angehalten.clear();
 }
 
 QString SshdTestServer::protokoll() const {

@@ -6,6 +6,7 @@
 // into chrootOrdner() (root-owned, as sshd demands) and may write only below its htdocs; it logs
 // in by the same key or by its password. sshd must start as root; elsewhere laeuft() is false and
 // fehler() says why.
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -14,7 +15,10 @@ namespace tarvik::test {
 
 class SshdTestServer {
 public:
-    explicit SshdTestServer(const QString& schluesselTyp = QStringLiteral("ed25519"));
+    // tastatur: passwords only by keyboard-interactive through PAM (the system's
+    // /etc/pam.d/sshd), as many hosts set it up; the "password" method is off.
+    explicit SshdTestServer(const QString& schluesselTyp = QStringLiteral("ed25519"),
+                            bool tastatur = false);
     ~SshdTestServer();
     SshdTestServer(const SshdTestServer&) = delete;
     SshdTestServer& operator=(const SshdTestServer&) = delete;
@@ -36,6 +40,12 @@ public:
     // sshd's log.
     QString protokoll() const;
 
+    // Stops the processes serving the newest connection (SIGSTOP), as a server that hangs
+    // with the line still standing; false when there is none. fortsetzen() lets them go on
+    // (the destructor does too).
+    bool sitzungAnhalten();
+    void fortsetzen();
+
     // The chrooted account; empty chrootFehler() when it is usable.
     QString chrootFehler() const { return m_chrootFehler; }
     static QString chrootBenutzer() { return QStringLiteral("tarviksftp"); }
@@ -54,6 +64,8 @@ private:
     QTemporaryDir m_temp;
     QTemporaryDir m_chroot;
     QProcess m_prozess;
+    QList<qint64> m_angehalten;
+    bool m_tastatur = false;
     QString m_fehler;
     QString m_chrootFehler;
     QString m_chrootKennwort;

@@ -9,15 +9,19 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
 class QIODevice;
+struct sftp_attributes_struct;
 
 namespace tarvik {
 
 class SftpKanal;
+class SftpWache;
 
 // A host key that is neither known nor pinned (unbekannt) or that differs from the known or
 // pinned one. Carries what a trust question shows and what a project stores.
@@ -42,6 +46,18 @@ private:
     QString m_erwartet;
 };
 
+// The key file needs a passphrase that is not known yet, and the caller said it can ask for
+// one: thrown after the agent failed, before the password is tried.
+class SftpPassphraseFehler : public FtpFehler {
+public:
+    SftpPassphraseFehler(QString text, QString pfad)
+        : FtpFehler(std::move(text)), m_pfad(std::move(pfad)) {}
+    const QString& pfad() const { return m_pfad; }
+
+private:
+    QString m_pfad;
+};
+
 // One entry of an SFTP listing: the FTP entry (zeit in UTC here) with the mode bits.
 struct SftpListenEintrag : FtpListenEintrag {
     quint32 modus = 0; // st_mode: type and permission bits
@@ -60,8 +76,11 @@ public:
 
     // Safe from any thread.
     void setTimeout(int ms) { m_timeout = ms > 0 ? ms : 1; }
-    void abbrechen() { m_abbruch = true; }
-    void abbruchZuruecksetzen() { m_abbruch = false; }
+    // A running call ends within kNachsicht: cleanly when it can, else the connection is cut.
+    void abbrechen();
+    void abbruchZuruecksetzen();
+    // For shutting down: the connection is cut at once, every wait ends.
+    void beenden();
     bool abgebrochen() const { return m_abbruch; }
     bool verbunden() const { return m_verbunden; }
 
@@ -70,13 +89,21 @@ public:
     void setHostSchluesselPin(const QString& hex);
     // Private key file (OpenSSH format) tried after the agent, and its passphrase.
     void setSchluesseldatei(const QString& pfad, const QString& passphrase = {});
+    // True: a key file that needs an unknown passphrase ends the login with
+    // SftpPassphraseFehler (the caller asks and connects again); false: the password is next.
+    void setPassphraseFragen(bool ja) { m_passphraseFragen = ja; }
 
     void verbinden(const QString& host, quint16 port);
     void anmelden(const QString& benutzer, const QString& passwort);
-    void trennen(); // without a connection nothing happens
+    void trennen(); // without a connection nothing happens; never waits longer than kTrennen
+    // Asks nothing of the server (a stalled one would hold the caller): false when the
+    // connection is known to be gone, what arrived by itself (the server's close) included.
+    bool verbindungPruefen();
 
     QString serverVersion() const { return m_serverVersion; } // "SSH-2.0-OpenSSH_9.2p1 ..."
     QString anmeldeweg() const { return m_anmeldeweg; } // "Agent", "Schlüsseldatei", "Passwort"
+    // Why a key file was not used though a login succeeded (missing, unreadable, refused).
+    QStringList anmeldeHinweise() const { return m_anmeldeHinweise; }
 
     QString pwd() const { return m_ordner; }
     void cwd(const QString& ordner);
@@ -102,8 +129,23 @@ public:
     void herunterladen(const QString& entfernt, const QString& lokal, const Fortschritt& f = {},
                        std::optional<qint64> ab = std::nullopt);
 
+    // How long an aborted call may take to end cleanly, and a polite disconnect.
+    static constexpr std::chrono::milliseconds kNachsicht{500};
+    static constexpr std::chrono::milliseconds kTrennen{500};
+
     static constexpr qint64 kLeseStueck = 64 * 1024; // bytes per read request
     static constexpr int kLeseFenster = 32;          // read requests in flight
+
+    // A listing entry from libssh's attributes; none for ".", ".." and an empty name.
+    static std::optional<SftpListenEintrag> EintragAus(const sftp_attributes_struct& a);
+    // "-rwsr-xr-x", "prw-r--r--", "drwxrwxrwt": st_mode as ls shows it; typ (libssh's file
+    // type) stands in when the mode carries no type bits.
+    static QString RechteText(quint32 modus, int typ = 0);
+    // A size of 2^63 or more reads as the largest, never as negative.
+    static qint64 GroesseAus(quint64 n) {
+        return n > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                               : qint64(n);
+    }
 
     // For tests and the trust question: the fingerprints of a key blob.
     static SftpHostSchluesselFehler::Schluessel Fingerabdruck(const QString& typ,
@@ -111,9 +153,25 @@ public:
 
 private:
     struct Sitzung;
+    class Bewachung;
+    // Runs a call under the watch: a wait the watch ended fails with its reason.
+    template <typename F> auto bewacht(F&& f) -> decltype(f());
+    [[noreturn]] void wacheFehler(int grund); // a SftpWache::Grund
+    // After a failed call: throws the watch's reason if it ended a wait; notes a lost line.
+    void nachFehler();
+    void verbindenBewacht(const QString& host, quint16 port);
+    void schliessen();
+    int tcpVerbinden(const QString& host, quint16 port);
+    qint64 hochladenOhneWache(QIODevice& quelle, qint64 gesamt, const QString& entfernt,
+                              const Fortschritt& f, qint64 ab);
+    void umbenennenOhneWache(const QString& alt, const QString& neu);
+    void herunterladenOhneWache(const QString& entfernt, const QString& lokal, const Fortschritt& f,
+                                std::optional<qint64> ab);
     void hostSchluesselPruefen();
     bool agentVersuchen(const QString& benutzer);
     bool schluesseldateiVersuchen(const QString& benutzer);
+    bool tastaturVersuchen(const QString& benutzer, const QString& passwort);
+    void anmeldenOhneWache(const QString& benutzer, const QString& passwort);
     QString absolut(const QString& name) const;
     QByteArray pfad(const QString& name) const { return absolut(name).toUtf8(); }
     [[noreturn]] void sftpFehler(const QString& was);
@@ -121,6 +179,7 @@ private:
     SftpKanal& kanal();
     void pruefeAbbruch() const;
 
+    std::unique_ptr<SftpWache> m_wache; // before m_s: it outlives the session it watches
     std::unique_ptr<Sitzung> m_s;
     std::atomic<int> m_timeout{60000};
     std::atomic<bool> m_abbruch{false};
@@ -130,6 +189,8 @@ private:
     QString m_passphrase;
     QString m_serverVersion;
     QString m_anmeldeweg;
+    QStringList m_anmeldeHinweise;
+    bool m_passphraseFragen = false;
     QString m_ordner;
     QString m_host;
     quint16 m_port = 0;

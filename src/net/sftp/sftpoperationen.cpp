@@ -25,22 +25,78 @@ QString SftpGrund(int code) {
     }
 }
 
-QString RechteText(quint32 m) {
+} // namespace
+
+QString SftpMaschine::RechteText(quint32 m, int typ) {
     QString t(10, u'-');
-    if (S_ISDIR(m))
+    // The type from the mode bits, as ls and FTP listings show it; without them from libssh's
+    // file type.
+    switch (m & S_IFMT) {
+    case S_IFDIR:
         t[0] = u'd';
-    else if (S_ISLNK(m))
+        break;
+    case S_IFLNK:
         t[0] = u'l';
+        break;
+    case S_IFIFO:
+        t[0] = u'p';
+        break;
+    case S_IFSOCK:
+        t[0] = u's';
+        break;
+    case S_IFCHR:
+        t[0] = u'c';
+        break;
+    case S_IFBLK:
+        t[0] = u'b';
+        break;
+    case 0:
+        if (typ == SSH_FILEXFER_TYPE_DIRECTORY)
+            t[0] = u'd';
+        else if (typ == SSH_FILEXFER_TYPE_SYMLINK)
+            t[0] = u'l';
+        break;
+    default:
+        break;
+    }
     const char* zeichen = "rwxrwxrwx";
     for (int i = 0; i < 9; ++i)
         if (m & (0400u >> i))
             t[i + 1] = QLatin1Char(zeichen[i]);
+    // setuid, setgid and sticky take the place of an x: lower case over an x, upper without.
+    const auto besonders = [&](quint32 bit, int stelle, char zeichenMitX) {
+        if (m & bit)
+            t[stelle] = t[stelle] == u'x' ? QLatin1Char(zeichenMitX)
+                                          : QLatin1Char(char(zeichenMitX - 'a' + 'A'));
+    };
+    besonders(S_ISUID, 3, 's');
+    besonders(S_ISGID, 6, 's');
+    besonders(S_ISVTX, 9, 't');
     return t;
 }
 
-} // namespace
+std::optional<SftpListenEintrag> SftpMaschine::EintragAus(const sftp_attributes_struct& a) {
+    const QByteArray roh(a.name ? a.name : "");
+    // An empty name is no entry (and would stand for the folder itself in every path).
+    if (roh.isEmpty() || roh == "." || roh == "..")
+        return std::nullopt;
+    SftpListenEintrag e;
+    e.nameRoh = roh;
+    e.name = QString::fromUtf8(roh);
+    // The protocol's sizes are unsigned: one past what a signed count holds is the largest.
+    e.groesse = GroesseAus(a.size);
+    e.zeit = QDateTime::fromSecsSinceEpoch(qint64(a.mtime), Qt::UTC);
+    e.modus = a.permissions;
+    e.rechte = RechteText(a.permissions, a.type);
+    e.link = a.type == SSH_FILEXFER_TYPE_SYMLINK;
+    e.ordner = a.type == SSH_FILEXFER_TYPE_DIRECTORY;
+    return e;
+}
 
 [[noreturn]] void SftpMaschine::sftpFehler(const QString& was) {
+    // A wait the watch ended says why, not libssh's "socket closed".
+    if (const SftpWache::Grund g = m_wache->ausgeloest(); g != SftpWache::Grund::Keiner)
+        wacheFehler(int(g));
     const int code = m_s && m_s->sftp ? sftp_get_error(m_s->sftp.get()) : SSH_FX_FAILURE;
     if (code == SSH_FX_NO_CONNECTION || code == SSH_FX_CONNECTION_LOST ||
         (m_s && m_s->ssh && !ssh_is_connected(m_s->ssh.get())))
@@ -62,6 +118,7 @@ QString SftpMaschine::absolut(const QString& name) const {
 
 void SftpMaschine::cwd(const QString& ordner) {
     verbindungNoetig();
+    const Bewachung wache(*this);
     const QByteArray p = pfad(ordner);
     const SshZeiger<char*> kanon(sftp_canonicalize_path(m_s->sftp.get(), p.constData()));
     if (!kanon)
@@ -76,6 +133,7 @@ void SftpMaschine::cwd(const QString& ordner) {
 
 QList<SftpListenEintrag> SftpMaschine::list(const QString& ordner) {
     verbindungNoetig();
+    const Bewachung wache(*this);
     const QByteArray p = pfad(ordner);
     sftp_session sftp = m_s->sftp.get();
     const SshZeiger<sftp_dir> dir(sftp_opendir(sftp, p.constData()));
@@ -87,18 +145,11 @@ QList<SftpListenEintrag> SftpMaschine::list(const QString& ordner) {
         const SshZeiger<sftp_attributes> a(sftp_readdir(sftp, dir.get()));
         if (!a)
             break;
-        const QByteArray roh(a->name);
-        if (roh == "." || roh == "..")
+        std::optional<SftpListenEintrag> eintrag = EintragAus(*a);
+        if (!eintrag)
             continue;
-        SftpListenEintrag e;
-        e.nameRoh = roh;
-        e.name = QString::fromUtf8(roh);
-        e.groesse = qint64(a->size);
-        e.zeit = QDateTime::fromSecsSinceEpoch(qint64(a->mtime), Qt::UTC);
-        e.modus = a->permissions;
-        e.rechte = RechteText(a->permissions);
-        e.link = a->type == SSH_FILEXFER_TYPE_SYMLINK;
-        e.ordner = a->type == SSH_FILEXFER_TYPE_DIRECTORY;
+        SftpListenEintrag& e = *eintrag;
+        const QByteArray& roh = e.nameRoh;
         if (e.link) {
             const QByteArray ziel = p + '/' + roh;
             const SshZeiger<char*> l(sftp_readlink(sftp, ziel.constData()));
@@ -117,23 +168,30 @@ QList<SftpListenEintrag> SftpMaschine::list(const QString& ordner) {
 
 void SftpMaschine::mkd(const QString& name, quint32 modus) {
     verbindungNoetig();
+    const Bewachung wache(*this);
     if (sftp_mkdir(m_s->sftp.get(), pfad(name).constData(), mode_t(modus)) != SSH_OK)
         sftpFehler(QStringLiteral("Ordner %1 kann nicht angelegt werden").arg(name));
 }
 
 void SftpMaschine::rmd(const QString& name) {
     verbindungNoetig();
+    const Bewachung wache(*this);
     if (sftp_rmdir(m_s->sftp.get(), pfad(name).constData()) != SSH_OK)
         sftpFehler(QStringLiteral("Ordner %1 kann nicht gelöscht werden").arg(name));
 }
 
 void SftpMaschine::dele(const QString& name) {
     verbindungNoetig();
+    const Bewachung wache(*this);
     if (sftp_unlink(m_s->sftp.get(), pfad(name).constData()) != SSH_OK)
         sftpFehler(QStringLiteral("%1 kann nicht gelöscht werden").arg(name));
 }
 
 void SftpMaschine::umbenennen(const QString& alt, const QString& neu) {
+    bewacht([&] { umbenennenOhneWache(alt, neu); });
+}
+
+void SftpMaschine::umbenennenOhneWache(const QString& alt, const QString& neu) {
     verbindungNoetig();
     sftp_session sftp = m_s->sftp.get();
     const QByteArray von = pfad(alt);
@@ -164,16 +222,18 @@ void SftpMaschine::umbenennen(const QString& alt, const QString& neu) {
 
 void SftpMaschine::chmod(const QString& name, quint32 modus) {
     verbindungNoetig();
+    const Bewachung wache(*this);
     if (sftp_chmod(m_s->sftp.get(), pfad(name).constData(), mode_t(modus)) != SSH_OK)
         sftpFehler(QStringLiteral("Rechte von %1 können nicht gesetzt werden").arg(name));
 }
 
 qint64 SftpMaschine::groesse(const QString& name) {
     verbindungNoetig();
+    const Bewachung wache(*this);
     const SshZeiger<sftp_attributes> a(sftp_stat(m_s->sftp.get(), pfad(name).constData()));
     if (!a)
         sftpFehler(QStringLiteral("Größe von %1 unbekannt").arg(name));
-    return qint64(a->size);
+    return GroesseAus(a->size);
 }
 
 } // namespace tarvik

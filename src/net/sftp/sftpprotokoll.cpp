@@ -144,7 +144,7 @@ void SftpProtokoll::setTimeout(int ms) {
 
 void SftpProtokoll::beenden() {
     m_beendet = true;
-    m_sftp.abbrechen();
+    m_sftp.beenden();
 }
 
 void SftpProtokoll::status(FtpStatus s, const QString& text) const {
@@ -215,6 +215,10 @@ void SftpProtokoll::verbinden(const QString& host, quint16 port) {
 void SftpProtokoll::anmelden(const QString& benutzer, const QString& passwort) {
     try {
         m_sftp.anmelden(benutzer, passwort);
+    } catch (const SftpPassphraseFehler&) {
+        m_sftp.trennen(); // asked while no server waits; the caller connects again
+        m_ssh = false;
+        throw;
     } catch (const FtpFehler& e) {
         status(FtpStatus::Serverfehler, e.text());
         m_sftp.trennen();
@@ -222,19 +226,16 @@ void SftpProtokoll::anmelden(const QString& benutzer, const QString& passwort) {
         throw;
     }
     m_warVerbunden = true;
+    for (const QString& hinweis : m_sftp.anmeldeHinweise())
+        status(FtpStatus::Serverfehler, hinweis);
     status(FtpStatus::Angemeldet, QStringLiteral("Angemeldet als %1.").arg(benutzer));
 }
 
 bool SftpProtokoll::verbindungPruefen() {
-    if (!m_sftp.verbunden())
-        return false;
-    try {
-        m_sftp.groesse(m_sftp.pwd()); // one round trip: the folder is still there to ask
+    if (m_sftp.verbindungPruefen())
         return true;
-    } catch (const FtpFehler&) {
-        verlorenPruefen();
-        return m_sftp.verbunden();
-    }
+    verlorenPruefen();
+    return false;
 }
 
 void SftpProtokoll::trennen() {

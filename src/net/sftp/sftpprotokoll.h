@@ -26,6 +26,8 @@ public:
     bool verbunden() const override { return m_sftp.verbunden(); }
 
     void setSchutz(const MaschinenSchutz& schutz) override;
+    // See SftpMaschine::setPassphraseFragen.
+    void setPassphraseFragen(bool ja) { m_sftp.setPassphraseFragen(ja); }
     void verbinden(const QString& host, quint16 port) override;
     void anmelden(const QString& benutzer, const QString& passwort) override;
     bool verbindungPruefen() override;

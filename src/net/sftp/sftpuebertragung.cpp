@@ -26,8 +26,8 @@ void SftpMaschine::hochladen(const QString& lokal, const QString& entfernt, cons
     hochladen(quelle, quelle.size(), entfernt, f);
 }
 
-qint64 SftpMaschine::hochladen(QIODevice& quelle, qint64 gesamt, const QString& entfernt,
-                               const Fortschritt& f, qint64 ab) {
+qint64 SftpMaschine::hochladenOhneWache(QIODevice& quelle, qint64 gesamt, const QString& entfernt,
+                                        const Fortschritt& f, qint64 ab) {
     verbindungNoetig();
     if (f)
         f(0, gesamt);
@@ -46,8 +46,8 @@ qint64 SftpMaschine::hochladen(QIODevice& quelle, qint64 gesamt, const QString& 
     }
 }
 
-void SftpMaschine::herunterladen(const QString& entfernt, const QString& lokal,
-                                 const Fortschritt& f, std::optional<qint64> ab) {
+void SftpMaschine::herunterladenOhneWache(const QString& entfernt, const QString& lokal,
+                                          const Fortschritt& f, std::optional<qint64> ab) {
     verbindungNoetig();
     const SshZeiger<sftp_file> datei(
         sftp_open(m_s->sftp.get(), pfad(entfernt).constData(), O_RDONLY, 0));

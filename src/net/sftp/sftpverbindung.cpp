@@ -2,9 +2,16 @@
 #include "net/sftp/sftpkanal.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMessageAuthenticationCode>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace tarvik {
 
@@ -12,10 +19,37 @@ QString SshFehlertext(ssh_session s) {
     return QString::fromUtf8(ssh_get_error(s));
 }
 
-SftpMaschine::SftpMaschine() = default;
+SftpSockel::~SftpSockel() {
+    if (fd >= 0)
+        ::close(fd);
+}
+
+SftpMaschine::SftpMaschine() : m_wache(std::make_unique<SftpWache>()) {}
 
 SftpMaschine::~SftpMaschine() {
     trennen();
+}
+
+void SftpMaschine::abbrechen() {
+    m_abbruch = true;
+    m_wache->abbrechen(kNachsicht);
+}
+
+void SftpMaschine::abbruchZuruecksetzen() {
+    m_abbruch = false;
+    m_wache->abbruchZuruecksetzen();
+}
+
+void SftpMaschine::beenden() {
+    m_abbruch = true;
+    m_wache->abbrechen(std::chrono::milliseconds(0));
+}
+
+void SftpMaschine::wacheFehler(int grund) {
+    m_verbunden = false;
+    if (SftpWache::Grund(grund) == SftpWache::Grund::Abbruch)
+        throw FtpFehler(QStringLiteral("Übertragung abgebrochen."));
+    throw FtpFehler(QStringLiteral("Der Server antwortet nicht (Zeitüberschreitung)."));
 }
 
 void SftpMaschine::setHostSchluesselPin(const QString& hex) {
@@ -88,9 +122,71 @@ QStringList BekannteSchluessel(const QString& host, quint16 port, const QStringL
 
 } // namespace
 
+// The socket is opened here, not by libssh: the watch holds it from the first byte on, and the
+// connect itself waits in short steps that look at the abort.
+int SftpMaschine::tcpVerbinden(const QString& host, quint16 port) {
+    addrinfo hinweis{};
+    hinweis.ai_family = AF_UNSPEC;
+    hinweis.ai_socktype = SOCK_STREAM;
+    addrinfo* liste = nullptr;
+    const int r = ::getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(),
+                                &hinweis, &liste);
+    if (r != 0)
+        throw FtpFehler(QStringLiteral("Verbindung mit %1:%2 fehlgeschlagen: %3")
+                            .arg(host)
+                            .arg(port)
+                            .arg(QString::fromLocal8Bit(::gai_strerror(r))));
+    const std::unique_ptr<addrinfo, void (*)(addrinfo*)> frei(liste, ::freeaddrinfo);
+    const QDeadlineTimer frist(m_timeout);
+    QString grund;
+    for (const addrinfo* a = liste; a; a = a->ai_next) {
+        SftpSockel s;
+        s.fd =
+            ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (s.fd < 0)
+            continue;
+        int fehler = 0;
+        if (::connect(s.fd, a->ai_addr, a->ai_addrlen) != 0) {
+            fehler = errno;
+            while (fehler == EINPROGRESS) {
+                pruefeAbbruch();
+                if (frist.hasExpired())
+                    throw FtpFehler(QStringLiteral("Verbindung mit %1:%2 fehlgeschlagen: "
+                                                   "Zeitüberschreitung.")
+                                        .arg(host)
+                                        .arg(port));
+                pollfd p{s.fd, POLLOUT, 0};
+                if (::poll(&p, 1, int(qMin<qint64>(100, frist.remainingTime()))) > 0) {
+                    socklen_t l = sizeof fehler;
+                    ::getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &fehler, &l);
+                }
+            }
+        }
+        if (fehler == 0)
+            return std::exchange(s.fd, -1);
+        grund = QString::fromLocal8Bit(::strerror(fehler));
+    }
+    throw FtpFehler(
+        QStringLiteral("Verbindung mit %1:%2 fehlgeschlagen: %3").arg(host).arg(port).arg(grund));
+}
+
 void SftpMaschine::verbinden(const QString& host, quint16 port) {
     trennen();
     m_abbruch = false;
+    m_wache->abbruchZuruecksetzen();
+    try {
+        verbindenBewacht(host, port);
+    } catch (const FtpFehler&) {
+        const SftpWache::Grund grund = m_wache->ausgeloest();
+        trennen();
+        if (grund != SftpWache::Grund::Keiner)
+            wacheFehler(int(grund));
+        throw;
+    }
+}
+
+void SftpMaschine::verbindenBewacht(const QString& host, quint16 port) {
+    const Bewachung wache(*this);
     auto s = std::make_unique<Sitzung>();
     s->ssh.reset(ssh_new());
     if (!s->ssh)
@@ -118,6 +214,11 @@ void SftpMaschine::verbinden(const QString& host, quint16 port) {
     ssh_options_set(ssh, SSH_OPTIONS_TIMEOUT_USEC, &mikro);
     ssh_options_set(ssh, SSH_OPTIONS_KNOWNHOSTS, bekannt.constData());
     ssh_options_set(ssh, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, global.constData());
+    s->sockel.fd = tcpVerbinden(host, port);
+    socket_t fd = s->sockel.fd;
+    ssh_options_set(ssh, SSH_OPTIONS_FD, &fd);
+    ssh_set_counters(ssh, &s->gezaehlt, nullptr);
+    m_wache->setSocket(fd, &s->gezaehlt.in_bytes);
     if (ssh_connect(ssh) != SSH_OK)
         throw FtpFehler(QStringLiteral("Verbindung mit %1:%2 fehlgeschlagen: %3")
                             .arg(host)
@@ -125,12 +226,7 @@ void SftpMaschine::verbinden(const QString& host, quint16 port) {
                             .arg(SshFehlertext(ssh)));
     m_serverVersion = QString::fromUtf8(ssh_get_serverbanner(ssh));
     m_s = std::move(s);
-    try {
-        hostSchluesselPruefen();
-    } catch (...) {
-        m_s.reset();
-        throw;
-    }
+    hostSchluesselPruefen();
 }
 
 void SftpMaschine::hostSchluesselPruefen() {
@@ -181,8 +277,43 @@ void SftpMaschine::hostSchluesselPruefen() {
 
 void SftpMaschine::trennen() {
     m_verbunden = false;
-    m_s.reset();
+    if (m_s) {
+        // The goodbye is sent, but a server that takes nothing in must not hold us.
+        const Bewachung wache(*this, std::min(kTrennen, std::chrono::milliseconds(m_timeout)));
+        m_s.reset();
+    }
+    m_wache->setSocket(-1, nullptr);
     m_ordner.clear();
+}
+
+void SftpMaschine::nachFehler() {
+    if (const SftpWache::Grund g = m_wache->ausgeloest(); g != SftpWache::Grund::Keiner)
+        wacheFehler(int(g));
+    // The second channel gave up (no reply in time, a broken or confused line): what the
+    // server still sends on it is unknown, so the connection counts as lost.
+    if (m_s && m_s->kanal && !m_s->kanal->brauchbar())
+        m_verbunden = false;
+}
+
+// The transfers under the watch; how they go is in sftpuebertragung.cpp.
+qint64 SftpMaschine::hochladen(QIODevice& quelle, qint64 gesamt, const QString& entfernt,
+                               const Fortschritt& f, qint64 ab) {
+    return bewacht([&] { return hochladenOhneWache(quelle, gesamt, entfernt, f, ab); });
+}
+
+void SftpMaschine::herunterladen(const QString& entfernt, const QString& lokal,
+                                 const Fortschritt& f, std::optional<qint64> ab) {
+    bewacht([&] { herunterladenOhneWache(entfernt, lokal, f, ab); });
+}
+
+bool SftpMaschine::verbindungPruefen() {
+    if (!m_verbunden || !m_s || !m_s->sftp)
+        return false;
+    const Bewachung wache(*this);
+    const int r = ssh_channel_poll_timeout(m_s->sftp->channel, 0, 0);
+    if (r == SSH_ERROR || r == SSH_EOF || !ssh_is_connected(m_s->ssh.get()))
+        m_verbunden = false;
+    return m_verbunden;
 }
 
 void SftpMaschine::verbindungNoetig() const {
