@@ -168,10 +168,4 @@ LoeschPlan ProjektLoeschungPlanen(const TProjektDaten& projekt, UploadStatus& sp
                            speicher.ErstellteOrdnerLesen(konto), vorhanden);
 }
 
-bool VielleichtNichtDa(const FtpFehler& fehler) {
-    // An FTP server answers a missing file and a refusal alike (550): only the listing tells.
-    return fehler.art() == FehlerArt::NichtGefunden ||
-           (fehler.art() == FehlerArt::Sonstiges && fehler.code() == 550);
-}
-
 } // namespace tarvik

@@ -58,8 +58,4 @@ LoeschPlan ProjektLoeschungPlanen(const TProjektDaten& projekt, UploadStatus& sp
 // Whether nothing exists at a local path any more (a file that cannot be looked at still does).
 bool LokalWeg(const QByteArray& pfad);
 
-// Whether a failed deletion may mean the file is gone ("not found"; over FTP the 550 that also
-// stands for a refusal); the caller tells them apart by a listing.
-bool VielleichtNichtDa(const FtpFehler& fehler);
-
 } // namespace tarvik

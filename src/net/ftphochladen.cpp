@@ -116,16 +116,18 @@ FtpHochladen::Ziel FtpHochladen::ZielErmitteln(const QString& ziel) {
 void FtpHochladen::RechteUebernehmen(const QString& temp, int modus, const Melder& melder) {
     if (!m_rechteGehen)
         return;
-    const FtpAntwort a =
-        m_sitzung.Befehl(QStringLiteral("SITE CHMOD ") +
-                         QString::number(modus, 8).rightJustified(3, u'0') + u' ' + temp);
-    if (a.code / 100 == 2)
+    try {
+        m_sitzung.RechteSetzen(temp, modus);
         return;
-    m_rechteGehen = false;
-    if (melder)
-        melder(QStringLiteral("Der Server setzt keine Rechte (SITE CHMOD): Ersetzte Dateien "
-                              "behalten ihre Rechte auf diesem Server nicht (") +
-               a.text.section(u'\n', 0, 0) + u')');
+    } catch (const FtpFehler& e) {
+        if (e.leitung() || e.art() == FehlerArt::Abgebrochen)
+            throw;
+        m_rechteGehen = false;
+        if (melder)
+            melder(QStringLiteral("Der Server setzt keine Rechte (SITE CHMOD): Ersetzte Dateien "
+                                  "behalten ihre Rechte auf diesem Server nicht (") +
+                   e.text().section(u'\n', 0, 0) + u')');
+    }
 }
 
 void FtpHochladen::PruefungErmitteln(const Melder& melder) {
@@ -214,18 +216,25 @@ bool FtpHochladen::Entfernen(const QString& name, const Melder& melder) {
 void FtpHochladen::Ersetzen(const QString& temp, const QString& ziel, const Melder& melder) {
     const QPointer<FtpHochladen> selbst(this); // the session (and this) may go while a call waits
     try {
-        m_sitzung.Umbenennen(temp, ziel);
+        m_sitzung.Umbenennen(temp, ziel, true);
         return;
     } catch (const FtpFehler& e) {
-        if (!selbst || !m_sitzung.Verbunden())
+        if (!selbst || !m_sitzung.Verbunden() || e.leitung() || e.art() == FehlerArt::Abgebrochen)
             throw;
         // Some servers do not rename over an existing file: the old one is moved aside first,
         // so the target is never lost if the second rename fails as well. Only a regular file
-        // goes aside (SIZE answers for files alone): a folder in the target's place stays.
-        const FtpAntwort groesse = m_sitzung.Befehl(QStringLiteral("SIZE ") + ziel);
+        // goes aside (its size is asked of files alone): a folder in the target's place stays.
+        bool datei = false;
+        try {
+            m_sitzung.Groesse(ziel);
+            datei = true;
+        } catch (const FtpFehler& f) {
+            if (!selbst || f.leitung() || f.art() == FehlerArt::Abgebrochen)
+                throw;
+        }
         if (!selbst)
             throw;
-        if (groesse.code != 213)
+        if (!datei)
             throw FtpFehler(QStringLiteral("Umbenennen auf dem Server fehlgeschlagen: ") + temp +
                                 QStringLiteral(" -> ") + ziel + QStringLiteral(": ") + e.text() +
                                 QStringLiteral(" (") + ziel +
@@ -245,7 +254,7 @@ void FtpHochladen::Ersetzen(const QString& temp, const QString& ziel, const Meld
             melder(QStringLiteral("Temporäre Datei ") + beiseite +
                    QStringLiteral(" konnte nicht in tarvik.db vermerkt werden"));
         try {
-            m_sitzung.Umbenennen(ziel, alt);
+            m_sitzung.Umbenennen(ziel, alt, true); // a fresh random name
         } catch (const FtpFehler&) {
             if (selbst && m_sitzung.Verbunden())
                 ServerReste::Vergessen(konto, beiseite); // nothing was moved
@@ -254,11 +263,11 @@ void FtpHochladen::Ersetzen(const QString& temp, const QString& ziel, const Meld
                             e.code());
         }
         try {
-            m_sitzung.Umbenennen(temp, ziel);
+            m_sitzung.Umbenennen(temp, ziel, true);
         } catch (const FtpFehler& f) {
             try {
                 if (selbst) {
-                    m_sitzung.Umbenennen(alt, ziel); // the old file back in its place
+                    m_sitzung.Umbenennen(alt, ziel, true); // the old file back in its place
                     ServerReste::Vergessen(konto, beiseite);
                 }
             } catch (const FtpFehler&) {

@@ -81,7 +81,10 @@ public:
     void mkd(const QString& name) override;
     void rmd(const QString& name) override;
     void dele(const QString& name) override;
-    void umbenennen(const QString& alt, const QString& neu) override;
+    void umbenennen(const QString& alt, const QString& neu, bool ersetzen) override;
+    qint64 groesse(const QString& pfad) override;
+    void rechteSetzen(const QString& pfad, int modus) override;
+    void zeitSetzen(const QString& pfad, const QDateTime& zeit) override;
     void site(const QString& parameter) override;
     FtpTransferType transferType() const override { return m_typ; }
     void setTransferType(FtpTransferType typ) override;

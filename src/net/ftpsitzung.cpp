@@ -331,14 +331,20 @@ QString FtpSitzung::GueltigerHostSchluessel() const {
 // when it stays recorded for the next connection.
 bool FtpSitzung::AusweichDateiKlaeren(const QString& konto, const QString& pfad,
                                       const QString& ziel) {
-    const FtpAntwort da = Befehl(QStringLiteral("SIZE ") + ziel);
-    if (da.code == 213) {
-        const FtpAntwort a = Befehl(QStringLiteral("DELE ") + pfad);
-        if (a.code / 100 != 2 && a.code != 550)
+    bool da = false;
+    try {
+        Groesse(ziel);
+        da = true;
+    } catch (const FtpFehler& e) {
+        if (e.leitung() || e.art() == FehlerArt::Abgebrochen)
+            throw;
+    }
+    if (da) {
+        if (!ResteDateiLoeschen(pfad))
             return false;
     } else {
         try {
-            Umbenennen(pfad, ziel);
+            Umbenennen(pfad, ziel, false); // whatever took the place meanwhile stays
             emit Status(FtpStatus::Angemeldet,
                         QStringLiteral("Die alte Datei %1 wurde auf dem Server wiederhergestellt "
                                        "(ein Ersetzen war unterbrochen worden)")
@@ -379,8 +385,13 @@ void FtpSitzung::ResteEntfernen() {
         const std::optional<ServerReste::Herkunft> herkunft = ServerReste::HerkunftVon(konto, pfad);
         if (herkunft && Fortsetzbar() && !herkunft->punkte.isEmpty() &&
             ServerReste::Fortsetzbar(*herkunft)) {
-            const FtpAntwort groesse = Befehl(QStringLiteral("SIZE ") + pfad);
-            const std::optional<qint64> n = GroesseAusAntwort(groesse.code, groesse.text);
+            std::optional<qint64> n;
+            try {
+                n = Groesse(pfad);
+            } catch (const FtpFehler& e) {
+                if (e.leitung() || e.art() == FehlerArt::Abgebrochen)
+                    throw;
+            }
             if (n && *n > 0 && *n <= herkunft->groesse) {
                 emit Status(FtpStatus::Angemeldet,
                             QStringLiteral("Temporäre Datei %1 (%2 Bytes) bleibt auf dem Server, "
@@ -390,17 +401,17 @@ void FtpSitzung::ResteEntfernen() {
                 continue;
             }
         }
-        // A file already gone (550) is as good as deleted; anything else stays recorded.
-        const FtpAntwort a = Befehl(QStringLiteral("DELE ") + pfad);
-        if (a.code / 100 != 2 && a.code != 550) {
+        // A file already gone is as good as deleted; anything else stays recorded.
+        QString grund;
+        if (!ResteDateiLoeschen(pfad, &grund)) {
             emit Status(FtpStatus::Serverfehler,
                         QStringLiteral("Übrig gebliebene temporäre Datei %1 konnte nicht gelöscht "
                                        "werden: %2")
-                            .arg(pfad, a.text));
+                            .arg(pfad, grund));
             continue;
         }
         ServerReste::Vergessen(konto, pfad);
-        if (a.code / 100 == 2)
+        if (grund.isEmpty())
             emit Status(FtpStatus::Angemeldet,
                         QStringLiteral("Übrig gebliebene temporäre Datei %1 vom Server gelöscht")
                             .arg(pfad));
@@ -527,9 +538,39 @@ void FtpSitzung::Dele(const QString& name) {
     Ausfuehren([&](Maschine& m) { m.dele(name); });
 }
 
-void FtpSitzung::Umbenennen(const QString& alt, const QString& neu) {
+void FtpSitzung::Umbenennen(const QString& alt, const QString& neu, bool ersetzen) {
     ++m_ordnerStand;
-    Ausfuehren([&](Maschine& m) { m.umbenennen(alt, neu); });
+    Ausfuehren([&](Maschine& m) { m.umbenennen(alt, neu, ersetzen); });
+}
+
+bool FtpSitzung::ResteDateiLoeschen(const QString& pfad, QString* grund) {
+    try {
+        Dele(pfad);
+        return true;
+    } catch (const FtpFehler& e) {
+        if (e.leitung() || e.art() == FehlerArt::Abgebrochen)
+            throw;
+        if (grund)
+            *grund = e.text();
+        // A random name of our own: a file already gone is as good as deleted.
+        return VielleichtNichtDa(e);
+    }
+}
+
+qint64 FtpSitzung::Groesse(const QString& pfad) {
+    qint64 n = -1;
+    Ausfuehren([&](Maschine& m) { n = m.groesse(pfad); });
+    return n;
+}
+
+void FtpSitzung::RechteSetzen(const QString& pfad, int modus) {
+    ++m_ordnerStand;
+    Ausfuehren([&](Maschine& m) { m.rechteSetzen(pfad, modus); });
+}
+
+void FtpSitzung::ZeitSetzen(const QString& pfad, const QDateTime& zeit) {
+    ++m_ordnerStand;
+    Ausfuehren([&](Maschine& m) { m.zeitSetzen(pfad, zeit); });
 }
 
 FtpAntwort FtpSitzung::Stor(const QString& lokal, const QString& entfernt,

@@ -105,14 +105,23 @@ public:
     void Mkd(const QString& name);
     void Rmd(const QString& name);
     void Dele(const QString& name);
-    void Umbenennen(const QString& alt, const QString& neu); // RNFR / RNTO
-    void Site(const QString& parameter);                     // e.g. "CHMOD 644 datei"
+    // An existing target is refused unless `ersetzen` (only the safe upload replaces).
+    void Umbenennen(const QString& alt, const QString& neu, bool ersetzen = false);
+    // The size of a regular file (SIZE, over SFTP stat); anything else fails.
+    qint64 Groesse(const QString& pfad);
+    void RechteSetzen(const QString& pfad, int modus);           // SITE CHMOD, over SFTP setstat
+    void ZeitSetzen(const QString& pfad, const QDateTime& zeit); // MFMT, over SFTP setstat
+    void Site(const QString& parameter);                         // e.g. "CHMOD 644 datei"
     // Sends one command and answers the server's reply, refusals included; throws only when
     // the connection fails (see net/ftpmaschine.h for FtpAntwort).
     FtpAntwort Befehl(const QString& zeile);
     // LIST with details; angabe may be empty, "-a", "*" or a folder.
     void List(const QString& angabe = {});
     const QList<FtpListenEintrag>& Liste() const { return m_liste; }
+    // Deletes a temporary file of the program's own by its full path: true when it is gone
+    // (deleted, or the server says there is none), else false with the reason in `grund`.
+    // Throws only when the connection fails or the call is aborted.
+    bool ResteDateiLoeschen(const QString& pfad, QString* grund = nullptr);
     // The same listing for the program's own use: Liste() and the window's listing events stay
     // as they are.
     QList<FtpListenEintrag> Auflisten(const QString& angabe);

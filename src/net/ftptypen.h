@@ -53,6 +53,13 @@ private:
     FehlerArt m_art;
 };
 
+// Whether a failure may mean that the file is not there: "not found", or over FTP the 550 that
+// also stands for a refusal (a listing tells them apart where it matters).
+inline bool VielleichtNichtDa(const FtpFehler& fehler) {
+    return fehler.art() == FehlerArt::NichtGefunden ||
+           (fehler.art() == FehlerArt::Sonstiges && fehler.code() == 550);
+}
+
 // States reported through the status event.
 enum class FtpStatus {
     Aufloesen,    // resolving the host name

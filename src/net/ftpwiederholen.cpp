@@ -113,8 +113,13 @@ bool FtpHochladen::AnsatzFinden(qint64 groesse, const Melder& melder, Fortsetzun
     if (!herkunft || herkunft->groesse != groesse || !ServerReste::Fortsetzbar(*herkunft) ||
         QFileInfo(fort.quelle).size() != groesse)
         return false;
-    const FtpAntwort a = m_sitzung.Befehl(QStringLiteral("SIZE ") + fort.temp);
-    const std::optional<qint64> da = GroesseAusAntwort(a.code, a.text);
+    std::optional<qint64> da;
+    try {
+        da = m_sitzung.Groesse(fort.rest);
+    } catch (const FtpFehler& e) {
+        if (e.leitung() || e.art() == FehlerArt::Abgebrochen)
+            throw;
+    }
     if (!da || *da <= 0 || *da > groesse)
         return false;
     const qint64 ab = ServerReste::GesendeterTeil(*herkunft, fort.quelle, *da);
@@ -137,13 +142,12 @@ void FtpHochladen::UeberholteResteEntfernen(const QString& ziel, const Melder& m
         if (!halt)
             continue; // another upload of the same target is under way
         try {
-            // A file already gone (550) is as good as deleted.
-            const FtpAntwort a = m_sitzung.Befehl(QStringLiteral("DELE ") + rest);
-            if (a.code / 100 == 2 || a.code == 550)
+            QString grund;
+            if (m_sitzung.ResteDateiLoeschen(rest, &grund))
                 ServerReste::Vergessen(konto, rest);
             else if (melder)
                 melder(QStringLiteral("Temporäre Datei ") + rest +
-                       QStringLiteral(" konnte auf dem Server nicht gelöscht werden: ") + a.text);
+                       QStringLiteral(" konnte auf dem Server nicht gelöscht werden: ") + grund);
         } catch (const FtpFehler& e) {
             // Sent and checked already; the record has the next connection try again.
             if (melder)
@@ -175,9 +179,7 @@ void FtpHochladen::ResteUebernehmen(const QString& lokal, const QString& ziel,
     if (herkunft && herkunft->lokal == UrsprungVon(lokal).pfad &&
         rest == PfadVerbinden(ordner, fort.temp) && AnsatzFinden(herkunft->groesse, melder, fort))
         return;
-    // A file already gone (550) is as good as deleted.
-    const int code = m_sitzung.Befehl(QStringLiteral("DELE ") + rest).code;
-    if (code / 100 == 2 || code == 550)
+    if (m_sitzung.ResteDateiLoeschen(rest))
         ServerReste::Vergessen(konto, rest);
     fort = {};
 }

@@ -1,12 +1,13 @@
 #pragma once
 // What a session asks of its protocol engine, whatever the protocol: the FTP engine and the
 // SFTP engine both answer these blocking calls on their worker thread, report through the same
-// events and fail with FtpFehler and the same German texts. Calls taken from FTP (befehl, site)
-// are understood by the SFTP engine as far as they have a meaning there.
+// events and fail with FtpFehler, whose kind tells what went wrong. Raw FTP commands (befehl,
+// site) are the FTP engine's; the SFTP engine answers the few the program still sends.
 #include "net/ftpantwort.h"
 #include "net/ftptls.h"
 #include "net/ftptypen.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -68,7 +69,15 @@ public:
     virtual void mkd(const QString& name) = 0;
     virtual void rmd(const QString& name) = 0;
     virtual void dele(const QString& name) = 0;
-    virtual void umbenennen(const QString& alt, const QString& neu) = 0;
+    // ersetzen false: an existing target is refused (FehlerArt::Existiert where the server
+    // says so), never replaced; true: replaced where the server can do it in one step.
+    virtual void umbenennen(const QString& alt, const QString& neu, bool ersetzen) = 0;
+    // The size of a regular file; anything else (a folder, nothing) fails.
+    virtual qint64 groesse(const QString& pfad) = 0;
+    virtual void rechteSetzen(const QString& pfad, int modus) = 0;
+    // The modification time (to the second); fails where the server can't set it.
+    virtual void zeitSetzen(const QString& pfad, const QDateTime& zeit) = 0;
+    // FTP only: SITE with its parameter.
     virtual void site(const QString& parameter) = 0;
     virtual FtpTransferType transferType() const = 0;
     virtual void setTransferType(FtpTransferType typ) = 0;

@@ -203,6 +203,41 @@ private slots:
         QVERIFY(ftp.Verbunden());
     }
 
+    // A rename never replaces by surprise: a file or folder of the new name is refused and
+    // stays as it was; only a rename that asks to replace does.
+    void umbenennenUeberVorhandenes_data() {
+        QTest::addColumn<bool>("mlst");
+        QTest::newRow("MLST") << true;
+        QTest::newRow("nur SIZE") << false;
+    }
+    void umbenennenUeberVorhandenes() {
+        QFETCH(bool, mlst);
+        FtpTestServer::Optionen o;
+        o.mlst = mlst;
+        FtpTestServer eigener(o);
+        QVERIFY2(eigener.laeuft(), qPrintable(eigener.fehler()));
+        Schreiben(eigener.pfad(QStringLiteral("a.txt")), "neu");
+        Schreiben(eigener.pfad(QStringLiteral("b.txt")), "wertvoll");
+        QVERIFY(QDir(eigener.wurzel()).mkdir(QStringLiteral("ordner")));
+        FtpSitzung ftp;
+        eigener.anmeldedatenSetzen(ftp);
+        ftp.Verbinden();
+        for (const QString& ziel : {QStringLiteral("b.txt"), QStringLiteral("ordner")}) {
+            try {
+                ftp.Umbenennen(QStringLiteral("a.txt"), ziel);
+                QFAIL("renamed over an existing entry");
+            } catch (const FtpFehler& e) {
+                // Without MLST only a file is found beforehand; the server refuses the folder.
+                if (mlst || ziel == QStringLiteral("b.txt"))
+                    QCOMPARE(e.art(), tarvik::FehlerArt::Existiert);
+            }
+        }
+        QCOMPARE(Lesen(eigener.pfad(QStringLiteral("b.txt"))), QByteArray("wertvoll"));
+        QVERIFY(QFileInfo(eigener.pfad(QStringLiteral("ordner"))).isDir());
+        ftp.Umbenennen(QStringLiteral("a.txt"), QStringLiteral("b.txt"), true);
+        QCOMPARE(Lesen(eigener.pfad(QStringLiteral("b.txt"))), QByteArray("neu"));
+    }
+
     void leserDarfNichtSchreiben() {
         FtpSitzung ftp;
         verbinden(ftp, true);

@@ -754,6 +754,7 @@ private slots:
                    "-rw-r--r-- 1 a b 3 Jan  1  2020 Gr\xc3\xbc\xc3\x9f.txt\r\n")
             .sende("226 Fertig.\r\n")
             .antworte("DELE", "250 ok")
+            .antworte("SIZE", "550 Nicht vorhanden.") // the new name is free
             .antworte("RNFR", "350 ok")
             .antworte("RNTO", "250 ok")
             .antworte("SITE", "200 ok")
@@ -783,6 +784,7 @@ private slots:
         const QList<QByteArray> nachListe = roh.mid(roh.indexOf(QByteArray("LIST")) + 1);
         QCOMPARE(nachListe, QList<QByteArray>({
                                 "DELE M\xfcller.jpg",
+                                "SIZE M\xc3\xbcller2.jpg",
                                 "RNFR M\xfcller.jpg",
                                 "RNTO M\xc3\xbcller2.jpg", // a new name goes out as UTF-8
                                 "SITE CHMOD 0644 M\xfcller.jpg",

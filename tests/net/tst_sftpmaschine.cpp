@@ -459,8 +459,19 @@ private slots:
         QVERIFY(!QFileInfo::exists(w + QStringLiteral("/neu")));
         m->dele(QStringLiteral("weg.txt"));
         QVERIFY(!QFileInfo::exists(w + QStringLiteral("/weg.txt")));
-        m->umbenennen(QStringLiteral("alt.txt"), QStringLiteral("ziel.txt"));
+        // A rename that must not replace refuses an existing target and leaves it as it was.
+        try {
+            m->umbenennen(QStringLiteral("alt.txt"), QStringLiteral("ziel.txt"), false);
+            QFAIL("Umbenennen über eine vorhandene Datei gelang.");
+        } catch (const FtpFehler& e) {
+            QCOMPARE(e.art(), tarvik::FehlerArt::Existiert);
+        }
+        QCOMPARE(Lesen(w + QStringLiteral("/ziel.txt")), QByteArray("vorher"));
+        m->umbenennen(QStringLiteral("alt.txt"), QStringLiteral("ziel.txt"), true);
         QCOMPARE(Lesen(w + QStringLiteral("/ziel.txt")), QByteArray("neu"));
+        const QDateTime zeit(QDate(2020, 2, 29), QTime(12, 34, 56), Qt::UTC);
+        m->zeitSetzen(QStringLiteral("ziel.txt"), zeit);
+        QCOMPARE(QFileInfo(w + QStringLiteral("/ziel.txt")).lastModified().toUTC(), zeit);
         QCOMPARE(QDir(w).entryList(QDir::Files), QStringList{QStringLiteral("ziel.txt")});
         m->chmod(QStringLiteral("ziel.txt"), 0604);
         struct stat st {};

@@ -1,5 +1,8 @@
 // The small operations: PWD, CWD, CDUP, MKD, RMD, DELE, RNFR/RNTO, SITE, TYPE.
 #include "net/ftpmaschine.h"
+#include "net/ftppruefung.h"
+
+#include <algorithm>
 
 namespace tarvik {
 
@@ -61,12 +64,60 @@ void FtpMaschine::dele(const QString& name) {
     erwarte(QStringLiteral("DELE ") + name);
 }
 
-void FtpMaschine::umbenennen(const QString& alt, const QString& neu) {
+void FtpMaschine::umbenennen(const QString& alt, const QString& neu, bool ersetzen) {
     verbindungNoetig();
     pruefeText(alt, QStringLiteral("Der alte Name"));
     pruefeText(neu, QStringLiteral("Der neue Name"));
+    // Most FTP servers rename over an existing file without a word: a rename that must not
+    // replace asks first (MLST tells files and folders, SIZE files only).
+    if (!ersetzen) {
+        const bool mlst = m_features.contains(QStringLiteral("MLST"), Qt::CaseInsensitive) ||
+                          std::any_of(m_features.cbegin(), m_features.cend(), [](const QString& f) {
+                              return f.startsWith(QStringLiteral("MLST "), Qt::CaseInsensitive);
+                          });
+        const FtpAntwort da =
+            ausfuehren((mlst ? QStringLiteral("MLST ") : QStringLiteral("SIZE ")) + neu);
+        if (da.code / 100 == 2)
+            throw FtpFehler(QStringLiteral("%1 kann nicht in %2 umbenannt werden: %2 existiert "
+                                           "bereits")
+                                .arg(alt, neu),
+                            FehlerArt::Existiert);
+    }
     erwarte(QStringLiteral("RNFR ") + alt, 3);
     erwarte(QStringLiteral("RNTO ") + neu);
+}
+
+qint64 FtpMaschine::groesse(const QString& pfad) {
+    verbindungNoetig();
+    pruefeText(pfad, QStringLiteral("Der Dateiname"));
+    // Many servers refuse SIZE in ASCII mode; a file's size is its binary one.
+    const bool ascii = m_typ == FtpTransferType::Ascii;
+    if (ascii)
+        erwarte(QStringLiteral("TYPE I"));
+    const FtpAntwort a = ausfuehren(QStringLiteral("SIZE ") + pfad);
+    if (ascii)
+        erwarte(QStringLiteral("TYPE A"));
+    const std::optional<qint64> n = GroesseAusAntwort(a.code, a.text);
+    if (!n)
+        serverFehler(a, false);
+    return *n;
+}
+
+void FtpMaschine::rechteSetzen(const QString& pfad, int modus) {
+    verbindungNoetig();
+    pruefeText(pfad, QStringLiteral("Der Dateiname"));
+    erwarte(QStringLiteral("SITE CHMOD ") + QString::number(modus, 8).rightJustified(3, u'0') +
+            u' ' + pfad);
+}
+
+void FtpMaschine::zeitSetzen(const QString& pfad, const QDateTime& zeit) {
+    verbindungNoetig();
+    pruefeText(pfad, QStringLiteral("Der Dateiname"));
+    if (!m_features.contains(QStringLiteral("MFMT"), Qt::CaseInsensitive))
+        throw FtpFehler(
+            QStringLiteral("Der Server kann die Zeit von %1 nicht setzen (kein MFMT).").arg(pfad));
+    erwarte(QStringLiteral("MFMT ") + zeit.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")) +
+            u' ' + pfad);
 }
 
 void FtpMaschine::site(const QString& parameter) {

@@ -4,6 +4,7 @@
 // German text; a host key that cannot be trusted throws SftpHostSchluesselFehler.
 #include "net/ftptypen.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -112,7 +113,9 @@ public:
     void rmd(const QString& name);
     void dele(const QString& name);
     // Replaces an existing target (atomically where the server can).
-    void umbenennen(const QString& alt, const QString& neu);
+    // ersetzen false: an existing target is refused (Existiert), never replaced.
+    void umbenennen(const QString& alt, const QString& neu, bool ersetzen);
+    void zeitSetzen(const QString& name, const QDateTime& zeit);
     void chmod(const QString& name, quint32 modus);
     qint64 groesse(const QString& name);
     void hochladen(const QString& lokal, const QString& entfernt, const Fortschritt& f = {});
@@ -164,7 +167,8 @@ private:
     int tcpVerbinden(const QString& host, quint16 port);
     qint64 hochladenOhneWache(QIODevice& quelle, qint64 gesamt, const QString& entfernt,
                               const Fortschritt& f, qint64 ab);
-    void umbenennenOhneWache(const QString& alt, const QString& neu);
+    void umbenennenOhneWache(const QString& alt, const QString& neu, bool ersetzen);
+    void zeitSetzenOhneWache(const QString& name, const QDateTime& zeit);
     void herunterladenOhneWache(const QString& entfernt, const QString& lokal, const Fortschritt& f,
                                 std::optional<qint64> ab);
     void hostSchluesselPruefen();

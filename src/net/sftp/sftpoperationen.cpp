@@ -1,7 +1,10 @@
 // SftpMaschine: folders, listing and file management.
 #include "net/sftp/sftpkanal.h"
 
+#include <QDateTime>
+
 #include <sys/stat.h>
+#include <sys/time.h>
 
 namespace tarvik {
 
@@ -187,37 +190,48 @@ void SftpMaschine::dele(const QString& name) {
         sftpFehler(QStringLiteral("%1 kann nicht gelöscht werden").arg(name));
 }
 
-void SftpMaschine::umbenennen(const QString& alt, const QString& neu) {
-    bewacht([&] { umbenennenOhneWache(alt, neu); });
+void SftpMaschine::umbenennen(const QString& alt, const QString& neu, bool ersetzen) {
+    bewacht([&] { umbenennenOhneWache(alt, neu, ersetzen); });
 }
 
-void SftpMaschine::umbenennenOhneWache(const QString& alt, const QString& neu) {
+void SftpMaschine::umbenennenOhneWache(const QString& alt, const QString& neu, bool ersetzen) {
     verbindungNoetig();
     sftp_session sftp = m_s->sftp.get();
     const QByteArray von = pfad(alt);
     const QByteArray nach = pfad(neu);
-    // posix-rename replaces an existing target atomically.
-    if (kanal().kannPosixRename()) {
+    // posix-rename replaces an existing target atomically; the plain rename of version 3
+    // refuses one. A server without posix-rename leaves the replacing to the caller, which
+    // moves the old file aside under a recorded name.
+    if (ersetzen && kanal().kannPosixRename()) {
         kanal().posixRename(von, nach);
         return;
     }
     if (sftp_rename(sftp, von.constData(), nach.constData()) == SSH_OK)
         return;
-    // The plain version 3 rename is refused over an existing file: the target is moved
-    // aside, and moved back when the rename still fails.
-    const SshZeiger<sftp_attributes> ziel(sftp_lstat(sftp, nach.constData()));
-    if (!ziel || ziel->type == SSH_FILEXFER_TYPE_DIRECTORY)
-        sftpFehler(QStringLiteral("%1 kann nicht in %2 umbenannt werden").arg(alt, neu));
-    const QByteArray beiseite = nach + ".tarvik-alt";
-    if (sftp_rename(sftp, nach.constData(), beiseite.constData()) != SSH_OK)
-        sftpFehler(QStringLiteral("%1 kann nicht ersetzt werden").arg(neu));
-    if (sftp_rename(sftp, von.constData(), nach.constData()) != SSH_OK) {
-        const QString text = QStringLiteral("%1 kann nicht in %2 umbenannt werden").arg(alt, neu);
-        sftp_rename(sftp, beiseite.constData(), nach.constData());
-        sftpFehler(text);
+    const int code = sftp_get_error(sftp);
+    // Some servers say only "failure" when the target is there.
+    if (code == SSH_FX_FAILURE || code == SSH_FX_FILE_ALREADY_EXISTS) {
+        const SshZeiger<sftp_attributes> ziel(sftp_lstat(sftp, nach.constData()));
+        if (ziel)
+            throw FtpFehler(QStringLiteral("%1 kann nicht in %2 umbenannt werden: %2 existiert "
+                                           "bereits")
+                                .arg(alt, neu),
+                            FehlerArt::Existiert);
     }
-    if (sftp_unlink(sftp, beiseite.constData()) != SSH_OK)
-        sftpFehler(QStringLiteral("Die alte Fassung von %1 kann nicht gelöscht werden").arg(neu));
+    sftpFehler(QStringLiteral("%1 kann nicht in %2 umbenannt werden").arg(alt, neu));
+}
+
+void SftpMaschine::zeitSetzen(const QString& name, const QDateTime& zeit) {
+    bewacht([&] { zeitSetzenOhneWache(name, zeit); });
+}
+
+void SftpMaschine::zeitSetzenOhneWache(const QString& name, const QDateTime& zeit) {
+    verbindungNoetig();
+    timeval zeiten[2];
+    zeiten[0].tv_sec = zeiten[1].tv_sec = time_t(zeit.toSecsSinceEpoch());
+    zeiten[0].tv_usec = zeiten[1].tv_usec = 0;
+    if (sftp_utimes(m_s->sftp.get(), pfad(name).constData(), zeiten) != SSH_OK)
+        sftpFehler(QStringLiteral("Die Zeit von %1 kann nicht gesetzt werden").arg(name));
 }
 
 void SftpMaschine::chmod(const QString& name, quint32 modus) {
@@ -233,6 +247,10 @@ qint64 SftpMaschine::groesse(const QString& name) {
     const SshZeiger<sftp_attributes> a(sftp_stat(m_s->sftp.get(), pfad(name).constData()));
     if (!a)
         sftpFehler(QStringLiteral("Größe von %1 unbekannt").arg(name));
+    // As an FTP server's SIZE: files only.
+    if (a->type != SSH_FILEXFER_TYPE_REGULAR)
+        throw FtpFehler(
+            QStringLiteral("Größe von %1 unbekannt: keine gewöhnliche Datei").arg(name));
     return GroesseAus(a->size);
 }
 

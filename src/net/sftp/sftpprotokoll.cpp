@@ -321,8 +321,20 @@ void SftpProtokoll::dele(const QString& name) {
     ausfuehren([&] { m_sftp.dele(name); });
 }
 
-void SftpProtokoll::umbenennen(const QString& alt, const QString& neu) {
-    ausfuehren([&] { m_sftp.umbenennen(alt, neu); });
+void SftpProtokoll::umbenennen(const QString& alt, const QString& neu, bool ersetzen) {
+    ausfuehren([&] { m_sftp.umbenennen(alt, neu, ersetzen); });
+}
+
+qint64 SftpProtokoll::groesse(const QString& pfad) {
+    return ausfuehren([&] { return m_sftp.groesse(pfad); });
+}
+
+void SftpProtokoll::rechteSetzen(const QString& pfad, int modus) {
+    ausfuehren([&] { m_sftp.chmod(pfad, quint32(modus)); });
+}
+
+void SftpProtokoll::zeitSetzen(const QString& pfad, const QDateTime& zeit) {
+    ausfuehren([&] { m_sftp.zeitSetzen(pfad, zeit); });
 }
 
 void SftpProtokoll::site(const QString& parameter) {
