@@ -1,9 +1,5 @@
 #include "net/ftpliste.h"
 
-#include "net/ftpmlsd.h"
-
-#include <QStringDecoder>
-
 #include <limits>
 
 namespace tarvik {
@@ -489,38 +485,6 @@ std::optional<FtpListenEintrag> FtpListenZeileLesen(const QString& zeile, const 
     if (auto e = UnixZeile(zeile, jetzt))
         return e;
     return DosZeile(zeile);
-}
-
-QList<FtpListenEintrag> FtpListeLesen(const QByteArray& daten, const QDateTime& jetzt,
-                                      const std::atomic<bool>* abbruch, FtpListenArt art) {
-    QList<FtpListenEintrag> eintraege;
-    qsizetype anfang = 0;
-    for (int n = 0; anfang < daten.size(); ++n) {
-        if (abbruch && n % 256 == 0 && abbruch->load())
-            break;
-        qsizetype ende = daten.indexOf('\n', anfang);
-        if (ende < 0)
-            ende = daten.size();
-        QByteArrayView roh(daten.constData() + anfang, ende - anfang);
-        anfang = ende + 1;
-        if (roh.endsWith('\r'))
-            roh.chop(1);
-        if (roh.isEmpty() || roh.size() > kMaxListenZeile)
-            continue;
-        auto utf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString zeile = utf8.decode(roh);
-        const bool achtBit = utf8.hasError();
-        if (achtBit)
-            zeile = QString::fromLatin1(roh);
-        auto e = art == FtpListenArt::Mlsd ? FtpMlsdZeileLesen(zeile)
-                                           : FtpListenZeileLesen(zeile, jetzt);
-        if (!e || e->name.isEmpty())
-            continue;
-        // Latin-1 gives every byte a character of its own, so the name's bytes come back.
-        e->nameRoh = achtBit ? e->name.toLatin1() : e->name.toUtf8();
-        eintraege.append(std::move(*e));
-    }
-    return eintraege;
 }
 
 } // namespace tarvik

@@ -1,6 +1,7 @@
 #include "support/testumgebung.h"
 
 #include "net/ftpliste.h"
+#include "net/ftplistenleser.h"
 #include "net/ftpmlsd.h"
 #include "net/ftpzeilenenden.h"
 
@@ -410,7 +411,7 @@ private slots:
         QCOMPARE(l[2].name, QStringLiteral("a"));
         QCOMPARE(l[3].name, QString::fromUtf8("ärger"));
         QCOMPARE(l[3].nameRoh, QByteArray("\xe4rger"));
-        QCOMPARE(l[2].nameRoh, QByteArray("a"));
+        QCOMPARE(l[2].nameRoh, QByteArray()); // a UTF-8 name keeps no second copy
         QCOMPARE(l[4].name, QStringLiteral("letzte"));
         QCOMPARE(l[4].groesse, 5);
     }
@@ -450,6 +451,66 @@ private slots:
         const QByteArray knapp = "-rw-r--r-- 1 a b 3 Mar  1 10:00 " +
                                  QByteArray(tarvik::kMaxListenZeile - 40, 'x') + "\r\n";
         QCOMPARE(tarvik::FtpListeLesen(knapp, jetzt).size(), 1);
+    }
+
+    // A listing read piece by piece as it arrives gives what the whole gives, wherever its
+    // lines, line ends and overlong lines are cut.
+    void stueckweiseWieGanz_data() {
+        QTest::addColumn<int>("stueck");
+        for (int n : {1, 2, 7, 64, 8193, 100000})
+            QTest::newRow(qPrintable(QString::number(n))) << n;
+    }
+    void stueckweiseWieGanz() {
+        QFETCH(int, stueck);
+        const QByteArray daten = "total 3\r\n-rw-r--r-- 1 a b 3 Mar  1 10:00 a\r\n"
+                                 "-rw-r--r-- 1 a b 3 Mar  1 10:00 " +
+                                 QByteArray(tarvik::kMaxListenZeile, 'x') +
+                                 "\r\n-rw-r--r-- 1 a b 4 Mar  1 10:00 \xe4rger\n\n\r\n"
+                                 "-rw-r--r-- 1 a b 3 Mar  1 10:00 " +
+                                 QByteArray(tarvik::kMaxListenZeile - 40, 'y') +
+                                 "\r\n-rw-r--r-- 1 a b 5 Mar  1 10:00 letzte";
+        const QList<FtpListenEintrag> ganz = tarvik::FtpListeLesen(daten, jetzt);
+        QCOMPARE(ganz.size(), 4);
+        tarvik::FtpListenLeser leser(tarvik::FtpListenArt::List, jetzt);
+        for (qsizetype i = 0; i < daten.size(); i += stueck)
+            leser.dazu(
+                QByteArrayView(daten).sliced(i, std::min<qsizetype>(stueck, daten.size() - i)));
+        const QList<FtpListenEintrag> l = leser.ende();
+        QCOMPARE(l.size(), ganz.size());
+        for (qsizetype i = 0; i < l.size(); ++i) {
+            QCOMPARE(l[i].name, ganz[i].name);
+            QCOMPARE(l[i].nameRoh, ganz[i].nameRoh);
+            QCOMPARE(l[i].groesse, ganz[i].groesse);
+        }
+        QCOMPARE(l[1].nameRoh, QByteArray("\xe4rger"));
+    }
+
+    // The limits count the bytes received and the entries read; up to them all is read.
+    void grenzen_data() {
+        QTest::addColumn<QByteArray>("daten");
+        QTest::addColumn<QString>("fehler");
+        const QByteArray z = "-rw-r--r-- 1 a b 3 Mar  1 10:00 a\r\n";
+        QTest::newRow("drei Einträge und Kopf") << "total 3\r\n" + z.repeated(3) << QString();
+        QTest::newRow("vier Einträge")
+            << z.repeated(4) << QStringLiteral("Verzeichnisliste zu groß: mehr als 3 Einträge.");
+        QTest::newRow("1 MiB ohne Einträge") << QByteArray(1024 * 1024, '\n') << QString();
+        QTest::newRow("1 MiB und ein Byte")
+            << QByteArray(1024 * 1024 + 1, '\n')
+            << QStringLiteral("Verzeichnisliste zu groß: mehr als 1 MiB.");
+    }
+    void grenzen() {
+        QFETCH(QByteArray, daten);
+        QString fehler;
+        try {
+            tarvik::FtpListenLeser leser(tarvik::FtpListenArt::List, jetzt, {1024 * 1024, 3});
+            for (qsizetype i = 0; i < daten.size(); i += 4096)
+                leser.dazu(
+                    QByteArrayView(daten).sliced(i, std::min<qsizetype>(4096, daten.size() - i)));
+            QVERIFY(leser.ende().size() <= 3);
+        } catch (const tarvik::FtpFehler& e) {
+            fehler = e.text();
+        }
+        QTEST(fehler, "fehler");
     }
 
     // An abort request reaches the parser of a long listing.

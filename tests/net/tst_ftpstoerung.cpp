@@ -724,6 +724,46 @@ private slots:
                                 .arg(ganzerParser)));
     }
 
+    // A listing past a limit ends with its error while it arrives: the data connection is
+    // closed, the server's replies to ABOR are read, and the session lists on.
+    void listeZuGross_data() {
+        QTest::addColumn<QByteArray>("zeile");
+        QTest::addColumn<int>("anzahl");
+        QTest::addColumn<QString>("fehler");
+        QTest::newRow("70 MiB") << QByteArray("type=file;size=123456;modify=20240301103000;"
+                                              "perm=adfrw;unix.mode=0644; eine Datei mit einem "
+                                              "recht langen Namen.txt\r\n")
+                                << 600000
+                                << QStringLiteral("Verzeichnisliste zu groß: mehr "
+                                                  "als 64 MiB.");
+        QTest::newRow("eine Million Einträge")
+            << QByteArray("type=file; d\r\n") << 1000001
+            << QStringLiteral("Verzeichnisliste zu groß: mehr als 1.000.000 Einträge.");
+    }
+    void listeZuGross() {
+        QFETCH(QByteArray, zeile);
+        QFETCH(int, anzahl);
+        FtpFakeServer fake;
+        fake.anmeldung(" MLST type*;size*;modify*;\r\n EPSV\r\n")
+            .passiv()
+            .antworte("MLSD", "150 Liste folgt.")
+            .daten(zeile.repeated(anzahl))
+            .antworte("ABOR", "426 Abgebrochen.\r\n226 ABOR erledigt.")
+            .antworte("NOOP", "200 OK.")
+            .passiv()
+            .antworte("MLSD", "150 Liste folgt.")
+            .daten(zeile)
+            .sende("226 Fertig.\r\n");
+        FtpSitzung ftp;
+        einstellen(ftp, fake);
+        ftp.setTimeout(10000);
+        ftp.Verbinden();
+        QTEST(Fehler([&] { ftp.List(); }), "fehler");
+        ftp.List();
+        QCOMPARE(ftp.Liste().size(), 1);
+        QCOMPARE(fake.befehle().filter(QStringLiteral("USER")).size(), 1);
+    }
+
     // Where FEAT names MLST, folders are listed by MLSD with the facts asked for (the fake
     // refuses OPTS, which changes nothing); where MLSD fails, by LIST, and a server that does
     // not know MLSD is not asked again.

@@ -1,4 +1,5 @@
 // SftpMaschine: folders, listing and file management.
+#include "net/ftplistenleser.h"
 #include "net/sftp/sftpkanal.h"
 
 #include <sys/stat.h>
@@ -83,13 +84,21 @@ QList<SftpListenEintrag> SftpMaschine::list(const QString& ordner) {
         sftpFehler(QStringLiteral("Liste von %1 kann nicht gelesen werden")
                        .arg(ordner.isEmpty() ? m_ordner : ordner));
     QList<SftpListenEintrag> liste;
+    // The same limits as for an FTP listing; its text counts as names and long forms.
+    const FtpListenGrenzen grenzen;
+    qint64 bytes = 0;
     for (;;) {
         const SshZeiger<sftp_attributes> a(sftp_readdir(sftp, dir.get()));
         if (!a)
             break;
         const QByteArray roh(a->name);
+        bytes += roh.size() + (a->longname ? qint64(qstrlen(a->longname)) : 0);
+        if (bytes > grenzen.bytes)
+            throw FtpListeZuGross(grenzen, false);
         if (roh == "." || roh == "..")
             continue;
+        if (liste.size() >= grenzen.eintraege)
+            throw FtpListeZuGross(grenzen, true);
         SftpListenEintrag e;
         e.nameRoh = roh;
         e.name = QString::fromUtf8(roh);
