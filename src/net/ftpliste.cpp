@@ -122,6 +122,20 @@ std::optional<int> Tag(QStringView s) {
     return int(*t);
 }
 
+// A listing's date and time on the local clock. A time the clock skipped (the hour of the
+// spring change) moves forward to the first minute that exists, so the entry keeps a time and
+// its place among the others.
+QDateTime LokaleZeit(const QDate& datum, const QTime& uhrzeit) {
+    QDateTime t(datum, uhrzeit, Qt::LocalTime);
+    const QDateTime ohneZone(datum, uhrzeit, Qt::UTC);
+    // No zone skips a day.
+    for (int minute = 1; !t.isValid() && minute <= 24 * 60; ++minute) {
+        const QDateTime weiter = ohneZone.addSecs(60 * minute);
+        t = QDateTime(weiter.date(), weiter.time(), Qt::LocalTime);
+    }
+    return t;
+}
+
 // A date without a year stands for the last six months: a date more than a day ahead of now
 // belongs to the previous year (as does 29 February in a year without one).
 QDate OhneJahr(int monat, int tag, const QDateTime& jetzt) {
@@ -299,7 +313,7 @@ std::optional<FtpListenEintrag> UnixZeile(const QString& zeile, const QDateTime&
     FtpListenEintrag e;
     e.name = zeile.mid(nameAnfang);
     e.groesse = *groesse;
-    e.zeit = QDateTime(datum->datum, datum->uhrzeit, Qt::LocalTime);
+    e.zeit = LokaleZeit(datum->datum, datum->uhrzeit);
     e.rechte = w[0].text.left(10).toString();
     e.modus = FtpRechteModus(e.rechte);
     e.art = ArtAusTypBuchstabe(e.rechte[0]);
@@ -443,7 +457,7 @@ std::optional<FtpListenEintrag> DosZeile(const QString& zeile) {
     e.ordner = ordner;
     e.art = ordner ? FtpEintragArt::Ordner : FtpEintragArt::Datei;
     e.groesse = *groesse;
-    e.zeit = QDateTime(datum, uhrzeit, Qt::LocalTime);
+    e.zeit = LokaleZeit(datum, uhrzeit);
     return e;
 }
 

@@ -6,8 +6,10 @@
 #include "net/ftpzeilenenden.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <atomic>
+#include <ctime>
 
 using tarvik::FtpListenEintrag;
 
@@ -228,6 +230,66 @@ private slots:
         QTEST(e->groesse, "groesse");
         QTEST(e->zeit, "zeit");
         QTEST(e->ordner, "ordner");
+    }
+
+    // In Berlin the clock skips from 02:00 to 03:00 on the last Sunday of March: a listing's
+    // local time in that hour moves forward to 03:00 and stays valid; MLSD times are UTC and
+    // keep their instant. The zone is set as the program names it at start.
+    void sommerzeit_data() {
+        QTest::addColumn<QByteArray>("zeile");
+        QTest::addColumn<bool>("mlsd");
+        QTest::addColumn<QDate>("heute");
+        QTest::addColumn<QDate>("datum");
+        QTest::addColumn<QTime>("uhrzeit");
+        QTest::addColumn<bool>("utc"); // datum and uhrzeit are UTC
+        const QDate sommer(2023, 6, 15);
+        QTest::newRow("Unix ohne Jahr")
+            << QByteArray("-rw-r--r--   1 anna     users        4711 Mar 26 02:28 bericht.txt")
+            << false << sommer << QDate(2023, 3, 26) << QTime(3, 0) << false;
+        QTest::newRow("Unix ISO") << QByteArray("-rw-r--r-- 1 anna users 10 2024-03-31 02:59 x")
+                                  << false << sommer << QDate(2024, 3, 31) << QTime(3, 0) << false;
+        QTest::newRow("Unix kurz vor dem Sprung")
+            << QByteArray("-rw-r--r-- 1 anna users 10 Mar 26 01:59 x") << false << sommer
+            << QDate(2023, 3, 26) << QTime(1, 59) << false;
+        QTest::newRow("DOS 12h") << QByteArray("03-26-23  02:15AM                 1234 alt.txt")
+                                 << false << sommer << QDate(2023, 3, 26) << QTime(3, 0) << false;
+        QTest::newRow("Herbst doppelte Stunde")
+            << QByteArray("-rw-r--r-- 1 anna users 10 Oct 29 02:30 x") << false
+            << QDate(2023, 11, 1) << QDate(2023, 10, 29) << QTime(2, 30) << false;
+        QTest::newRow("MLSD in der Sprungstunde")
+            << QByteArray("type=file;size=1;modify=20240331013000; x") << true << sommer
+            << QDate(2024, 3, 31) << QTime(1, 30) << true;
+        QTest::newRow("MLSD davor")
+            << QByteArray("type=file;size=1;modify=20240331005959; x") << true << sommer
+            << QDate(2024, 3, 31) << QTime(0, 59, 59) << true;
+    }
+    void sommerzeit() {
+        QFETCH(QByteArray, zeile);
+        QFETCH(bool, mlsd);
+        QFETCH(QDate, heute);
+        QFETCH(QDate, datum);
+        QFETCH(QTime, uhrzeit);
+        QFETCH(bool, utc);
+        const QByteArray vorher = qgetenv("TZ");
+        const bool gesetzt = qEnvironmentVariableIsSet("TZ");
+        const auto zurueck = qScopeGuard([&] {
+            if (gesetzt)
+                qputenv("TZ", vorher);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        const QDateTime jetzt(heute, QTime(12, 0), Qt::LocalTime);
+        const QList<FtpListenEintrag> l = tarvik::FtpListeLesen(
+            zeile, jetzt, nullptr, mlsd ? tarvik::FtpListenArt::Mlsd : tarvik::FtpListenArt::List);
+        QCOMPARE(l.size(), 1);
+        QVERIFY(l[0].zeit.isValid());
+        const QDateTime erwartet(datum, uhrzeit, utc ? Qt::UTC : Qt::LocalTime);
+        QVERIFY(erwartet.isValid());
+        QCOMPARE(l[0].zeit, erwartet);
+        QCOMPARE(l[0].zeit.toLocalTime().time(), erwartet.toLocalTime().time());
     }
 
     // The type letter decides what an entry is; the rights text gives the permission bits.
