@@ -213,6 +213,54 @@ private slots:
                               << "fifo" << qint64(0) << t(2024, 3, 1, 10, 0) << false;
         QTest::newRow("Socket") << "srwxrwxrwx 1 u g 0 Mar  1 10:00 sock"
                                 << "sock" << qint64(0) << t(2024, 3, 1, 10, 0) << false;
+        // Rarer forms, each as its server prints it.
+        QTest::newRow("deutsch Tag, Monat, Uhrzeit")
+            << u("-rw-r--r--   1 anna     users        4711 26. Juli, 20:10 bericht.txt")
+            << "bericht.txt" << qint64(4711) << t(2023, 7, 26, 20, 10) << false;
+        QTest::newRow("deutsch Tag Monat Jahr")
+            << u("drwxr-xr-x   2 anna     users        4096 26. Juli 2003 Archiv") << "Archiv"
+            << qint64(4096) << t(2003, 7, 26) << true;
+        QTest::newRow("Monat als Zahl, Uhrzeit")
+            << "-rw-r--r--   1 anna     users        4711  3 29 03:26 bericht.txt"
+            << "bericht.txt" << qint64(4711) << t(2023, 3, 29, 3, 26) << false;
+        QTest::newRow("Monat als Zahl, Jahr")
+            << "-rw-r--r--   1 anna     users         815 12 24  2019 alt.txt"
+            << "alt.txt" << qint64(815) << t(2019, 12, 24) << false;
+        QTest::newRow("MM-DD YYYY") << "-rw-r--r--   1 anna     users        4711 09-26  2000 x"
+                                    << "x" << qint64(4711) << t(2000, 9, 26) << false;
+        QTest::newRow("DD-MM-YYYY Uhrzeit")
+            << "-rw-r--r--   1 anna     users        4711 26-09-2000 15:04 bericht.txt"
+            << "bericht.txt" << qint64(4711) << t(2000, 9, 26, 15, 4) << false;
+        QTest::newRow("DD-MM-YYYY") << "drwxr-xr-x   2 anna     users        4096 01-02-2011 Bilder"
+                                    << "Bilder" << qint64(4096) << t(2011, 2, 1) << true;
+        QTest::newRow("YYYY.MM.DD Uhrzeit")
+            << "-rw-r--r--   1 anna     users        4711 2003.09.26 15:04 bericht.txt"
+            << "bericht.txt" << qint64(4711) << t(2003, 9, 26, 15, 4) << false;
+        QTest::newRow("YYYY.MM.DD") << "-rw-r--r--   1 anna     users        4711 2003.09.26 b c"
+                                    << "b c" << qint64(4711) << t(2003, 9, 26) << false;
+        QTest::newRow("DD-mon-YY") << "-rw-r--r--   1 anna     users        4711 26-Sep-03 x.txt"
+                                   << "x.txt" << qint64(4711) << t(2003, 9, 26) << false;
+        QTest::newRow("DD-mon-YY Uhrzeit")
+            << "-rw-r--r--   1 anna     users        4711 05-jan-99 08:15 x.txt"
+            << "x.txt" << qint64(4711) << t(1999, 1, 5, 8, 15) << false;
+        QTest::newRow("Mon DD, YYYY Uhrzeit")
+            << "-rw-r--r--   1 anna     users        4711 Oct 08, 2002 09:47 bericht.txt"
+            << "bericht.txt" << qint64(4711) << t(2002, 10, 8, 9, 47) << false;
+        QTest::newRow("Größe 33.5k")
+            << "-rw-r--r--   1 anna     users       33.5k Oct  5 21:22 b.pdf"
+            << "b.pdf" << qint64(34304) << t(2023, 10, 5, 21, 22) << false;
+        QTest::newRow("Größe 12M")
+            << "-rw-r--r--   1 anna     users         12M Jan  2  2020 film.mkv"
+            << "film.mkv" << qint64(12582912) << t(2020, 1, 2) << false;
+        QTest::newRow("Größe 3,5K deutsch")
+            << "-rw-r--r--   1 anna     users        3,5K Mär  2  2020 a"
+            << "a" << qint64(3584) << t(2020, 3, 2) << false;
+        QTest::newRow("Linkzahl an den Rechten")
+            << "drwxr-x---+1464 anna     users        4096 Oct  5 21:22 Projekte"
+            << "Projekte" << qint64(4096) << t(2023, 10, 5, 21, 22) << true;
+        QTest::newRow("FreeBSD-Gerät hex")
+            << "crw-r-----  1 root  operator  0x5c Oct 27 09:21 ada0"
+            << "ada0" << qint64(0) << t(2023, 10, 27, 9, 21) << false;
         QTest::newRow("DOS ISO Ordner") << "2002-09-02  18:48       <DIR>          DOCS"
                                         << "DOCS" << qint64(0) << t(2002, 9, 2, 18, 48) << true;
         QTest::newRow("DOS ISO Tausender")
@@ -450,6 +498,16 @@ private slots:
         QTest::newRow("DOS Tausender zu kurz") << "01-15-21  03:04PM  1,23 x";
         QTest::newRow("DOS Tausender gemischt") << "01-15-21  03:04PM  1,234.567 x";
         QTest::newRow("DOS ISO ohne Uhrzeit") << "2002-09-02  1234 x";
+        QTest::newRow("Monat 13 als Zahl") << "-rw-r--r-- 1 a b 4711 13 29 03:26 x";
+        QTest::newRow("DD-MM-YYYY 13. Monat") << "-rw-r--r-- 1 a b 4711 26-13-2000 x";
+        QTest::newRow("YYYY.MM.DD 31. Februar") << "-rw-r--r-- 1 a b 4711 2003.02.31 x";
+        QTest::newRow("DD-mon-YY ohne Monat") << "-rw-r--r-- 1 a b 4711 26-Sxp-03 x";
+        QTest::newRow("Größe mit fremder Einheit") << "-rw-r--r-- 1 a b 33.5x Oct  5 21:22 x";
+        QTest::newRow("Größe mit Einheit ohne Zahl") << "-rw-r--r-- 1 a b .5k Oct  5 21:22 x";
+        QTest::newRow("Linkzahl mit Zeichen") << "drwxr-x---+14a4 a b 4096 Oct  5 21:22 x";
+        QTest::newRow("Gerät hex mit Zeichen") << "crw-r----- 1 a b 0x5g Oct 27 09:21 x";
+        QTest::newRow("Datei mit hex Größe") << "-rw-r----- 1 a b 0x5c Oct 27 09:21 x";
+        QTest::newRow("Oct 08, ohne Jahr") << "-rw-r--r-- 1 a b 4711 Oct 08, 09:47 x";
     }
     void unlesbareZeilen() {
         QFETCH(QString, zeile);
