@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tarvik {
@@ -79,8 +80,10 @@ void FtpListenLeser::zeileLesen(QByteArrayView roh) {
         return;
     if (m_eintraege.size() >= m_grenzen.eintraege)
         throw FtpListeZuGross(m_grenzen, true);
-    // Latin-1 gives every byte a character of its own, so the name's bytes come back.
-    if (achtBit)
+    // Latin-1 gives every byte a character of its own, so the name's bytes come back; an ASCII
+    // name is its own UTF-8.
+    if (achtBit &&
+        std::any_of(e->name.cbegin(), e->name.cend(), [](QChar c) { return c.unicode() >= 0x80; }))
         e->nameRoh = e->name.toLatin1();
     if (!m_eintraege.isEmpty()) {
         const FtpListenEintrag& vorher = m_eintraege.constLast();
