@@ -1,9 +1,6 @@
 #include "net/ftpliste.h"
 
-#include "net/ftpmlsd.h"
-
-#include <QStringDecoder>
-
+#include <array>
 #include <limits>
 
 namespace tarvik {
@@ -124,6 +121,20 @@ std::optional<int> Tag(QStringView s) {
     if (!t || *t < 1 || *t > 31)
         return std::nullopt;
     return int(*t);
+}
+
+// A listing's date and time on the local clock. A time the clock skipped (the hour of the
+// spring change) moves forward to the first minute that exists, so the entry keeps a time and
+// its place among the others.
+QDateTime LokaleZeit(const QDate& datum, const QTime& uhrzeit) {
+    QDateTime t(datum, uhrzeit, Qt::LocalTime);
+    const QDateTime ohneZone(datum, uhrzeit, Qt::UTC);
+    // No zone skips a day.
+    for (int minute = 1; !t.isValid() && minute <= 24 * 60; ++minute) {
+        const QDateTime weiter = ohneZone.addSecs(60 * minute);
+        t = QDateTime(weiter.date(), weiter.time(), Qt::LocalTime);
+    }
+    return t;
 }
 
 // A date without a year stands for the last six months: a date more than a day ahead of now
@@ -258,10 +269,118 @@ std::optional<Datum> DatumAb(const QList<Wort>& w, qsizetype k, const QDateTime&
     return std::nullopt;
 }
 
+// Whether s is min..max ASCII digits.
+bool Ziffern(QStringView s, qsizetype min, qsizetype max) {
+    return s.size() >= min && s.size() <= max && NurZiffern(s);
+}
+
+// Cuts "26-09-2000" at its separators into at most three parts; answers how many (0: more).
+int Teile(QStringView s, QChar trenner, std::array<QStringView, 3>& teile) {
+    int n = 0;
+    qsizetype anfang = 0;
+    for (qsizetype i = 0; i <= s.size(); ++i) {
+        if (i < s.size() && s[i] != trenner)
+            continue;
+        if (n == 3)
+            return 0;
+        teile[n++] = s.mid(anfang, i - anfang);
+        anfang = i + 1;
+    }
+    return n;
+}
+
+// A year of two digits as DOS writes it (70–99: 19xx) or of four.
+int Jahr(QStringView s) {
+    const int j = s.toInt();
+    return s.size() == 2 ? j + (j < 70 ? 2000 : 1900) : j;
+}
+
+// A date word with an optional time of day behind it; the name must still follow the time.
+std::optional<Datum> MitUhrzeit(const QList<Wort>& w, const QDate& d, qsizetype letztes) {
+    const auto t = letztes + 2 < w.size() ? Uhrzeit(w[letztes + 1].text) : std::nullopt;
+    return Gueltig(d, t.value_or(QTime(0, 0)), t ? letztes + 1 : letztes);
+}
+
+// The rarer layouts, tried only on lines that fit none of DatumAb's: "26. Juli, 20:10",
+// "Oct 08, 2002 [09:47]", numeric months "3 29 03:26", "09-26 2000", "26-09-2000 [15:04]",
+// "26-Sep-03 [15:04]" and "2003.09.26 [15:04]".
+std::optional<Datum> SeltenesDatumAb(const QList<Wort>& w, qsizetype k, const QDateTime& jetzt) {
+    const qsizetype n = w.size();
+    const QStringView a = w[k].text;
+    if (k + 3 < n) {
+        const QStringView b = w[k + 1].text, c = w[k + 2].text;
+        if (b.endsWith(u',')) {
+            if (const int m = Monat(a); m && Ziffern(c, 4, 4))
+                if (const auto t = Tag(b.chopped(1)); t && NurZiffern(b.chopped(1)))
+                    return MitUhrzeit(w, QDate(c.toInt(), m, *t), k + 2);
+            if (const auto t = Tag(a))
+                if (const int m = Monat(b.chopped(1)))
+                    return MitZeitOderJahr(c, m, *t, jetzt, k + 2);
+        }
+        if (Ziffern(a, 1, 2) && Ziffern(b, 1, 2) && a.toInt() >= 1 && a.toInt() <= 12)
+            if (const auto t = Tag(b))
+                return MitZeitOderJahr(c, a.toInt(), *t, jetzt, k + 2);
+    }
+    std::array<QStringView, 3> p;
+    if (k + 2 < n && Teile(a, u'-', p) == 2 && Ziffern(p[0], 1, 2) && Ziffern(p[1], 1, 2) &&
+        Ziffern(w[k + 1].text, 4, 4))
+        return Gueltig(QDate(w[k + 1].text.toInt(), p[0].toInt(), p[1].toInt()), QTime(0, 0),
+                       k + 1);
+    if (k + 1 >= n)
+        return std::nullopt;
+    QDate d;
+    if (Teile(a, u'-', p) == 3 && Ziffern(p[0], 1, 2)) {
+        if (Ziffern(p[1], 1, 2) && Ziffern(p[2], 4, 4))
+            d = QDate(p[2].toInt(), p[1].toInt(), p[0].toInt());
+        else if (const int m = Monat(p[1]); m && (Ziffern(p[2], 2, 2) || Ziffern(p[2], 4, 4)))
+            d = QDate(Jahr(p[2]), m, p[0].toInt());
+    } else if (Teile(a, u'.', p) == 3 && Ziffern(p[0], 4, 4) && Ziffern(p[1], 1, 2) &&
+               Ziffern(p[2], 1, 2)) {
+        d = QDate(p[0].toInt(), p[1].toInt(), p[2].toInt());
+    }
+    if (!d.isValid())
+        return std::nullopt;
+    return MitUhrzeit(w, d, k);
+}
+
+// "33.5k", "12M" or "1,2G" as "ls -lh" writes a size: the bytes, rounded.
+std::optional<qint64> GroesseMitEinheit(QStringView s) {
+    if (s.size() < 2 || s.size() > 10)
+        return std::nullopt;
+    const qsizetype stufe = QStringView(u"KMGT").indexOf(s.back().toUpper()) + 1;
+    if (stufe == 0)
+        return std::nullopt;
+    s.chop(1);
+    qsizetype trenner = s.indexOf(u'.');
+    if (trenner < 0)
+        trenner = s.indexOf(u',');
+    const QStringView ganz = trenner < 0 ? s : s.left(trenner);
+    const QStringView bruch = trenner < 0 ? QStringView() : s.mid(trenner + 1);
+    if (!Ziffern(ganz, 1, 6) || (trenner >= 0 && !Ziffern(bruch, 1, 2)))
+        return std::nullopt;
+    double wert = ganz.toDouble() +
+                  (bruch.isEmpty() ? 0.0 : bruch.toDouble() / (bruch.size() == 1 ? 10 : 100));
+    for (qsizetype i = 0; i < stufe; ++i)
+        wert *= 1024;
+    return qint64(wert + 0.5);
+}
+
 // The size column before the date. Device files show "major, minor" there and count as size 0.
-std::optional<qint64> Groesse(QStringView s, bool geraet) {
+// With `selten`, also sizes with a unit and FreeBSD's device number in hex ("0x5c").
+std::optional<qint64> Groesse(QStringView s, bool geraet, bool selten) {
+    if (selten && !geraet)
+        return GroesseMitEinheit(s);
     if (!geraet)
         return Zahl(s);
+    if (selten) {
+        const QStringView hex = s.startsWith(QLatin1String("0x")) ? s.mid(2) : QStringView();
+        if (hex.isEmpty() || hex.size() > 16)
+            return std::nullopt;
+        for (QChar c : hex)
+            if (!Ziffer(c) && !QStringView(u"abcdefABCDEF").contains(c))
+                return std::nullopt;
+        return 0;
+    }
     const qsizetype komma = s.indexOf(u',');
     if (komma < 0
             ? NurZiffern(s)
@@ -275,19 +394,34 @@ std::optional<qint64> Groesse(QStringView s, bool geraet) {
 // date stands behind link count, owner and group, so its usual places (the sixth, fifth or
 // fourth word) are tried first; an owner or group that looks like a month, or a date inside the
 // name, is never taken for it.
-std::optional<FtpListenEintrag> UnixZeile(const QString& zeile, const QDateTime& jetzt) {
+// With `selten`, only the rarer forms are read: the layouts of SeltenesDatumAb, the sizes of
+// Groesse and a link count glued to the rights ("drwxr-x---+1464"). Lines that read without
+// them are never read with them, so they cannot change how such a line reads.
+std::optional<FtpListenEintrag> UnixZeile(const QString& zeile, const QDateTime& jetzt,
+                                          bool selten) {
     const QList<Wort> w = Woerter(zeile);
-    if (w.size() < 4 || !IstModusText(w[0].text))
+    if (w.size() < 4)
         return std::nullopt;
+    if (!IstModusText(w[0].text)) {
+        const QStringView r = w[0].text;
+        const qsizetype links = r.size() > 11 && QStringView(u"+.@").contains(r[10]) ? 11 : 10;
+        if (!selten || !IstModusText(r.left(links)) || !NurZiffern(r.mid(links)))
+            return std::nullopt;
+    }
     const bool geraet = w[0].text[0] == u'b' || w[0].text[0] == u'c';
     std::optional<Datum> datum;
     std::optional<qint64> groesse;
     const auto versuche = [&](qsizetype k) {
         if (datum || k < 2 || k >= w.size())
             return;
-        groesse = Groesse(w[k - 1].text, geraet);
+        groesse = Groesse(w[k - 1].text, geraet, false);
         if (groesse)
             datum = DatumAb(w, k, jetzt);
+        if (!datum && selten && (groesse || (groesse = Groesse(w[k - 1].text, geraet, true)))) {
+            datum = SeltenesDatumAb(w, k, jetzt);
+            if (!datum)
+                datum = DatumAb(w, k, jetzt);
+        }
     };
     for (qsizetype k : {5, 4, 3})
         versuche(k);
@@ -303,7 +437,7 @@ std::optional<FtpListenEintrag> UnixZeile(const QString& zeile, const QDateTime&
     FtpListenEintrag e;
     e.name = zeile.mid(nameAnfang);
     e.groesse = *groesse;
-    e.zeit = QDateTime(datum->datum, datum->uhrzeit, Qt::LocalTime);
+    e.zeit = LokaleZeit(datum->datum, datum->uhrzeit);
     e.rechte = w[0].text.left(10).toString();
     e.modus = FtpRechteModus(e.rechte);
     e.art = ArtAusTypBuchstabe(e.rechte[0]);
@@ -447,7 +581,7 @@ std::optional<FtpListenEintrag> DosZeile(const QString& zeile) {
     e.ordner = ordner;
     e.art = ordner ? FtpEintragArt::Ordner : FtpEintragArt::Datei;
     e.groesse = *groesse;
-    e.zeit = QDateTime(datum, uhrzeit, Qt::LocalTime);
+    e.zeit = LokaleZeit(datum, uhrzeit);
     return e;
 }
 
@@ -486,41 +620,11 @@ QString FtpRechteText(QChar typ, int modus) {
 }
 
 std::optional<FtpListenEintrag> FtpListenZeileLesen(const QString& zeile, const QDateTime& jetzt) {
-    if (auto e = UnixZeile(zeile, jetzt))
+    if (auto e = UnixZeile(zeile, jetzt, false))
         return e;
-    return DosZeile(zeile);
-}
-
-QList<FtpListenEintrag> FtpListeLesen(const QByteArray& daten, const QDateTime& jetzt,
-                                      const std::atomic<bool>* abbruch, FtpListenArt art) {
-    QList<FtpListenEintrag> eintraege;
-    qsizetype anfang = 0;
-    for (int n = 0; anfang < daten.size(); ++n) {
-        if (abbruch && n % 256 == 0 && abbruch->load())
-            break;
-        qsizetype ende = daten.indexOf('\n', anfang);
-        if (ende < 0)
-            ende = daten.size();
-        QByteArrayView roh(daten.constData() + anfang, ende - anfang);
-        anfang = ende + 1;
-        if (roh.endsWith('\r'))
-            roh.chop(1);
-        if (roh.isEmpty() || roh.size() > kMaxListenZeile)
-            continue;
-        auto utf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString zeile = utf8.decode(roh);
-        const bool achtBit = utf8.hasError();
-        if (achtBit)
-            zeile = QString::fromLatin1(roh);
-        auto e = art == FtpListenArt::Mlsd ? FtpMlsdZeileLesen(zeile)
-                                           : FtpListenZeileLesen(zeile, jetzt);
-        if (!e || e->name.isEmpty())
-            continue;
-        // Latin-1 gives every byte a character of its own, so the name's bytes come back.
-        e->nameRoh = achtBit ? e->name.toLatin1() : e->name.toUtf8();
-        eintraege.append(std::move(*e));
-    }
-    return eintraege;
+    if (auto e = DosZeile(zeile))
+        return e;
+    return UnixZeile(zeile, jetzt, true);
 }
 
 } // namespace tarvik

@@ -3,6 +3,7 @@
 // created it). Every socket wait is short and looped up to the timeout, so an abort request
 // from another thread (abbrechen) takes effect within one short wait. Knows nothing of windows;
 // events leave through the callbacks in Rueckmeldungen, called on the engine's thread.
+#include "net/ftpliste.h"
 #include "net/maschine.h"
 
 #include <QHash>
@@ -170,7 +171,7 @@ private:
                               const Mitleser& gelesen, const QString& danach);
     [[noreturn]] void abbruchAblauf(Datenkanal& kanal, const QString& grund,
                                     bool serverGrund = false);
-    QByteArray listeHolen(const QString& zeile, bool fehlerMelden);
+    QList<FtpListenEintrag> listeHolen(const QString& zeile, bool fehlerMelden, FtpListenArt art);
 
     Rueckmeldungen m_rueck;
     std::unique_ptr<QTcpSocket> m_steuer;

@@ -85,7 +85,9 @@ enum class FtpEintragArt { Datei, Ordner, Link, Sonstiges };
 // One entry of a server listing.
 struct FtpListenEintrag {
     QString name;
-    QByteArray nameRoh; // the name's bytes as the server sent them (UTF-8 or its own 8-bit set)
+    // The name's bytes as the server sent them in its own 8-bit set; empty where they are the
+    // name's UTF-8 (a listing keeps one copy of the name less).
+    QByteArray nameRoh;
     qint64 groesse = 0;
     QDateTime zeit; // local time; invalid when the server gives none (MLSD without "modify")
     bool ordner = false;
@@ -99,3 +101,7 @@ struct FtpListenEintrag {
 };
 
 } // namespace tarvik
+
+// Its members move as bytes, so a growing list of a million entries is moved by realloc in
+// place of being copied over (which needed both copies at once).
+Q_DECLARE_TYPEINFO(tarvik::FtpListenEintrag, Q_RELOCATABLE_TYPE);

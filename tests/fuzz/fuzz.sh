@@ -13,7 +13,7 @@ cd "$(dirname "$0")/../.."
 wurzel=$PWD
 sekunden=${1:-60}
 shift || true
-alle=(ftpliste ftpmlsd ftpantwort inidatei kennwort dateimaske dateitext)
+alle=(ftpliste ftpmlsd listenleser ftpantwort inidatei kennwort dateimaske dateitext)
 harnesse=("${@:-${alle[@]}}")
 ziel=${FUZZ_BUILD:-$wurzel/build-fuzz}
 mkdir -p "$ziel"
@@ -25,8 +25,9 @@ flags=(-std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer
 libs=($(pkg-config --libs Qt6Core))
 
 declare -A quellen=(
-    [ftpliste]="src/net/ftpliste.cpp src/net/ftpmlsd.cpp"
-    [ftpmlsd]="src/net/ftpliste.cpp src/net/ftpmlsd.cpp"
+    [ftpliste]="src/net/ftpliste.cpp src/net/ftpmlsd.cpp src/net/ftplistenleser.cpp"
+    [ftpmlsd]="src/net/ftpliste.cpp src/net/ftpmlsd.cpp src/net/ftplistenleser.cpp"
+    [listenleser]="src/net/ftpliste.cpp src/net/ftpmlsd.cpp src/net/ftplistenleser.cpp"
     [ftpantwort]="src/net/ftpantwort.cpp"
     [inidatei]="src/config/inidatei.cpp src/config/textdatei.cpp"
     [kennwort]="src/config/kennwort.cpp src/config/textdatei.cpp"

@@ -1,12 +1,15 @@
 #include "support/testumgebung.h"
 
 #include "net/ftpliste.h"
+#include "net/ftplistenleser.h"
 #include "net/ftpmlsd.h"
 #include "net/ftpzeilenenden.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <atomic>
+#include <ctime>
 
 using tarvik::FtpListenEintrag;
 
@@ -210,6 +213,54 @@ private slots:
                               << "fifo" << qint64(0) << t(2024, 3, 1, 10, 0) << false;
         QTest::newRow("Socket") << "srwxrwxrwx 1 u g 0 Mar  1 10:00 sock"
                                 << "sock" << qint64(0) << t(2024, 3, 1, 10, 0) << false;
+        // Rarer forms, each as its server prints it.
+        QTest::newRow("deutsch Tag, Monat, Uhrzeit")
+            << u("-rw-r--r--   1 anna     users        4711 26. Juli, 20:10 bericht.txt")
+            << "bericht.txt" << qint64(4711) << t(2023, 7, 26, 20, 10) << false;
+        QTest::newRow("deutsch Tag Monat Jahr")
+            << u("drwxr-xr-x   2 anna     users        4096 26. Juli 2003 Archiv") << "Archiv"
+            << qint64(4096) << t(2003, 7, 26) << true;
+        QTest::newRow("Monat als Zahl, Uhrzeit")
+            << "-rw-r--r--   1 anna     users        4711  3 29 03:26 bericht.txt"
+            << "bericht.txt" << qint64(4711) << t(2023, 3, 29, 3, 26) << false;
+        QTest::newRow("Monat als Zahl, Jahr")
+            << "-rw-r--r--   1 anna     users         815 12 24  2019 alt.txt"
+            << "alt.txt" << qint64(815) << t(2019, 12, 24) << false;
+        QTest::newRow("MM-DD YYYY") << "-rw-r--r--   1 anna     users        4711 09-26  2000 x"
+                                    << "x" << qint64(4711) << t(2000, 9, 26) << false;
+        QTest::newRow("DD-MM-YYYY Uhrzeit")
+            << "-rw-r--r--   1 anna     users        4711 26-09-2000 15:04 bericht.txt"
+            << "bericht.txt" << qint64(4711) << t(2000, 9, 26, 15, 4) << false;
+        QTest::newRow("DD-MM-YYYY") << "drwxr-xr-x   2 anna     users        4096 01-02-2011 Bilder"
+                                    << "Bilder" << qint64(4096) << t(2011, 2, 1) << true;
+        QTest::newRow("YYYY.MM.DD Uhrzeit")
+            << "-rw-r--r--   1 anna     users        4711 2003.09.26 15:04 bericht.txt"
+            << "bericht.txt" << qint64(4711) << t(2003, 9, 26, 15, 4) << false;
+        QTest::newRow("YYYY.MM.DD") << "-rw-r--r--   1 anna     users        4711 2003.09.26 b c"
+                                    << "b c" << qint64(4711) << t(2003, 9, 26) << false;
+        QTest::newRow("DD-mon-YY") << "-rw-r--r--   1 anna     users        4711 26-Sep-03 x.txt"
+                                   << "x.txt" << qint64(4711) << t(2003, 9, 26) << false;
+        QTest::newRow("DD-mon-YY Uhrzeit")
+            << "-rw-r--r--   1 anna     users        4711 05-jan-99 08:15 x.txt"
+            << "x.txt" << qint64(4711) << t(1999, 1, 5, 8, 15) << false;
+        QTest::newRow("Mon DD, YYYY Uhrzeit")
+            << "-rw-r--r--   1 anna     users        4711 Oct 08, 2002 09:47 bericht.txt"
+            << "bericht.txt" << qint64(4711) << t(2002, 10, 8, 9, 47) << false;
+        QTest::newRow("Größe 33.5k")
+            << "-rw-r--r--   1 anna     users       33.5k Oct  5 21:22 b.pdf"
+            << "b.pdf" << qint64(34304) << t(2023, 10, 5, 21, 22) << false;
+        QTest::newRow("Größe 12M")
+            << "-rw-r--r--   1 anna     users         12M Jan  2  2020 film.mkv"
+            << "film.mkv" << qint64(12582912) << t(2020, 1, 2) << false;
+        QTest::newRow("Größe 3,5K deutsch")
+            << "-rw-r--r--   1 anna     users        3,5K Mär  2  2020 a"
+            << "a" << qint64(3584) << t(2020, 3, 2) << false;
+        QTest::newRow("Linkzahl an den Rechten")
+            << "drwxr-x---+1464 anna     users        4096 Oct  5 21:22 Projekte"
+            << "Projekte" << qint64(4096) << t(2023, 10, 5, 21, 22) << true;
+        QTest::newRow("FreeBSD-Gerät hex")
+            << "crw-r-----  1 root  operator  0x5c Oct 27 09:21 ada0"
+            << "ada0" << qint64(0) << t(2023, 10, 27, 9, 21) << false;
         QTest::newRow("DOS ISO Ordner") << "2002-09-02  18:48       <DIR>          DOCS"
                                         << "DOCS" << qint64(0) << t(2002, 9, 2, 18, 48) << true;
         QTest::newRow("DOS ISO Tausender")
@@ -227,6 +278,66 @@ private slots:
         QTEST(e->groesse, "groesse");
         QTEST(e->zeit, "zeit");
         QTEST(e->ordner, "ordner");
+    }
+
+    // In Berlin the clock skips from 02:00 to 03:00 on the last Sunday of March: a listing's
+    // local time in that hour moves forward to 03:00 and stays valid; MLSD times are UTC and
+    // keep their instant. The zone is set as the program names it at start.
+    void sommerzeit_data() {
+        QTest::addColumn<QByteArray>("zeile");
+        QTest::addColumn<bool>("mlsd");
+        QTest::addColumn<QDate>("heute");
+        QTest::addColumn<QDate>("datum");
+        QTest::addColumn<QTime>("uhrzeit");
+        QTest::addColumn<bool>("utc"); // datum and uhrzeit are UTC
+        const QDate sommer(2023, 6, 15);
+        QTest::newRow("Unix ohne Jahr")
+            << QByteArray("-rw-r--r--   1 anna     users        4711 Mar 26 02:28 bericht.txt")
+            << false << sommer << QDate(2023, 3, 26) << QTime(3, 0) << false;
+        QTest::newRow("Unix ISO") << QByteArray("-rw-r--r-- 1 anna users 10 2024-03-31 02:59 x")
+                                  << false << sommer << QDate(2024, 3, 31) << QTime(3, 0) << false;
+        QTest::newRow("Unix kurz vor dem Sprung")
+            << QByteArray("-rw-r--r-- 1 anna users 10 Mar 26 01:59 x") << false << sommer
+            << QDate(2023, 3, 26) << QTime(1, 59) << false;
+        QTest::newRow("DOS 12h") << QByteArray("03-26-23  02:15AM                 1234 alt.txt")
+                                 << false << sommer << QDate(2023, 3, 26) << QTime(3, 0) << false;
+        QTest::newRow("Herbst doppelte Stunde")
+            << QByteArray("-rw-r--r-- 1 anna users 10 Oct 29 02:30 x") << false
+            << QDate(2023, 11, 1) << QDate(2023, 10, 29) << QTime(2, 30) << false;
+        QTest::newRow("MLSD in der Sprungstunde")
+            << QByteArray("type=file;size=1;modify=20240331013000; x") << true << sommer
+            << QDate(2024, 3, 31) << QTime(1, 30) << true;
+        QTest::newRow("MLSD davor")
+            << QByteArray("type=file;size=1;modify=20240331005959; x") << true << sommer
+            << QDate(2024, 3, 31) << QTime(0, 59, 59) << true;
+    }
+    void sommerzeit() {
+        QFETCH(QByteArray, zeile);
+        QFETCH(bool, mlsd);
+        QFETCH(QDate, heute);
+        QFETCH(QDate, datum);
+        QFETCH(QTime, uhrzeit);
+        QFETCH(bool, utc);
+        const QByteArray vorher = qgetenv("TZ");
+        const bool gesetzt = qEnvironmentVariableIsSet("TZ");
+        const auto zurueck = qScopeGuard([&] {
+            if (gesetzt)
+                qputenv("TZ", vorher);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        const QDateTime jetzt(heute, QTime(12, 0), Qt::LocalTime);
+        const QList<FtpListenEintrag> l = tarvik::FtpListeLesen(
+            zeile, jetzt, nullptr, mlsd ? tarvik::FtpListenArt::Mlsd : tarvik::FtpListenArt::List);
+        QCOMPARE(l.size(), 1);
+        QVERIFY(l[0].zeit.isValid());
+        const QDateTime erwartet(datum, uhrzeit, utc ? Qt::UTC : Qt::LocalTime);
+        QVERIFY(erwartet.isValid());
+        QCOMPARE(l[0].zeit, erwartet);
+        QCOMPARE(l[0].zeit.toLocalTime().time(), erwartet.toLocalTime().time());
     }
 
     // The type letter decides what an entry is; the rights text gives the permission bits.
@@ -387,6 +498,16 @@ private slots:
         QTest::newRow("DOS Tausender zu kurz") << "01-15-21  03:04PM  1,23 x";
         QTest::newRow("DOS Tausender gemischt") << "01-15-21  03:04PM  1,234.567 x";
         QTest::newRow("DOS ISO ohne Uhrzeit") << "2002-09-02  1234 x";
+        QTest::newRow("Monat 13 als Zahl") << "-rw-r--r-- 1 a b 4711 13 29 03:26 x";
+        QTest::newRow("DD-MM-YYYY 13. Monat") << "-rw-r--r-- 1 a b 4711 26-13-2000 x";
+        QTest::newRow("YYYY.MM.DD 31. Februar") << "-rw-r--r-- 1 a b 4711 2003.02.31 x";
+        QTest::newRow("DD-mon-YY ohne Monat") << "-rw-r--r-- 1 a b 4711 26-Sxp-03 x";
+        QTest::newRow("Größe mit fremder Einheit") << "-rw-r--r-- 1 a b 33.5x Oct  5 21:22 x";
+        QTest::newRow("Größe mit Einheit ohne Zahl") << "-rw-r--r-- 1 a b .5k Oct  5 21:22 x";
+        QTest::newRow("Linkzahl mit Zeichen") << "drwxr-x---+14a4 a b 4096 Oct  5 21:22 x";
+        QTest::newRow("Gerät hex mit Zeichen") << "crw-r----- 1 a b 0x5g Oct 27 09:21 x";
+        QTest::newRow("Datei mit hex Größe") << "-rw-r----- 1 a b 0x5c Oct 27 09:21 x";
+        QTest::newRow("Oct 08, ohne Jahr") << "-rw-r--r-- 1 a b 4711 Oct 08, 09:47 x";
     }
     void unlesbareZeilen() {
         QFETCH(QString, zeile);
@@ -410,7 +531,7 @@ private slots:
         QCOMPARE(l[2].name, QStringLiteral("a"));
         QCOMPARE(l[3].name, QString::fromUtf8("ärger"));
         QCOMPARE(l[3].nameRoh, QByteArray("\xe4rger"));
-        QCOMPARE(l[2].nameRoh, QByteArray("a"));
+        QCOMPARE(l[2].nameRoh, QByteArray()); // a UTF-8 name keeps no second copy
         QCOMPARE(l[4].name, QStringLiteral("letzte"));
         QCOMPARE(l[4].groesse, 5);
     }
@@ -450,6 +571,66 @@ private slots:
         const QByteArray knapp = "-rw-r--r-- 1 a b 3 Mar  1 10:00 " +
                                  QByteArray(tarvik::kMaxListenZeile - 40, 'x') + "\r\n";
         QCOMPARE(tarvik::FtpListeLesen(knapp, jetzt).size(), 1);
+    }
+
+    // A listing read piece by piece as it arrives gives what the whole gives, wherever its
+    // lines, line ends and overlong lines are cut.
+    void stueckweiseWieGanz_data() {
+        QTest::addColumn<int>("stueck");
+        for (int n : {1, 2, 7, 64, 8193, 100000})
+            QTest::newRow(qPrintable(QString::number(n))) << n;
+    }
+    void stueckweiseWieGanz() {
+        QFETCH(int, stueck);
+        const QByteArray daten = "total 3\r\n-rw-r--r-- 1 a b 3 Mar  1 10:00 a\r\n"
+                                 "-rw-r--r-- 1 a b 3 Mar  1 10:00 " +
+                                 QByteArray(tarvik::kMaxListenZeile, 'x') +
+                                 "\r\n-rw-r--r-- 1 a b 4 Mar  1 10:00 \xe4rger\n\n\r\n"
+                                 "-rw-r--r-- 1 a b 3 Mar  1 10:00 " +
+                                 QByteArray(tarvik::kMaxListenZeile - 40, 'y') +
+                                 "\r\n-rw-r--r-- 1 a b 5 Mar  1 10:00 letzte";
+        const QList<FtpListenEintrag> ganz = tarvik::FtpListeLesen(daten, jetzt);
+        QCOMPARE(ganz.size(), 4);
+        tarvik::FtpListenLeser leser(tarvik::FtpListenArt::List, jetzt);
+        for (qsizetype i = 0; i < daten.size(); i += stueck)
+            leser.dazu(
+                QByteArrayView(daten).sliced(i, std::min<qsizetype>(stueck, daten.size() - i)));
+        const QList<FtpListenEintrag> l = leser.ende();
+        QCOMPARE(l.size(), ganz.size());
+        for (qsizetype i = 0; i < l.size(); ++i) {
+            QCOMPARE(l[i].name, ganz[i].name);
+            QCOMPARE(l[i].nameRoh, ganz[i].nameRoh);
+            QCOMPARE(l[i].groesse, ganz[i].groesse);
+        }
+        QCOMPARE(l[1].nameRoh, QByteArray("\xe4rger"));
+    }
+
+    // The limits count the bytes received and the entries read; up to them all is read.
+    void grenzen_data() {
+        QTest::addColumn<QByteArray>("daten");
+        QTest::addColumn<QString>("fehler");
+        const QByteArray z = "-rw-r--r-- 1 a b 3 Mar  1 10:00 a\r\n";
+        QTest::newRow("drei Einträge und Kopf") << "total 3\r\n" + z.repeated(3) << QString();
+        QTest::newRow("vier Einträge")
+            << z.repeated(4) << QStringLiteral("Verzeichnisliste zu groß: mehr als 3 Einträge.");
+        QTest::newRow("1 MiB ohne Einträge") << QByteArray(1024 * 1024, '\n') << QString();
+        QTest::newRow("1 MiB und ein Byte")
+            << QByteArray(1024 * 1024 + 1, '\n')
+            << QStringLiteral("Verzeichnisliste zu groß: mehr als 1 MiB.");
+    }
+    void grenzen() {
+        QFETCH(QByteArray, daten);
+        QString fehler;
+        try {
+            tarvik::FtpListenLeser leser(tarvik::FtpListenArt::List, jetzt, {1024 * 1024, 3});
+            for (qsizetype i = 0; i < daten.size(); i += 4096)
+                leser.dazu(
+                    QByteArrayView(daten).sliced(i, std::min<qsizetype>(4096, daten.size() - i)));
+            QVERIFY(leser.ende().size() <= 3);
+        } catch (const tarvik::FtpFehler& e) {
+            fehler = e.text();
+        }
+        QTEST(fehler, "fehler");
     }
 
     // An abort request reaches the parser of a long listing.

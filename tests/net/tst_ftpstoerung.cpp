@@ -877,6 +877,80 @@ private slots:
                                 .arg(ganzerParser)));
     }
 
+    // A listing past a limit ends with its error while it arrives: the data connection is
+    // closed, the server's replies to ABOR are read, and the session lists on.
+    void listeZuGross_data() {
+        QTest::addColumn<QByteArray>("zeile");
+        QTest::addColumn<int>("anzahl");
+        QTest::addColumn<QString>("fehler");
+        QTest::newRow("70 MiB") << QByteArray("type=file;size=123456;modify=20240301103000;"
+                                              "perm=adfrw;unix.mode=0644; eine Datei mit einem "
+                                              "recht langen Namen.txt\r\n")
+                                << 600000
+                                << QStringLiteral("Verzeichnisliste zu groß: mehr "
+                                                  "als 64 MiB.");
+        QTest::newRow("eine Million Einträge")
+            << QByteArray("type=file; d\r\n") << 1000001
+            << QStringLiteral("Verzeichnisliste zu groß: mehr als 1.000.000 Einträge.");
+    }
+    void listeZuGross() {
+        QFETCH(QByteArray, zeile);
+        QFETCH(int, anzahl);
+        FtpFakeServer fake;
+        fake.anmeldung(" MLST type*;size*;modify*;\r\n EPSV\r\n")
+            .passiv()
+            .antworte("MLSD", "150 Liste folgt.")
+            .daten(zeile.repeated(anzahl))
+            .antworte("ABOR", "426 Abgebrochen.\r\n226 ABOR erledigt.")
+            .antworte("NOOP", "200 OK.")
+            .passiv()
+            .antworte("MLSD", "150 Liste folgt.")
+            .daten(zeile)
+            .sende("226 Fertig.\r\n");
+        FtpSitzung ftp;
+        einstellen(ftp, fake);
+        ftp.setTimeout(10000);
+        ftp.Verbinden();
+        QTEST(Fehler([&] { ftp.List(); }), "fehler");
+        ftp.List();
+        QCOMPARE(ftp.Liste().size(), 1);
+        QCOMPARE(fake.befehle().filter(QStringLiteral("USER")).size(), 1);
+    }
+
+    // A 550 to MLSD may mean a missing folder: that listing fails as LIST fails. Once LIST
+    // lists where MLSD was refused, the refusal is the server's rule and MLSD is not sent again.
+    void mlsdMit550Abgelehnt() {
+        FtpFakeServer fake;
+        fake.anmeldung(" MLST type*;size*;modify*;\r\n EPSV\r\n")
+            .passiv()
+            .antworte("MLSD", "550 Fehlt: Datei oder Verzeichnis nicht gefunden.")
+            .passiv()
+            .antworte("LIST", "550 Fehlt: Datei oder Verzeichnis nicht gefunden.")
+            .passiv()
+            .antworte("MLSD", "550 MLSD ist hier nicht erlaubt.")
+            .passiv()
+            .antworte("LIST", "150 Liste folgt.")
+            .daten("-rw-r--r-- 1 a b 3 Mar  1 10:00 x.txt\r\n")
+            .sende("226 Fertig.\r\n")
+            .passiv()
+            .antworte("LIST", "150 Liste folgt.")
+            .daten("-rw-r--r-- 1 a b 3 Mar  1 10:00 y.txt\r\n")
+            .sende("226 Fertig.\r\n");
+        FtpSitzung ftp;
+        einstellen(ftp, fake);
+        ftp.Verbinden();
+        QCOMPARE(Fehler([&] { ftp.List(QStringLiteral("Fehlt")); }),
+                 QStringLiteral("550 Fehlt: Datei oder Verzeichnis nicht gefunden."));
+        ftp.List();
+        QCOMPARE(ftp.Liste()[0].name, QStringLiteral("x.txt"));
+        ftp.List();
+        QCOMPARE(ftp.Liste()[0].name, QStringLiteral("y.txt"));
+        QCOMPARE(fake.befehle().filter(QStringLiteral("MLSD")),
+                 QStringList({"MLSD Fehlt", "MLSD"}));
+        QCOMPARE(fake.befehle().filter(QStringLiteral("LIST")),
+                 QStringList({"LIST Fehlt", "LIST", "LIST"}));
+    }
+
     // Where FEAT names MLST, folders are listed by MLSD with the facts asked for (the fake
     // refuses OPTS, which changes nothing); where MLSD fails, by LIST, and a server that does
     // not know MLSD is not asked again.

@@ -18,8 +18,10 @@
 #include <QScopeGuard>
 #include <QTcpServer>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <thread>
@@ -443,6 +445,30 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(FtpFehler, m->cwd(w + QStringLiteral("/datei.txt")));
         QVERIFY_THROWS_EXCEPTION(FtpFehler, m->cwd(w + QStringLiteral("/fehlt")));
         QCOMPARE(m->pwd(), w + QStringLiteral("/ordner"));
+    }
+
+    // A folder whose listing is longer than an FTP listing may be ends with the same error;
+    // the session lists on.
+    void listeZuGross() {
+        const QString w = server->wurzel() + QStringLiteral("/gross");
+        QVERIFY(QDir().mkpath(w + QStringLiteral("/klein")));
+        // Names and long forms of about 540 bytes each: 130,000 make more than 64 MiB.
+        const QByteArray basis = QFile::encodeName(w) + '/' + QByteArray(240, 'n');
+        for (int i = 0; i < 130000; ++i) {
+            const QByteArray pfad = basis + QByteArray::number(i).rightJustified(8, '0');
+            const int fd = ::open(pfad.constData(), O_CREAT | O_WRONLY, 0644);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        }
+        auto m = angemeldet();
+        try {
+            m->list(w);
+            QFAIL("Die Liste kam ganz.");
+        } catch (const FtpFehler& e) {
+            QCOMPARE(e.text(), QStringLiteral("Verzeichnisliste zu groß: mehr als 64 MiB."));
+        }
+        QCOMPARE(m->list(w + QStringLiteral("/klein")).size(), 0);
+        QDir(w).removeRecursively();
     }
 
     void dateiverwaltung() {

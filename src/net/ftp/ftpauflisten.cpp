@@ -3,11 +3,13 @@
 
 #include "net/ftp/ftpintern.h"
 #include "net/ftpliste.h"
+#include "net/ftplistenleser.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 
 namespace tarvik {
 
@@ -19,17 +21,16 @@ bool IstWildcard(const QString& s) {
 
 } // namespace
 
-QByteArray FtpMaschine::listeHolen(const QString& zeile, bool fehlerMelden) {
+// The listing is read as it arrives; one past a limit stops the transfer (the data connection
+// is closed and the server's replies read), the session goes on.
+QList<FtpListenEintrag> FtpMaschine::listeHolen(const QString& zeile, bool fehlerMelden,
+                                                FtpListenArt art) {
     Datenkanal kanal;
     datenStarten(zeile, kanal, fehlerMelden);
-    QByteArray daten;
-    datenEmpfangen(kanal, [&](const char* d, qint64 n) {
-        daten.append(d, n);
-        if (daten.size() > qsizetype(512) * 1024 * 1024)
-            throw FtpFehler(QStringLiteral("Die Verzeichnisliste ist zu groß."));
-    });
+    FtpListenLeser leser(art, QDateTime::currentDateTime(), {}, &m_abbruch);
+    datenEmpfangen(kanal, [&](const char* d, qint64 n) { leser.dazu(QByteArrayView(d, n)); });
     datenAbschliessen(kanal);
-    return daten;
+    return leser.ende();
 }
 
 QList<FtpListenEintrag> FtpMaschine::list(const QString& angabe, bool melden) {
@@ -52,50 +53,54 @@ QList<FtpListenEintrag> FtpMaschine::list(const QString& angabe, bool melden) {
         ordner = schnitt >= 0 ? ordner.left(std::max<qsizetype>(schnitt, 1)) : QString();
     }
     const bool ersatzMoeglich = optionen || !muster.isEmpty();
-    QByteArray daten;
-    FtpListenArt art = FtpListenArt::List;
+    std::optional<QList<FtpListenEintrag>> eintraege;
     // MLSD lists hidden entries without options and takes no pattern; where it fails, LIST.
+    bool mlsdAbgelehnt = false;
     if (m_mlsd) {
         try {
-            daten = listeHolen(ordner.isEmpty() ? QStringLiteral("MLSD")
-                                                : QStringLiteral("MLSD ") + ordner,
-                               false);
-            art = FtpListenArt::Mlsd;
+            eintraege = listeHolen(ordner.isEmpty() ? QStringLiteral("MLSD")
+                                                    : QStringLiteral("MLSD ") + ordner,
+                                   false, FtpListenArt::Mlsd);
         } catch (const FtpFehler& e) {
             if (e.code() / 100 != 5)
                 throw;
             if (e.code() == 500 || e.code() == 502)
                 m_mlsd = false; // the server announced what it does not understand
+            else
+                mlsdAbgelehnt = true; // the folder may be missing, or MLSD not allowed here
         }
     }
-    if (art == FtpListenArt::List) {
+    if (!eintraege) {
         try {
-            daten =
+            eintraege =
                 listeHolen(spez.isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + spez,
-                           !ersatzMoeglich);
+                           !ersatzMoeglich, FtpListenArt::List);
             muster.clear();
         } catch (const FtpFehler& e) {
             if (!ersatzMoeglich || e.code() / 100 != 5)
                 throw;
-            daten = listeHolen(
-                ordner.isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + ordner, true);
+            eintraege = listeHolen(ordner.isEmpty() ? QStringLiteral("LIST")
+                                                    : QStringLiteral("LIST ") + ordner,
+                                   true, FtpListenArt::List);
         }
+        // The same folder lists by LIST where MLSD was refused: the refusal is the server's
+        // rule, not the folder's, and MLSD is not asked again.
+        if (mlsdAbgelehnt)
+            m_mlsd = false;
     }
     if (melden && m_rueck.listeErstellt)
         m_rueck.listeErstellt();
-    QList<FtpListenEintrag> eintraege =
-        FtpListeLesen(daten, QDateTime::currentDateTime(), &m_abbruch, art);
     if (m_abbruch)
         throw FtpFehler(QStringLiteral("Übertragung abgebrochen."));
-    achtBitNamenMerken(eintraege);
+    achtBitNamenMerken(*eintraege);
     if (!muster.isEmpty()) {
         const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(
             muster, QRegularExpression::UnanchoredWildcardConversion));
         const QRegularExpression ganz(QRegularExpression::anchoredPattern(re.pattern()));
-        eintraege.removeIf(
+        eintraege->removeIf(
             [&](const FtpListenEintrag& e) { return !ganz.match(e.name).hasMatch(); });
     }
-    return eintraege;
+    return std::move(*eintraege);
 }
 
 } // namespace tarvik

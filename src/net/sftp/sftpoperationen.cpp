@@ -1,4 +1,5 @@
 // SftpMaschine: folders, listing and file management.
+#include "net/ftplistenleser.h"
 #include "net/sftp/sftpkanal.h"
 
 #include <QDateTime>
@@ -144,13 +145,22 @@ QList<SftpListenEintrag> SftpMaschine::list(const QString& ordner) {
         sftpFehler(QStringLiteral("Liste von %1 kann nicht gelesen werden")
                        .arg(ordner.isEmpty() ? m_ordner : ordner));
     QList<SftpListenEintrag> liste;
+    // The same limits as for an FTP listing; its text counts as names and long forms.
+    const FtpListenGrenzen grenzen;
+    qint64 bytes = 0;
     for (;;) {
         const SshZeiger<sftp_attributes> a(sftp_readdir(sftp, dir.get()));
         if (!a)
             break;
+        bytes += qint64(a->name ? qstrlen(a->name) : 0) +
+                 (a->longname ? qint64(qstrlen(a->longname)) : 0);
+        if (bytes > grenzen.bytes)
+            throw FtpListeZuGross(grenzen, false);
         std::optional<SftpListenEintrag> eintrag = EintragAus(*a);
         if (!eintrag)
             continue;
+        if (liste.size() >= grenzen.eintraege)
+            throw FtpListeZuGross(grenzen, true);
         SftpListenEintrag& e = *eintrag;
         const QByteArray& roh = e.nameRoh;
         if (e.link) {
