@@ -13,6 +13,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -207,6 +212,45 @@ private slots:
         s.Trennen();
         s.Verbinden(); // asked once for the session
         QCOMPARE(gefragt.size(), 1);
+    }
+
+    // A name that is not UTF-8 (Latin-1 from an old server) is listed readably and every
+    // command about it sends its own bytes back: downloaded, replaced by an upload, deleted.
+    void achtBitNamen() {
+        const QByteArray roh = ordner.toUtf8() + "/\xe4rger.txt";
+        {
+            // The file system keeps any bytes.
+            const int fd = ::open(roh.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+            QVERIFY(fd >= 0);
+            QVERIFY(::write(fd, "alt", 3) == 3);
+            ::close(fd);
+        }
+        const auto s = angemeldet();
+        s->List();
+        QStringList namen;
+        for (const FtpListenEintrag& e : s->Liste())
+            namen << e.name;
+        QCOMPARE(namen, QStringList{QString::fromUtf8("ärger.txt")});
+        const QString name = QString::fromUtf8("ärger.txt");
+        QTemporaryDir lokal;
+        const QString geholt = lokal.filePath(QStringLiteral("geholt.txt"));
+        s->Retr(name, geholt, true);
+        QCOMPARE(Lesen(geholt), QByteArray("alt"));
+        QVERIFY(BytesSchreiben(geholt, "neu!"));
+        s->Stor(geholt, name);
+        // No second file under a UTF-8 name.
+        int dateien = 0;
+        if (DIR* d = ::opendir(ordner.toUtf8().constData())) {
+            while (const dirent* e = ::readdir(d))
+                dateien += e->d_name[0] != '.' ? 1 : 0;
+            ::closedir(d);
+        }
+        QCOMPARE(dateien, 1);
+        struct stat st {};
+        QVERIFY(::stat(roh.constData(), &st) == 0);
+        QCOMPARE(qint64(st.st_size), qint64(4));
+        s->Dele(name);
+        QVERIFY(::stat(roh.constData(), &st) != 0);
     }
 
     void befehle() {

@@ -5,6 +5,7 @@
 #include "net/ftptypen.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -177,7 +178,9 @@ private:
     bool tastaturVersuchen(const QString& benutzer, const QString& passwort);
     void anmeldenOhneWache(const QString& benutzer, const QString& passwort);
     QString absolut(const QString& name) const;
-    QByteArray pfad(const QString& name) const { return absolut(name).toUtf8(); }
+    // The bytes of a path: UTF-8, except that a name the server listed in another encoding
+    // goes back as the bytes it came in.
+    QByteArray pfad(const QString& name) const;
     [[noreturn]] void sftpFehler(const QString& was);
     void verbindungNoetig() const;
     SftpKanal& kanal();
@@ -196,6 +199,7 @@ private:
     QStringList m_anmeldeHinweise;
     bool m_passphraseFragen = false;
     QString m_ordner;
+    QHash<QString, QByteArray> m_achtBitNamen; // listed names that are not UTF-8, as sent
     QString m_host;
     quint16 m_port = 0;
     QStringList m_bekannteDateien; // known_hosts: the user's, then the system's

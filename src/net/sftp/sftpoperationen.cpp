@@ -3,6 +3,7 @@
 #include "net/sftp/sftpkanal.h"
 
 #include <QDateTime>
+#include <QStringDecoder>
 
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -10,6 +11,13 @@
 namespace tarvik {
 
 namespace {
+
+// A name's bytes as text: UTF-8 where they are, else Latin-1, as the FTP listings read them.
+QString NameLesen(const QByteArray& roh) {
+    auto utf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(roh);
+    return utf8.hasError() ? QString::fromLatin1(roh) : text;
+}
 
 QString SftpGrund(int code) {
     switch (code) {
@@ -86,7 +94,9 @@ std::optional<SftpListenEintrag> SftpMaschine::EintragAus(const sftp_attributes_
         return std::nullopt;
     SftpListenEintrag e;
     e.nameRoh = roh;
-    e.name = QString::fromUtf8(roh);
+    // A name that is not UTF-8 (Latin-1 from an old server) reads as the FTP listings read
+    // it, and its bytes are kept for every command about it.
+    e.name = NameLesen(roh);
     // The protocol's sizes are unsigned: one past what a signed count holds is the largest.
     e.groesse = GroesseAus(a.size);
     e.zeit = QDateTime::fromSecsSinceEpoch(qint64(a.mtime), Qt::UTC);
@@ -112,6 +122,21 @@ std::optional<SftpListenEintrag> SftpMaschine::EintragAus(const sftp_attributes_
     throw FtpFehler(was + QStringLiteral(": ") + grund, code);
 }
 
+QByteArray SftpMaschine::pfad(const QString& name) const {
+    const QString ganz = absolut(name);
+    if (m_achtBitNamen.isEmpty())
+        return ganz.toUtf8();
+    QByteArray roh;
+    const QStringList teile = ganz.split(u'/');
+    for (qsizetype i = 0; i < teile.size(); ++i) {
+        if (i > 0)
+            roh += '/';
+        const auto t = m_achtBitNamen.constFind(teile[i]);
+        roh += t != m_achtBitNamen.constEnd() ? t.value() : teile[i].toUtf8();
+    }
+    return roh;
+}
+
 QString SftpMaschine::absolut(const QString& name) const {
     if (name.startsWith(u'/'))
         return name;
@@ -132,7 +157,7 @@ void SftpMaschine::cwd(const QString& ordner) {
         sftpFehler(QStringLiteral("Ordner %1 kann nicht geöffnet werden").arg(ordner));
     if (a->type != SSH_FILEXFER_TYPE_DIRECTORY)
         throw FtpFehler(QStringLiteral("%1 ist kein Ordner.").arg(ordner));
-    m_ordner = QString::fromUtf8(kanon.get());
+    m_ordner = NameLesen(QByteArray(kanon.get()));
 }
 
 QList<SftpListenEintrag> SftpMaschine::list(const QString& ordner) {
@@ -163,6 +188,10 @@ QList<SftpListenEintrag> SftpMaschine::list(const QString& ordner) {
             throw FtpListeZuGross(grenzen, true);
         SftpListenEintrag& e = *eintrag;
         const QByteArray& roh = e.nameRoh;
+        if (roh == e.name.toUtf8())
+            m_achtBitNamen.remove(e.name);
+        else
+            m_achtBitNamen.insert(e.name, roh);
         if (e.link) {
             const QByteArray ziel = p + '/' + roh;
             const SshZeiger<char*> l(sftp_readlink(sftp, ziel.constData()));

@@ -187,6 +187,7 @@ void SftpMaschine::verbinden(const QString& host, quint16 port) {
 
 void SftpMaschine::verbindenBewacht(const QString& host, quint16 port) {
     const Bewachung wache(*this);
+    m_achtBitNamen.clear(); // another server may spell its names otherwise
     auto s = std::make_unique<Sitzung>();
     s->ssh.reset(ssh_new());
     if (!s->ssh)
