@@ -230,7 +230,8 @@ void TF_Uploader::DateiumbenennenClick() {
     try {
         IdFTP1->Umbenennen(name, neu);
         BitBtn_ServerLesenClick();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        DetailStatus(QString::fromUtf8(e.what())); // the reason, e.g. the new name is taken
         Meldung(QStringLiteral("Fehler beim Umbenennen"), this);
     }
 }
