@@ -102,9 +102,6 @@ public:
     void herunterladen(const QString& entfernt, const QString& lokal, const Fortschritt& f = {},
                        std::optional<qint64> ab = std::nullopt);
 
-    static constexpr qint64 kLeseStueck = 64 * 1024; // bytes per read request
-    static constexpr int kLeseFenster = 32;          // read requests in flight
-
     // For tests and the trust question: the fingerprints of a key blob.
     static SftpHostSchluesselFehler::Schluessel Fingerabdruck(const QString& typ,
                                                               const QByteArray& sha256);
