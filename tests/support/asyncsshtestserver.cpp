@@ -9,16 +9,18 @@
 
 namespace tarvik::test {
 
-AsyncsshTestServer::AsyncsshTestServer() {
+AsyncsshTestServer::AsyncsshTestServer(const QStringList& stoerungen) {
     const QString w = m_temp.path();
     QDir().mkpath(wurzel());
     if (!SshdTestServer::SchluesselErzeugen(w + QStringLiteral("/host"), {}, &m_fehler))
         return;
     m_prozess.setProcessChannelMode(QProcess::SeparateChannels);
-    m_prozess.start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral(TARVIK_TEST_SUPPORT_DIR "/asyncsshtestserver.py"), wurzel(),
-                     benutzer() + u':' + kennwort(), w + QStringLiteral("/host"),
-                     QStringLiteral("--protokoll=") + w + QStringLiteral("/lesen.log")});
+    const QStringList argumente =
+        QStringList{QStringLiteral(TARVIK_TEST_SUPPORT_DIR "/asyncsshtestserver.py"), wurzel(),
+                    benutzer() + u':' + kennwort(), w + QStringLiteral("/host"),
+                    QStringLiteral("--protokoll=") + w + QStringLiteral("/lesen.log")} +
+        stoerungen;
+    m_prozess.start(QStringLiteral("/usr/bin/python3"), argumente);
     QByteArray ausgabe;
     const QDeadlineTimer frist(20000);
     while (!frist.hasExpired() && m_prozess.state() != QProcess::NotRunning) {

@@ -11,13 +11,15 @@
 //   m.anmelden(server.benutzer(), server.kennwort());
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace tarvik::test {
 
 class AsyncsshTestServer {
 public:
-    AsyncsshTestServer();
+    // stoerungen: options of asyncsshtestserver.py such as "--ende-bei=N" (its help names them).
+    explicit AsyncsshTestServer(const QStringList& stoerungen = {});
     ~AsyncsshTestServer();
     AsyncsshTestServer(const AsyncsshTestServer&) = delete;
     AsyncsshTestServer& operator=(const AsyncsshTestServer&) = delete;

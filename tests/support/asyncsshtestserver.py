@@ -7,6 +7,8 @@ Every account sees ROOT as "/" and logs in by its password only. Like servers on
 (SFTPGo) it answers a read with at most 32 KiB however much was asked, and it offers no
 posix-rename@openssh.com.
   --protokoll=FILE  append one line per read request: "READ <offset> <length>"
+  --ende-bei=N      every read at offset N or later answers end of file, whatever the file's
+                    size (a file cut short while it is read)
 """
 import asyncio
 import sys
@@ -22,6 +24,7 @@ positional = [a for a in sys.argv[1:] if not a.startswith("--")]
 options = dict((a[2:].split("=", 1) + [""])[:2] for a in sys.argv[1:] if a.startswith("--"))
 root, konto, host_key = positional[0], positional[1], positional[2]
 name, kennwort = konto.split(":", 1)
+ende_bei = int(options["ende-bei"]) if "ende-bei" in options else None
 protokoll = open(options["protokoll"], "a", buffering=1) if "protokoll" in options else None
 
 sftp.SFTPServerHandler._extensions = [
@@ -35,6 +38,8 @@ class Server(sftp.SFTPServer):
     def read(self, file_obj, offset, size):
         if protokoll:
             protokoll.write(f"READ {offset} {size}\n")
+        if ende_bei is not None and offset >= ende_bei:
+            return b""
         return super().read(file_obj, offset, min(size, MAX_LESEN))
 
 

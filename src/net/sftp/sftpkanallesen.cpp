@@ -31,11 +31,11 @@ void SftpKanal::herunterladen(const QByteArray& pfad, qint64 ab,
         qint64 ab;
         qint64 laenge;
     };
-    std::map<quint32, Anfrage> offen;     // by request id
-    std::map<qint64, QByteArray> voraus;  // arrived ahead of the written end, by offset
-    std::deque<Anfrage> rest;             // what short answers left out, asked again first
-    qint64 gesamt = -1;                   // known once the attributes are there
-    qint64 angefragt = ab;                // nothing after this was asked yet
+    std::map<quint32, Anfrage> offen;    // by request id
+    std::map<qint64, QByteArray> voraus; // arrived ahead of the written end, by offset
+    std::deque<Anfrage> rest;            // what short answers left out, asked again first
+    qint64 gesamt = -1;                  // known once the attributes are there
+    qint64 angefragt = ab;               // nothing after this was asked yet
     qint64 geschrieben = ab;
     qint64 stueck = kLeseStueck;
     QIODevice* ziel = nullptr;
@@ -114,7 +114,7 @@ void SftpKanal::herunterladen(const QByteArray& pfad, qint64 ab,
         voraus.emplace(anfrage.ab, std::move(daten));
     };
     bool statOffen = true;
-    while (statOffen || !offen.empty()) {
+    for (;;) {
         // Keep the window full while the size is known and nothing went wrong.
         while (gesamt >= 0 && fehler.isEmpty() && offen.size() < size_t(kLeseFenster)) {
             if (!rest.empty()) {
@@ -130,6 +130,7 @@ void SftpKanal::herunterladen(const QByteArray& pfad, qint64 ab,
                 break;
             }
         }
+        // Nothing more in flight and nothing more to ask: done, or failed.
         if (!statOffen && offen.empty())
             break;
         const Antwort r = antwort();

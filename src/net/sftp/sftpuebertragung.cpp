@@ -58,8 +58,7 @@ void SftpMaschine::herunterladen(const QString& entfernt, const QString& lokal,
             throw FtpFehler(QStringLiteral("%1 passt nicht zu %2 (%3 Bytes).")
                                 .arg(lokal, entfernt)
                                 .arg(anfang));
-        if (!ziel.open(anfang > 0 ? QIODevice::Append
-                                  : QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!ziel.open(anfang > 0 ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
             throw FtpFehler(QStringLiteral("%1 kann nicht geschrieben werden: %2")
                                 .arg(lokal, ziel.errorString()));
         return ziel;
