@@ -74,7 +74,8 @@ void SftpKanal::lesen(char* ziel, qint64 n) {
         if (m_vorratAb == m_vorrat.size()) {
             // libssh opens the channel's window only as far as a read asks for, 1.25 MB on its
             // own: a download with many reads in flight needs more, so it is asked for again
-            // whenever a good part of it was used up.
+            // whenever a good part of it was used up (m_seitWeiten counts from there; a
+            // download sets it to open the window at once).
             const bool weiten = m_seitWeiten >= kEmpfangsFenster / 4;
             const qint64 anfrage = weiten ? kEmpfangsFenster : qMax<qint64>(n, 64 * 1024);
             m_vorrat.resize(anfrage);

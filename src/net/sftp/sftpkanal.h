@@ -70,9 +70,9 @@ private:
     bool m_kaputt = false;
     quint32 m_naechsteId = 1;
     QSet<QByteArray> m_erweiterungen;
-    QByteArray m_vorrat;                    // received from the channel, not yet taken by lesen
-    qsizetype m_vorratAb = 0;               // what lesen took of it
-    qint64 m_seitWeiten = kEmpfangsFenster; // received since the window was last opened wide
+    QByteArray m_vorrat;      // received from the channel, not yet taken by lesen
+    qsizetype m_vorratAb = 0; // what lesen took of it
+    qint64 m_seitWeiten = 0;  // received since the window was last opened wide
 };
 
 } // namespace tarvik

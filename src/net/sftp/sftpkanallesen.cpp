@@ -4,6 +4,7 @@
 #include "net/sftp/sftppaket.h"
 
 #include <QIODevice>
+#include <QScopeGuard>
 
 #include <deque>
 #include <map>
@@ -17,6 +18,16 @@ void SftpKanal::herunterladen(const QByteArray& pfad, qint64 ab,
                               const std::function<void(qint64, qint64)>& fortschritt,
                               const std::atomic<bool>& abbruch) {
     const QString name = QString::fromUtf8(pfad);
+    // The receive window is opened wide from the first reply on, and its buffer given back
+    // when the download is over.
+    m_seitWeiten = kEmpfangsFenster;
+    const auto vorratFrei = qScopeGuard([this] {
+        m_seitWeiten = 0;
+        if (m_vorratAb == m_vorrat.size()) {
+            m_vorrat = QByteArray();
+            m_vorratAb = 0;
+        }
+    });
     QByteArray n;
     Text(n, pfad);
     U32(n, kReadFlag);
