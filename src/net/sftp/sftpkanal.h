@@ -1,7 +1,9 @@
 #pragma once
 // A second SFTP channel on the engine's SSH session, spoken here directly (protocol version
-// 3): libssh 0.10 waits for every write's reply before the next one and cannot send extended
-// requests, so uploads (many writes in flight) and posix-rename@openssh.com go this way.
+// 3): libssh 0.10 waits for every write's reply before the next one, cannot send extended
+// requests, keeps its receive window small and takes a short read for the end of the file, so
+// uploads (many writes in flight), downloads (many reads in flight, short answers asked again)
+// and posix-rename@openssh.com go this way.
 #include "net/sftp/sftpintern.h"
 
 #include <QByteArray>
