@@ -572,6 +572,40 @@ private slots:
         QVERIFY2(dauer < 5 * kVerzoegerung, QByteArray::number(dauer));
     }
 
+    // Many reads in flight: 4 MiB through a line with 100 ms round trip take a few round trips,
+    // where one read at a time would wait one for every 64 KiB.
+    void herunterladenMitVielenAnfragen() {
+        const QString w = server->wurzel() + QStringLiteral("/fenster");
+        QVERIFY(QDir().mkpath(w));
+        const QByteArray inhalt = ZufallsBytes(4 * 1024 * 1024, 9);
+        QVERIFY(BytesSchreiben(w + QStringLiteral("/gross.bin"), inhalt));
+        QVERIFY(BytesSchreiben(w + QStringLiteral("/klein.bin"), "x"));
+        QTemporaryDir lokal;
+        tarvik::test::FtpRelais relais(server->port());
+        SftpMaschine m;
+        m.setTimeout(10000);
+        m.setHostSchluesselPin(hex());
+        m.setSchluesseldatei(server->schluesseldatei());
+        m.verbinden(QStringLiteral("127.0.0.1"), relais.port());
+        m.anmelden(server->benutzer(), {});
+        // The transfer channel is opened by the first transfer.
+        m.herunterladen(w + QStringLiteral("/klein.bin"), lokal.filePath(QStringLiteral("k")));
+        constexpr int kVerzoegerung = 50; // ms each way
+        relais.setVerzoegerung(kVerzoegerung);
+        QElapsedTimer uhr;
+        uhr.start();
+        try {
+            m.herunterladen(w + QStringLiteral("/gross.bin"), lokal.filePath(QStringLiteral("g")));
+        } catch (const FtpFehler& e) {
+            QFAIL(qPrintable(e.text()));
+        }
+        const qint64 dauer = uhr.elapsed();
+        QVERIFY(Lesen(lokal.filePath(QStringLiteral("g"))) == inhalt);
+        // One 64 KiB read per round trip would need 64 of them.
+        const qint64 einzeln = inhalt.size() / (64 * 1024) * 2 * kVerzoegerung;
+        QVERIFY2(dauer < einzeln / 3, qPrintable(QStringLiteral("%1 ms").arg(dauer)));
+    }
+
     void abbruch_data() {
         QTest::addColumn<bool>("hoch");
         QTest::newRow("Hochladen") << true;

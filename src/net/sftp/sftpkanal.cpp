@@ -1,83 +1,19 @@
 // SftpKanal: SFTP version 3 packets on an SSH channel of their own.
 #include "net/sftp/sftpkanal.h"
 
+#include "net/sftp/sftppaket.h"
+
 #include <QIODevice>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <optional>
 
 namespace tarvik {
 
-namespace {
-
-enum : quint8 {
-    kInit = 1,
-    kVersion = 2,
-    kOpen = 3,
-    kClose = 4,
-    kWrite = 6,
-    kFstat = 8,
-    kStatus = 101,
-    kHandle = 102,
-    kAttrs = 105,
-    kExtended = 200,
-};
-enum : quint32 {
-    kWriteFlag = 0x02,
-    kCreat = 0x08,
-    kTrunc = 0x10,
-    kAttrSize = 0x01,
-    kAttrPermissions = 0x04
-};
-
-void U32(QByteArray& b, quint32 v) {
-    char t[4];
-    qToBigEndian(v, t);
-    b.append(t, 4);
-}
-void U64(QByteArray& b, quint64 v) {
-    char t[8];
-    qToBigEndian(v, t);
-    b.append(t, 8);
-}
-void Text(QByteArray& b, const QByteArray& s) {
-    U32(b, quint32(s.size()));
-    b.append(s);
-}
-
-// Reads the fields of a reply in order; a reply too short for its fields is a protocol error.
-class Leser {
-public:
-    explicit Leser(const QByteArray& d) : m_d(d) {}
-    quint32 u32() {
-        if (m_pos + 4 > m_d.size())
-            throw FtpFehler(QStringLiteral("Unvollständige SFTP-Antwort des Servers."));
-        const quint32 v = qFromBigEndian<quint32>(m_d.constData() + m_pos);
-        m_pos += 4;
-        return v;
-    }
-    QByteArray text() {
-        const quint32 n = u32();
-        if (m_pos + qint64(n) > m_d.size())
-            throw FtpFehler(QStringLiteral("Unvollständige SFTP-Antwort des Servers."));
-        const QByteArray t = m_d.mid(m_pos, n);
-        m_pos += n;
-        return t;
-    }
-    quint64 u64() {
-        const quint64 hoch = u32();
-        return (hoch << 32) | u32();
-    }
-    bool ende() const { return m_pos >= m_d.size(); }
-
-private:
-    const QByteArray& m_d;
-    qsizetype m_pos = 0;
-};
-
-} // namespace
+using namespace sftppaket;
 
 SftpMaschine::Sitzung::~Sitzung() = default;
 
@@ -135,13 +71,31 @@ void SftpKanal::senden(quint8 typ, const QByteArray& nutzlast, quint32 id) {
 
 void SftpKanal::lesen(char* ziel, qint64 n) {
     while (n > 0) {
-        const int r = ssh_channel_read_timeout(m_kanal, ziel, quint32(n), 0, m_timeout);
-        if (r < 0 || (r == 0 && ssh_channel_is_eof(m_kanal)))
-            kaputt(QStringLiteral("Die Verbindung zum Server ist unterbrochen."));
-        if (r == 0)
-            kaputt(QStringLiteral("Der Server antwortet nicht (Zeitüberschreitung)."));
-        ziel += r;
-        n -= r;
+        if (m_vorratAb == m_vorrat.size()) {
+            // libssh opens the channel's window only as far as a read asks for, 1.25 MB on its
+            // own: a download with many reads in flight needs more, so it is asked for again
+            // whenever a good part of it was used up (m_seitWeiten counts from there; a
+            // download sets it to open the window at once).
+            const bool weiten = m_seitWeiten >= kEmpfangsFenster / 4;
+            const qint64 anfrage = weiten ? kEmpfangsFenster : qMax<qint64>(n, 64 * 1024);
+            m_vorrat.resize(anfrage);
+            const int r =
+                ssh_channel_read_timeout(m_kanal, m_vorrat.data(), quint32(anfrage), 0, m_timeout);
+            m_vorrat.resize(qMax(r, 0));
+            m_vorratAb = 0;
+            if (weiten)
+                m_seitWeiten = 0;
+            if (r < 0 || (r == 0 && ssh_channel_is_eof(m_kanal)))
+                kaputt(QStringLiteral("Die Verbindung zum Server ist unterbrochen."));
+            if (r == 0)
+                kaputt(QStringLiteral("Der Server antwortet nicht (Zeitüberschreitung)."));
+            m_seitWeiten += r;
+        }
+        const qint64 teil = qMin(n, qint64(m_vorrat.size() - m_vorratAb));
+        memcpy(ziel, m_vorrat.constData() + m_vorratAb, size_t(teil));
+        m_vorratAb += teil;
+        ziel += teil;
+        n -= teil;
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // A second SFTP channel on the engine's SSH session, spoken here directly (protocol version
-// 3): libssh 0.10 waits for every write's reply before the next one and cannot send extended
-// requests, so uploads (many writes in flight) and posix-rename@openssh.com go this way.
+// 3): libssh 0.10 waits for every write's reply before the next one, cannot send extended
+// requests, keeps its receive window small and takes a short read for the end of the file, so
+// uploads (many writes in flight), downloads (many reads in flight, short answers asked again)
+// and posix-rename@openssh.com go this way.
 #include "net/sftp/sftpintern.h"
 
 #include <QByteArray>
@@ -35,8 +37,22 @@ public:
                      const std::function<void(qint64)>& fortschritt,
                      const std::atomic<bool>& abbruch, qint64 ab = 0);
 
+    // Reads pfad from offset ab on up to the size that its attributes give when it is opened;
+    // a server that answers a read with fewer bytes is asked for the rest, and only an end of
+    // file before that size fails ("verändert"). oeffnen gets that size before the first byte
+    // and answers where the bytes go (it may throw); fortschritt gets the bytes written so far
+    // (from the file's start) and the size; abbruch is checked between replies.
+    void herunterladen(const QByteArray& pfad, qint64 ab,
+                       const std::function<QIODevice&(qint64 gesamt)>& oeffnen,
+                       const std::function<void(qint64, qint64)>& fortschritt,
+                       const std::atomic<bool>& abbruch);
+
     static constexpr qint64 kStueck = 32 * 1024 - 64; // bytes per write request
     static constexpr int kFenster = 32;               // write requests in flight
+    static constexpr qint64 kLeseStueck = 64 * 1024;  // bytes asked for by one read request
+    static constexpr int kLeseFenster = 64;           // read requests in flight
+    // The channel's receive window kept open: more than all read requests in flight bring.
+    static constexpr qint64 kEmpfangsFenster = 8 * 1024 * 1024;
 
 private:
     struct Antwort {
@@ -56,6 +72,9 @@ private:
     bool m_kaputt = false;
     quint32 m_naechsteId = 1;
     QSet<QByteArray> m_erweiterungen;
+    QByteArray m_vorrat;      // received from the channel, not yet taken by lesen
+    qsizetype m_vorratAb = 0; // what lesen took of it
+    qint64 m_seitWeiten = 0;  // received since the window was last opened wide
 };
 
 } // namespace tarvik

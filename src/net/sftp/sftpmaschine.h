@@ -129,16 +129,15 @@ public:
     // True when the key file can't be read without a passphrase (or can't be read at all).
     static bool SchluesselBrauchtPassphrase(const QString& pfad);
     // With `ab`, written straight into `lokal` (no temporary file), which holds the first `ab`
-    // bytes already (0: created or emptied); what arrived stays when it fails.
+    // bytes already (0: created or emptied); what arrived stays when it fails. A server that
+    // answers reads with fewer bytes is asked for the rest; a file that ends before the size
+    // it had when opened fails ("während des Herunterladens verändert").
     void herunterladen(const QString& entfernt, const QString& lokal, const Fortschritt& f = {},
                        std::optional<qint64> ab = std::nullopt);
 
     // How long an aborted call may take to end cleanly, and a polite disconnect.
     static constexpr std::chrono::milliseconds kNachsicht{500};
     static constexpr std::chrono::milliseconds kTrennen{500};
-
-    static constexpr qint64 kLeseStueck = 64 * 1024; // bytes per read request
-    static constexpr int kLeseFenster = 32;          // read requests in flight
 
     // A listing entry from libssh's attributes; none for ".", ".." and an empty name.
     static std::optional<SftpListenEintrag> EintragAus(const sftp_attributes_struct& a);
