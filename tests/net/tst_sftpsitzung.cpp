@@ -253,6 +253,19 @@ private slots:
         QVERIFY(::stat(roh.constData(), &st) != 0);
     }
 
+    // A download with a cap (the editor's size limit) asks for no more than that, whatever
+    // size the server names.
+    void herunterladenMitObergrenze() {
+        QVERIFY(BytesSchreiben(ordner + QStringLiteral("/gross.txt"), ZufallsBytes(1 << 20, 5)));
+        const auto s = angemeldet();
+        QTemporaryDir lokal;
+        const QString ziel = lokal.filePath(QStringLiteral("gross.txt"));
+        s->Retr(QStringLiteral("gross.txt"), ziel, true, 4097);
+        QCOMPARE(QFileInfo(ziel).size(), qint64(4097));
+        QCOMPARE(Lesen(ziel), ZufallsBytes(1 << 20, 5).left(4097));
+        QVERIFY(s->Verbunden());
+    }
+
     void befehle() {
         const auto s = angemeldet();
         QVERIFY(BytesSchreiben(ordner + QStringLiteral("/b.bin"), ZufallsBytes(1000, 1)));

@@ -41,11 +41,12 @@ public:
     // a server that answers a read with fewer bytes is asked for the rest, and only an end of
     // file before that size fails ("verändert"). oeffnen gets that size before the first byte
     // and answers where the bytes go (it may throw); fortschritt gets the bytes written so far
-    // (from the file's start) and the size; abbruch is checked between replies.
+    // (from the file's start) and the size; abbruch is checked between replies. hoechstens >= 0:
+    // no more than that many bytes are asked for, whatever size the server names.
     void herunterladen(const QByteArray& pfad, qint64 ab,
                        const std::function<QIODevice&(qint64 gesamt)>& oeffnen,
                        const std::function<void(qint64, qint64)>& fortschritt,
-                       const std::atomic<bool>& abbruch);
+                       const std::atomic<bool>& abbruch, qint64 hoechstens = -1);
 
     static constexpr qint64 kStueck = 32 * 1024 - 64; // bytes per write request
     static constexpr int kFenster = 32;               // write requests in flight

@@ -16,7 +16,7 @@ using namespace sftppaket;
 void SftpKanal::herunterladen(const QByteArray& pfad, qint64 ab,
                               const std::function<QIODevice&(qint64)>& oeffnen,
                               const std::function<void(qint64, qint64)>& fortschritt,
-                              const std::atomic<bool>& abbruch) {
+                              const std::atomic<bool>& abbruch, qint64 hoechstens) {
     const QString name = QString::fromUtf8(pfad);
     // The receive window is opened wide from the first reply on, and its buffer given back
     // when the download is over.
@@ -153,6 +153,8 @@ void SftpKanal::herunterladen(const QByteArray& pfad, qint64 ab,
                 Leser l(r.daten);
                 if (!(l.u32() & kAttrSize) || (gesamt = qint64(l.u64())) < 0)
                     throw FtpFehler(QStringLiteral("Größe von %1 unbekannt.").arg(name));
+                if (hoechstens >= 0 && gesamt > hoechstens)
+                    gesamt = hoechstens; // a size the caller won't take whole
                 ziel = &oeffnen(gesamt);
                 if (fortschritt)
                     fortschritt(geschrieben, gesamt);

@@ -132,8 +132,9 @@ public:
     // bytes already (0: created or emptied); what arrived stays when it fails. A server that
     // answers reads with fewer bytes is asked for the rest; a file that ends before the size
     // it had when opened fails ("während des Herunterladens verändert").
+    // hoechstens >= 0: at most that many bytes, whatever size the server names.
     void herunterladen(const QString& entfernt, const QString& lokal, const Fortschritt& f = {},
-                       std::optional<qint64> ab = std::nullopt);
+                       std::optional<qint64> ab = std::nullopt, qint64 hoechstens = -1);
 
     // How long an aborted call may take to end cleanly, and a polite disconnect.
     static constexpr std::chrono::milliseconds kNachsicht{500};
@@ -170,7 +171,7 @@ private:
     void umbenennenOhneWache(const QString& alt, const QString& neu, bool ersetzen);
     void zeitSetzenOhneWache(const QString& name, const QDateTime& zeit);
     void herunterladenOhneWache(const QString& entfernt, const QString& lokal, const Fortschritt& f,
-                                std::optional<qint64> ab);
+                                std::optional<qint64> ab, qint64 hoechstens);
     void hostSchluesselPruefen();
     bool agentVersuchen(const QString& benutzer);
     bool schluesseldateiVersuchen(const QString& benutzer);

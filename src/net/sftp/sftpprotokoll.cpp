@@ -416,6 +416,11 @@ void SftpProtokoll::storAb(const QString& lokal, const QString& entfernt, qint64
 }
 
 void SftpProtokoll::retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) {
+    retrHoechstens(entfernt, lokal, ueberschreiben, -1);
+}
+
+void SftpProtokoll::retrHoechstens(const QString& entfernt, const QString& lokal,
+                                   bool ueberschreiben, qint64 hoechstens) {
     if (!m_sftp.verbunden())
         throw FtpFehler(QStringLiteral("Keine Verbindung zum Server."));
     if (!ueberschreiben && QFileInfo::exists(lokal))
@@ -425,11 +430,14 @@ void SftpProtokoll::retr(const QString& entfernt, const QString& lokal, bool ueb
         // The size is known from the open file: the progress begins at the first piece.
         std::optional<SftpFortschritt> fortschritt;
         ausfuehren([&] {
-            m_sftp.herunterladen(entfernt, lokal, [&](qint64 erledigt, qint64 gesamt) {
-                if (!fortschritt)
-                    fortschritt.emplace(m_rueck, FtpWorkMode::Lesen, gesamt);
-                fortschritt->stand(erledigt);
-            });
+            m_sftp.herunterladen(
+                entfernt, lokal,
+                [&](qint64 erledigt, qint64 gesamt) {
+                    if (!fortschritt)
+                        fortschritt.emplace(m_rueck, FtpWorkMode::Lesen, gesamt);
+                    fortschritt->stand(erledigt);
+                },
+                std::nullopt, hoechstens);
         });
     } catch (const FtpFehler&) {
         if (m_sftp.verbunden() && m_sftp.abgebrochen())

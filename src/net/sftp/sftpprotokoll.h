@@ -52,6 +52,8 @@ public:
     void storAb(const QString& lokal, const QString& entfernt, qint64 ab,
                 const Mitleser& gelesen = {}) override;
     void retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) override;
+    void retrHoechstens(const QString& entfernt, const QString& lokal, bool ueberschreiben,
+                        qint64 hoechstens) override;
     void retrAb(const QString& entfernt, const QString& lokal, qint64 ab) override;
 
     QString begruessung() const override { return m_begruessung; }

@@ -43,7 +43,8 @@ qint64 SftpMaschine::hochladenOhneWache(QIODevice& quelle, qint64 gesamt, const 
 }
 
 void SftpMaschine::herunterladenOhneWache(const QString& entfernt, const QString& lokal,
-                                          const Fortschritt& f, std::optional<qint64> ab) {
+                                          const Fortschritt& f, std::optional<qint64> ab,
+                                          qint64 hoechstens) {
     verbindungNoetig();
     const qint64 anfang = ab.value_or(0);
     std::unique_ptr<QFileDevice> geraet;
@@ -78,7 +79,7 @@ void SftpMaschine::herunterladenOhneWache(const QString& entfernt, const QString
                 if (f)
                     f(erledigt, gesamt);
             },
-            m_abbruch);
+            m_abbruch, hoechstens);
     } catch (const FtpFehler&) {
         if (sicher)
             sicher->cancelWriting();

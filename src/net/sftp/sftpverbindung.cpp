@@ -303,8 +303,9 @@ qint64 SftpMaschine::hochladen(QIODevice& quelle, qint64 gesamt, const QString& 
 }
 
 void SftpMaschine::herunterladen(const QString& entfernt, const QString& lokal,
-                                 const Fortschritt& f, std::optional<qint64> ab) {
-    bewacht([&] { herunterladenOhneWache(entfernt, lokal, f, ab); });
+                                 const Fortschritt& f, std::optional<qint64> ab,
+                                 qint64 hoechstens) {
+    bewacht([&] { herunterladenOhneWache(entfernt, lokal, f, ab, hoechstens); });
 }
 
 bool SftpMaschine::verbindungPruefen() {
