@@ -5,8 +5,11 @@
 
 #include "support/asyncsshtestserver.h"
 
+#include "net/ftphochladen.h"
+#include "net/ftpsitzung.h"
 #include "net/sftp/sftpmaschine.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -43,6 +46,40 @@ private:
     }
 
 private slots:
+    // Without posix-rename the safe upload still replaces the target, by its recorded aside
+    // name; a user's rename over an existing file is refused and changes nothing.
+    void ersetzenOhnePosixRename() {
+        QVERIFY(BytesSchreiben(server->pfad(QStringLiteral("seite.html")), "alt"));
+        QVERIFY(BytesSchreiben(server->pfad(QStringLiteral("andere.html")), "andere"));
+        tarvik::FtpSitzung s;
+        s.setProtokoll(tarvik::SitzungsProtokoll::Sftp);
+        s.setHost(QStringLiteral("127.0.0.1"));
+        s.setPort(server->port());
+        s.setUsername(AsyncsshTestServer::benutzer());
+        s.setPassword(AsyncsshTestServer::kennwort());
+        s.setHostSchluesselSHA256(server->hostSchluesselPin());
+        s.setHostSchluesselFuer(QStringLiteral("127.0.0.1:%1").arg(server->port()));
+        s.setTimeout(10000);
+        s.Verbinden();
+        s.Cwd(QStringLiteral("/"));
+        QTemporaryDir lokal;
+        const QString quelle = lokal.filePath(QStringLiteral("seite.html"));
+        QVERIFY(BytesSchreiben(quelle, "neu"));
+        tarvik::FtpHochladen::Fuer(s).Senden(quelle, QStringLiteral("seite.html"), true, {});
+        QCOMPARE(Lesen(server->pfad(QStringLiteral("seite.html"))), QByteArray("neu"));
+        QCOMPARE(QDir(server->wurzel())
+                     .entryList({QStringLiteral(".tarvik-*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
+        try {
+            s.Umbenennen(QStringLiteral("andere.html"), QStringLiteral("seite.html"));
+            QFAIL("renamed over an existing file");
+        } catch (const FtpFehler& e) {
+            QCOMPARE(e.art(), tarvik::FehlerArt::Existiert);
+        }
+        QCOMPARE(Lesen(server->pfad(QStringLiteral("seite.html"))), QByteArray("neu"));
+        QCOMPARE(Lesen(server->pfad(QStringLiteral("andere.html"))), QByteArray("andere"));
+    }
+
     void initTestCase() {
         qunsetenv("SSH_AUTH_SOCK");
         server = std::make_unique<AsyncsshTestServer>();
