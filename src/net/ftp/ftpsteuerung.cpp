@@ -1,4 +1,5 @@
 // The control connection: sending commands, encoding their names, reading replies.
+#include "net/achtbitnamen.h"
 #include "net/ftpmaschine.h"
 
 #include "net/ftp/ftpintern.h"
@@ -101,18 +102,7 @@ QByteArray FtpMaschine::kodieren(const QString& zeile) const {
 }
 
 QByteArray FtpMaschine::pfadKodieren(const QString& pfad) const {
-    const auto ganz = m_achtBitNamen.constFind(pfad);
-    if (ganz != m_achtBitNamen.constEnd())
-        return ganz.value();
-    QByteArray roh;
-    const QStringList teile = pfad.split(u'/');
-    for (qsizetype i = 0; i < teile.size(); ++i) {
-        if (i > 0)
-            roh += '/';
-        const auto t = m_achtBitNamen.constFind(teile[i]);
-        roh += t != m_achtBitNamen.constEnd() ? t.value() : teile[i].toUtf8();
-    }
-    return roh;
+    return AchtBitPfad(pfad, m_achtBitNamen);
 }
 
 void FtpMaschine::achtBitNamenMerken(const QList<FtpListenEintrag>& eintraege) {

@@ -1,4 +1,5 @@
 // SftpMaschine: folders, listing and file management.
+#include "net/achtbitnamen.h"
 #include "net/ftplistenleser.h"
 #include "net/sftp/sftpkanal.h"
 
@@ -123,18 +124,7 @@ std::optional<SftpListenEintrag> SftpMaschine::EintragAus(const sftp_attributes_
 }
 
 QByteArray SftpMaschine::pfad(const QString& name) const {
-    const QString ganz = absolut(name);
-    if (m_achtBitNamen.isEmpty())
-        return ganz.toUtf8();
-    QByteArray roh;
-    const QStringList teile = ganz.split(u'/');
-    for (qsizetype i = 0; i < teile.size(); ++i) {
-        if (i > 0)
-            roh += '/';
-        const auto t = m_achtBitNamen.constFind(teile[i]);
-        roh += t != m_achtBitNamen.constEnd() ? t.value() : teile[i].toUtf8();
-    }
-    return roh;
+    return AchtBitPfad(absolut(name), m_achtBitNamen);
 }
 
 QString SftpMaschine::absolut(const QString& name) const {
