@@ -7,9 +7,12 @@
 #include "support/ftptestserver.h"
 #include "support/programmlauf.h"
 #include "support/sshdtestserver.h"
+#include "support/vsftpdtestserver.h"
 #include "tst_senden_aufbau.h"
 
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace tarvik;
 using namespace tarvik::test;
@@ -245,6 +248,73 @@ private slots:
         QCOMPARE(prog.laufen(), 0);
         QVERIFY2(!prog.ausgabe.contains(QStringLiteral("Auf dem Server gelöscht")),
                  qPrintable(prog.ausgabe));
+    }
+
+    // vsftpd has no MLSD, its plain LIST hides dot files and it lists a folder it cannot read
+    // as empty: a refused DELE is "gone" only when a listing that shows hidden entries lacks
+    // the name. Otherwise the record stays, the run fails with the server's reason, and once
+    // the server allows it a later run deletes the file.
+    void verweigertesLoeschen_data() {
+        QTest::addColumn<QString>("datei");
+        QTest::addColumn<int>("rechte");     // of the server folder during the second run
+        QTest::addColumn<bool>("serverWeg"); // removed on the server behind Tarvik's back
+        QTest::newRow("versteckte Datei, Ordner schreibgeschützt")
+            << QStringLiteral(".htaccess") << 0555 << false;
+        QTest::newRow("Ordner nicht lesbar") << QStringLiteral("a.htm") << 0111 << false;
+        QTest::newRow("versteckte Datei schon weg") << QStringLiteral(".htaccess") << 0755 << true;
+    }
+    void verweigertesLoeschen() {
+        QFETCH(QString, datei);
+        QFETCH(int, rechte);
+        QFETCH(bool, serverWeg);
+        VsftpdTestServer server({});
+        if (!server.laeuft())
+            QSKIP(qPrintable(server.fehler()));
+        Programm prog;
+        for (const QString& d :
+             {QStringLiteral(".htaccess"), QStringLiteral("a.htm"), QStringLiteral("b.htm")})
+            QVERIFY(DateiSchreiben(prog.lokal(d), d.toUtf8()));
+        TestProjekt p;
+        p.port = server.port();
+        p.benutzer = QLatin1String(VsftpdTestServer::kBenutzer);
+        p.lokal = prog.lokal();
+        p.serverVerzeichnis =
+            u'/' + QLatin1String(VsftpdTestServer::kSchreibordner) + QStringLiteral("/web");
+        p.autoProjekt = true;
+        p.loeschen = true;
+        prog.konfigurieren(p);
+        QCOMPARE(prog.laufen(), 0);
+        const QString aufDemServer = server.pfad(QStringLiteral("web/") + datei);
+        QVERIFY2(QFileInfo::exists(aufDemServer), qPrintable(prog.ausgabe));
+        const QString pfad = p.serverVerzeichnis + u'/' + datei;
+
+        QVERIFY(QFile::remove(prog.lokal(datei)));
+        if (serverWeg)
+            QVERIFY(QFile::remove(aufDemServer));
+        const QByteArray web = QFile::encodeName(server.pfad(QStringLiteral("web")));
+        QCOMPARE(::chmod(web.constData(), mode_t(rechte)), 0);
+        const int status = prog.laufen();
+        QCOMPARE(::chmod(web.constData(), 0755), 0);
+        if (serverWeg) {
+            QVERIFY2(status == 0, qPrintable(prog.ausgabe));
+            QVERIFY2(prog.ausgabe.contains(QStringLiteral("Auf dem Server nicht mehr vorhanden: ") +
+                                           pfad),
+                     qPrintable(prog.ausgabe));
+        } else {
+            QVERIFY2(status == 1, qPrintable(prog.ausgabe));
+            QVERIFY2(!prog.ausgabe.contains(QStringLiteral("nicht mehr vorhanden")),
+                     qPrintable(prog.ausgabe));
+            QVERIFY2(prog.ausgabe.contains(QStringLiteral("Fehler beim Löschen von: ") + pfad),
+                     qPrintable(prog.ausgabe));
+            QVERIFY(QFileInfo::exists(aufDemServer));
+        }
+
+        // The record followed what the server showed: deleted now, or nothing left to do.
+        QVERIFY2(prog.laufen() == 0, qPrintable(prog.ausgabe));
+        QCOMPARE(prog.ausgabe.contains(QStringLiteral("Auf dem Server gelöscht: ") + pfad),
+                 !serverWeg);
+        QVERIFY(!QFileInfo::exists(aufDemServer));
+        QVERIFY(QFileInfo::exists(server.pfad(QStringLiteral("web/b.htm"))));
     }
 
     // Over SFTP a file that someone else already removed from the server is known as gone
