@@ -74,6 +74,12 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
     const QSet<QString> behalten(nichtMarkiert.cbegin(), nichtMarkiert.cend());
     plan.dateien.removeIf([&](const ServerDatei& d) { return behalten.contains(d.serverpfad); });
     plan.ordner.removeIf([&](const QString& o) { return behalten.contains(o); });
+    const ServerKonto konto = ProjektKonto(p);
+    for (const ServerDatei& d : std::as_const(plan.gleichnamig)) {
+        DetailStatus(QStringLiteral("Gleicher Pfad in anderer Schreibweise, nicht gelöscht: ") +
+                     d.serverpfad);
+        speicher.ServerDateiVergessen(konto, d.serverpfad);
+    }
     if (plan.leer())
         return;
 
@@ -99,7 +105,6 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
         return;
     }
 
-    const ServerKonto konto = ProjektKonto(p);
     // Every step names its target by the full path, so a line that breaks is connected anew
     // and the step sent again, as a transfer is.
     auto neuVersuchen = [this](const std::function<void()>& schritt) {

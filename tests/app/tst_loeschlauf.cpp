@@ -317,6 +317,48 @@ private slots:
         QVERIFY(QFileInfo::exists(server.pfad(QStringLiteral("web/b.htm"))));
     }
 
+    // The local file renamed to another letter case: the run sends it under the new name and
+    // never deletes the old one, which on a server that folds case is the file just sent. The
+    // old record goes, so later runs have nothing to delete. (pyftpdlib here keeps both names
+    // apart; the log shows that no DELE was sent.)
+    void andereSchreibweise() {
+        QTemporaryDir logOrdner;
+        const QString log = logOrdner.filePath(QStringLiteral("befehle.log"));
+        FtpTestServer::TlsOptionen protokoll;
+        protokoll.protokoll = log;
+        FtpTestServer server({}, protokoll);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        QVERIFY(QDir().mkpath(server.pfad(QStringLiteral("web"))));
+        Programm prog;
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("Index.html")), "alt"));
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("b.htm")), "b"));
+        TestProjekt p;
+        p.port = server.port();
+        p.lokal = prog.lokal();
+        p.serverVerzeichnis = QStringLiteral("/web");
+        p.autoProjekt = true;
+        p.loeschen = true;
+        prog.konfigurieren(p);
+        QCOMPARE(prog.laufen(), 0);
+        QCOMPARE(DateiLesen(server.pfad(QStringLiteral("web/Index.html"))), QByteArray("alt"));
+
+        QVERIFY(QFile::remove(prog.lokal(QStringLiteral("Index.html"))));
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("index.html")), "neu"));
+        LogLeeren(log);
+        QVERIFY2(prog.laufen() == 0, qPrintable(prog.ausgabe));
+        QCOMPARE(Befehle(log, Loeschend), QStringList());
+        QCOMPARE(DateiLesen(server.pfad(QStringLiteral("web/index.html"))), QByteArray("neu"));
+        QVERIFY2(prog.ausgabe.contains(
+                     QStringLiteral("Gleicher Pfad in anderer Schreibweise, nicht gelöscht: "
+                                    "/web/Index.html")),
+                 qPrintable(prog.ausgabe));
+
+        LogLeeren(log);
+        QVERIFY2(prog.laufen() == 0, qPrintable(prog.ausgabe));
+        QCOMPARE(Befehle(log, Aendernd), QStringList());
+        QVERIFY2(!prog.ausgabe.contains(QStringLiteral("Index.html")), qPrintable(prog.ausgabe));
+    }
+
     // Over SFTP a file that someone else already removed from the server is known as gone
     // ("no such file", confirmed by the listing): the record goes and the run ends with 0, and
     // the next run has nothing left to do.

@@ -103,6 +103,19 @@ private slots:
         QTest::newRow("tiefster Ordner zuerst")
             << da << l({"x.htm"}) << keine << QString() << l({"/web/a", "/web/a/b", "/web/c"})
             << keine << l({"/web/a/b", "/web/a", "/web/c"}) << QString();
+        // A server that folds case holds one file for both spellings.
+        QTest::newRow("umbenannt in andere Schreibweise, schon gesendet")
+            << da << l({"index.html"}) << l({"Index.html", "index.html"}) << QString() << keine
+            << keine << keine << QString();
+        QTest::newRow("umbenannt in andere Schreibweise, noch nicht gesendet")
+            << da << l({"index.html"}) << l({"Index.html"}) << QString() << keine << keine << keine
+            << QString();
+        QTest::newRow("Ordner in anderer Schreibweise")
+            << da << l({"Sub/a.htm"}) << l({"sub/a.htm", "Sub/a.htm"}) << QString()
+            << l({"/web/sub", "/web/Sub"}) << keine << keine << QString();
+        QTest::newRow("anderer Name bleibt zu löschen")
+            << da << l({"index.html"}) << l({"Index.htm", "index.html"}) << QString() << keine
+            << l({"/web/Index.htm"}) << keine << QString();
         QTest::newRow("leerer lokaler Ordner")
             << QStringLiteral("leer") << keine << l({"a.htm"}) << QString() << keine
             << l({"/web/a.htm"}) << keine << QStringLiteral("Lokales Verzeichnis ist leer");
