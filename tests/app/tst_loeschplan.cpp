@@ -169,6 +169,47 @@ private slots:
             QVERIFY2(plan.bremse.contains(bremse), qPrintable(plan.bremse));
     }
 
+    // The brake holds when more than 10 files and more than 20 % of the project's recorded
+    // files would go: both edges of both figures.
+    void bremse_data() {
+        QTest::addColumn<int>("weg");
+        QTest::addColumn<int>("gesamt");
+        QTest::addColumn<bool>("bremst");
+        QTest::newRow("10 von 50: 20 %") << 10 << 50 << false;
+        QTest::newRow("11 von 50: 22 %") << 11 << 50 << true;
+        QTest::newRow("11 von 54: 20,4 %") << 11 << 54 << true;
+        QTest::newRow("11 von 55: genau 20 %") << 11 << 55 << false;
+        QTest::newRow("12 von 59: 20,3 %") << 12 << 59 << true;
+        QTest::newRow("12 von 60: genau 20 %") << 12 << 60 << false;
+        QTest::newRow("10 von 10: alle, aber nicht mehr als 10") << 10 << 10 << false;
+        QTest::newRow("11 von 11: alle, mehr als 10") << 11 << 11 << true;
+        QTest::newRow("11 von 13: 85 %") << 11 << 13 << true;
+    }
+    void bremse() {
+        QFETCH(int, weg);
+        QFETCH(int, gesamt);
+        QFETCH(bool, bremst);
+        QTemporaryDir dir;
+        const QString lokal = dir.path() + QStringLiteral("/lokal/");
+        QVERIFY(QDir().mkpath(lokal));
+        // One file that was never sent keeps the local folder from being empty.
+        QVERIFY(DateiSchreiben(lokal + QStringLiteral("neu.htm"), "neu"));
+        const QStringList alle = Nummern(QStringLiteral("f%1.htm"), 1, gesamt);
+        for (const QString& d : alle.mid(weg))
+            QVERIFY(DateiSchreiben(lokal + d, "da"));
+        const LoeschPlan plan = LoeschungPlanen(lokal, QStringLiteral("/web"), QString(),
+                                                Aufzeichnung(lokal, alle), {});
+        QCOMPARE(plan.aufgezeichnet, gesamt);
+        QCOMPARE(plan.dateien.size(), weg);
+        QVERIFY2(plan.bremse.isEmpty() != bremst, qPrintable(plan.bremse));
+        if (bremst)
+            QVERIFY2(plan.bremse.contains(QStringLiteral("%1 von %2 gesendeten Dateien wären zu "
+                                                         "löschen (mehr als 20 %)")
+                                              .arg(weg)
+                                              .arg(gesamt)),
+                     qPrintable(plan.bremse));
+    }
+
     // The server path of a file: the folder as the run reaches it, joined with the name once.
     void serverPfad_data() {
         QTest::addColumn<QString>("ordner");
