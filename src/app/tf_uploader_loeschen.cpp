@@ -14,6 +14,7 @@
 #include "net/neuerversuch.h"
 #include "platform/uploadstatus.h"
 
+#include <QLabel>
 #include <QSet>
 #include <algorithm>
 
@@ -56,6 +57,7 @@ void TF_Uploader::LoeschungVorschauLesen(const QStringList& nichtMarkiert) {
     for (int zeile = int(modell->AnzahlDateien()); zeile < modell->rowCount(); ++zeile)
         if (behalten.contains(modell->Text(zeile, LokaleDateienModell::SpalteVerzeichnis)))
             modell->MarkierungSetzen(zeile, false);
+    Label4->setText(MarkierungZusammenfassen(AnzahlMarkiert, BytesMarkiert));
 }
 
 bool TF_Uploader::LoeschungAnstehend() const {
