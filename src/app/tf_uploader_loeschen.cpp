@@ -162,6 +162,8 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
         return Befund::Unklar;
     };
 
+    // A store that cannot be written is reported by the store itself.
+    auto vermerken = [&](const QString& pfad) { speicher.LoeschungVermerken(p.Name, pfad, -1); };
     int geloescht = 0;
     int fehler = 0;
     QStringList fehlgeschlagen;
@@ -174,6 +176,7 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
             neuVersuchen([&] { IdFTP1->Dele(d.serverpfad); });
             DetailStatus(QStringLiteral("Auf dem Server gelöscht: ") + d.serverpfad);
             speicher.ServerDateiVergessen(konto, d.serverpfad);
+            vermerken(d.serverpfad);
             ++geloescht;
             continue;
         } catch (const std::exception& e) {
@@ -227,6 +230,7 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
             neuVersuchen([&] { IdFTP1->Rmd(ordner); });
             DetailStatus(QStringLiteral("Verzeichnis auf dem Server entfernt: ") + ordner);
             speicher.OrdnerVergessen(konto, ordner);
+            vermerken(ordner + QLatin1Char('/'));
             ++entfernt;
         } catch (const std::exception& e) {
             if (nichtGefunden(e) && aufServer(ordner) == Befund::Weg) {

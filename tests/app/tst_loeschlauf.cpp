@@ -3,6 +3,8 @@
 // first run sends and records; the second runs after the local changes of each case.
 #include "support/testumgebung.h"
 
+#include "platform/loeschjournal.h"
+
 #include "support/ftprelais.h"
 #include "support/ftptestserver.h"
 #include "support/programmlauf.h"
@@ -357,6 +359,59 @@ private slots:
         QVERIFY2(prog.laufen() == 0, qPrintable(prog.ausgabe));
         QCOMPARE(Befehle(log, Aendernd), QStringList());
         QVERIFY2(!prog.ausgabe.contains(QStringLiteral("Index.html")), qPrintable(prog.ausgabe));
+    }
+
+    // Every deletion is kept in the store's journal; "-geloescht" prints the last 30 days,
+    // newest first, and ends with 0 without connecting or sending anything.
+    void journal() {
+        QTemporaryDir logOrdner;
+        const QString log = logOrdner.filePath(QStringLiteral("befehle.log"));
+        FtpTestServer::TlsOptionen protokoll;
+        protokoll.protokoll = log;
+        FtpTestServer server({}, protokoll);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        QVERIFY(QDir().mkpath(server.pfad(QStringLiteral("web"))));
+        Programm prog;
+        for (const QString& d : {QStringLiteral("a.htm"), QStringLiteral("sub/b.htm")})
+            QVERIFY(DateiSchreiben(prog.lokal(d), d.toUtf8()));
+        TestProjekt p;
+        p.port = server.port();
+        p.lokal = prog.lokal();
+        p.serverVerzeichnis = QStringLiteral("/web");
+        p.autoProjekt = true;
+        p.loeschen = true;
+        prog.konfigurieren(p);
+        QCOMPARE(prog.laufen(), 0);
+        LoeschJournal frueher(prog.benutzer() + QStringLiteral("tarvik.db"));
+        const QDateTime jetzt = QDateTime::currentDateTime();
+        QVERIFY2(frueher.Vermerken({jetzt.addDays(-31), QStringLiteral("Alt"),
+                                    QStringLiteral("/web/zu-alt.htm"), 5}),
+                 qPrintable(frueher.fehler()));
+        QVERIFY2(frueher.Vermerken({jetzt.addDays(-29), QStringLiteral("Alt"),
+                                    QStringLiteral("/web/noch-drin.htm"), 5}),
+                 qPrintable(frueher.fehler()));
+        QVERIFY(QFile::remove(prog.lokal(QStringLiteral("a.htm"))));
+        QVERIFY(QDir(prog.lokal(QStringLiteral("sub"))).removeRecursively());
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("c.htm")), "c"));
+        QCOMPARE(prog.laufen(), 0);
+        QVERIFY(!QFileInfo::exists(server.pfad(QStringLiteral("web/a.htm"))));
+
+        // Not even a file waiting to be sent makes it connect.
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("d.htm")), "d"));
+        LogLeeren(log);
+        QCOMPARE(prog.laufen({QStringLiteral("/GELOESCHT")}), 0);
+        QVERIFY(!QFileInfo::exists(log));
+        QStringList pfade;
+        for (const QString& zeile : prog.ausgabe.split(u'\n', Qt::SkipEmptyParts)) {
+            const QStringList teile = zeile.split(u'\t');
+            QVERIFY2(teile.size() >= 3, qPrintable(prog.ausgabe));
+            pfade << teile.at(1) + u' ' + teile.at(2);
+        }
+        QVERIFY2(pfade == (QStringList{QStringLiteral("Web /web/sub/"),
+                                       QStringLiteral("Web /web/sub/b.htm"),
+                                       QStringLiteral("Web /web/a.htm"),
+                                       QStringLiteral("Alt /web/noch-drin.htm")}),
+                 qPrintable(prog.ausgabe));
     }
 
     // Over SFTP a file that someone else already removed from the server is known as gone
