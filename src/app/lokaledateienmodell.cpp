@@ -276,6 +276,11 @@ qint64 LokaleDateienModell::AnzahlLoeschungenMarkiert() const {
                          [](const Loeschung& l) { return l.markiert; });
 }
 
+qint64 LokaleDateienModell::DateiLoeschungenMarkiert() const {
+    return std::count_if(m_loeschen.cbegin(), m_loeschen.cend(),
+                         [](const Loeschung& l) { return l.markiert && !l.ordner; });
+}
+
 QStringList LokaleDateienModell::NichtMarkierteLoeschungen() const {
     QStringList pfade;
     for (const Loeschung& l : m_loeschen)

@@ -64,6 +64,7 @@ public:
     bool LoeschungMarkiert(int zeile) const;
     qint64 AnzahlLoeschungen() const { return static_cast<qint64>(m_loeschen.size()); }
     qint64 AnzahlLoeschungenMarkiert() const;
+    qint64 DateiLoeschungenMarkiert() const; // the marked ones that are files
     // Server paths of the deletions the user unmarked.
     QStringList NichtMarkierteLoeschungen() const;
 

@@ -5,6 +5,7 @@
 #include "app/tf_uploader.h"
 #include "app/vorschau.h"
 #include "platform/einzelinstanz.h"
+#include "platform/loeschjournal.h"
 
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -26,6 +27,9 @@ int ProgrammStarten(int argc, char** argv) {
     if (OhneFensterSchalter(argumente) || KeinBildschirm())
         OhneFensterSetzen(true);
     VorschauSetzen(VorschauSchalter(argumente));
+    // The journal of deletions only reads the store: it runs beside a running instance.
+    if (GeloeschtSchalter(argumente))
+        return GeloeschtAusgeben();
     // A second instance ends before any window exists, unless "nolimit" is given; its exit
     // status 2 tells a scheduler that it did nothing, and the line on standard error tells a
     // cron mail why.

@@ -49,6 +49,28 @@ Ordnerzustand OrdnerPruefen(const QByteArray& ordner) {
     return z;
 }
 
+// Whether a file exists in the folder of `pfad` whose name equals its own ignoring letter case
+// (the local side's spelling may have changed since it was sent).
+bool AndereSchreibweiseDa(const QByteArray& pfad) {
+    const qsizetype schnitt = pfad.lastIndexOf('/');
+    if (schnitt < 0)
+        return false;
+    const QByteArray ordner = schnitt == 0 ? QByteArray("/") : pfad.left(schnitt);
+    const QString name = QFile::decodeName(pfad.mid(schnitt + 1));
+    DIR* d = ::opendir(ordner.constData());
+    if (!d)
+        return false;
+    bool da = false;
+    while (const dirent* e = ::readdir(d)) {
+        if (QFile::decodeName(e->d_name).compare(name, Qt::CaseInsensitive) == 0) {
+            da = true;
+            break;
+        }
+    }
+    ::closedir(d);
+    return da;
+}
+
 } // namespace
 
 // Only "no such file" counts as gone: a file that cannot be looked at (no rights, a disk that
@@ -113,13 +135,33 @@ LoeschPlan LoeschungPlanen(const QString& lokalesVerzeichnis, const QString& ser
         }
         plan.dateien.append(d);
     }
+    // A case-folding server holds one file for paths that differ only in case: the one that
+    // stays (often just sent under its new spelling) must not go with the old record.
+    QSet<QString> bleibtKlein;
+    for (const QString& pfad : std::as_const(bleibt))
+        bleibtKlein.insert(pfad.toLower());
+    QSet<QString> vorhandenKlein;
+    for (const QByteArray& v : vorhanden)
+        vorhandenKlein.insert(QFile::decodeName(v).toLower());
+    plan.dateien.removeIf([&](const ServerDatei& d) {
+        const bool gleich = bleibtKlein.contains(d.serverpfad.toLower()) ||
+                            vorhandenKlein.contains(QFile::decodeName(d.lokal).toLower()) ||
+                            AndereSchreibweiseDa(d.lokal);
+        if (gleich) {
+            plan.gleichnamig.append(d);
+            bleibtKlein.insert(d.serverpfad.toLower()); // and it holds its folder
+        }
+        return gleich;
+    });
 
     for (const QString& ordner : erstellteOrdner) {
         const QString o = ServerBasis(ordner);
         if (!LiegtUnter(o, serverBasis))
             continue; // the project's own folder and everything above it stay
-        const bool belegt = std::any_of(bleibt.cbegin(), bleibt.cend(),
-                                        [&](const QString& pfad) { return LiegtUnter(pfad, o); });
+        const QString klein = o.toLower();
+        const bool belegt =
+            std::any_of(bleibtKlein.cbegin(), bleibtKlein.cend(),
+                        [&](const QString& pfad) { return LiegtUnter(pfad, klein); });
         if (!belegt)
             plan.ordner.append(o);
     }

@@ -33,6 +33,9 @@ struct LoeschPlan {
     QStringList ordner;         // created folders to remove when empty, deepest first
     int aufgezeichnet = 0;      // files of the project in the record
     int geschuetzt = 0;         // gone locally but protected
+    // Gone locally, but the path equals, ignoring letter case, one that stays or a local file
+    // that exists: on a server that folds case it is that file. Never deleted; the record goes.
+    QList<ServerDatei> gleichnamig;
     // Not empty: why nothing at all may be deleted (the safety brake); dateien and ordner
     // still show what would have been deleted.
     QString bremse;
@@ -45,7 +48,9 @@ struct LoeschPlan {
 // record left after the plan lies in. The brake holds when something would be deleted and the
 // local folder is missing, unreadable or empty, or more than 20 % (and more than 10) of the
 // project's recorded files would go. Local paths in `vorhanden` (the files a selection just
-// found) count as there without looking at the disk again.
+// found) count as there without looking at the disk again. A file whose server path equals,
+// ignoring letter case, one that stays, or whose local path has a file in another case, is
+// put in `gleichnamig` in place of being deleted; folders are compared ignoring case as well.
 LoeschPlan LoeschungPlanen(const QString& lokalesVerzeichnis, const QString& serverVerzeichnis,
                            const QString& nieLoeschen, const QList<ServerDatei>& aufgezeichnet,
                            const QStringList& erstellteOrdner,

@@ -14,6 +14,7 @@
 #include "net/neuerversuch.h"
 #include "platform/uploadstatus.h"
 
+#include <QLabel>
 #include <QSet>
 #include <algorithm>
 
@@ -29,6 +30,9 @@ QString Elternordner(const QString& pfad) {
 bool Unter(const QString& pfad, const QString& ordner) {
     return pfad.startsWith(ordner + QLatin1Char('/'));
 }
+
+// What the server's listing says about an entry that could not be deleted.
+enum class Befund { Da, Weg, Unklar };
 
 } // namespace
 
@@ -53,6 +57,7 @@ void TF_Uploader::LoeschungVorschauLesen(const QStringList& nichtMarkiert) {
     for (int zeile = int(modell->AnzahlDateien()); zeile < modell->rowCount(); ++zeile)
         if (behalten.contains(modell->Text(zeile, LokaleDateienModell::SpalteVerzeichnis)))
             modell->MarkierungSetzen(zeile, false);
+    Label4->setText(MarkierungZusammenfassen(AnzahlMarkiert, BytesMarkiert));
 }
 
 bool TF_Uploader::LoeschungAnstehend() const {
@@ -71,6 +76,12 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
     const QSet<QString> behalten(nichtMarkiert.cbegin(), nichtMarkiert.cend());
     plan.dateien.removeIf([&](const ServerDatei& d) { return behalten.contains(d.serverpfad); });
     plan.ordner.removeIf([&](const QString& o) { return behalten.contains(o); });
+    const ServerKonto konto = ProjektKonto(p);
+    for (const ServerDatei& d : std::as_const(plan.gleichnamig)) {
+        DetailStatus(QStringLiteral("Gleicher Pfad in anderer Schreibweise, nicht gelöscht: ") +
+                     d.serverpfad);
+        speicher.ServerDateiVergessen(konto, d.serverpfad);
+    }
     if (plan.leer())
         return;
 
@@ -96,7 +107,6 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
         return;
     }
 
-    const ServerKonto konto = ProjektKonto(p);
     // Every step names its target by the full path, so a line that breaks is connected anew
     // and the step sent again, as a transfer is.
     auto neuVersuchen = [this](const std::function<void()>& schritt) {
@@ -108,20 +118,52 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
         const auto* f = dynamic_cast<const FtpFehler*>(&e);
         return f && VielleichtNichtDa(*f);
     };
-    // A "not found" may also be a refusal in disguise (FTP answers both with 550): the file is
-    // gone only when its folder's listing does not hold it.
-    auto aufServer = [&](const QString& pfad) {
+    // A "not found" may also be a refusal in disguise (FTP answers both with 550, vsftpd's LIST
+    // hides dot files and lists an unreadable folder as empty): the entry is gone only when a
+    // listing of its folder that shows hidden entries was read and does not hold it. SFTP and
+    // MLSD show them; LIST -a proves it by the "." and ".." it lists.
+    const bool sftp = IdFTP1->Protokoll() == SitzungsProtokoll::Sftp;
+    const QStringList merkmale = IdFTP1->Features();
+    const bool mlsd = std::any_of(merkmale.cbegin(), merkmale.cend(), [](const QString& f) {
+        return f.trimmed().startsWith(QLatin1String("MLST"), Qt::CaseInsensitive);
+    });
+    std::function<Befund(const QString&)> aufServer = [&](const QString& pfad) {
+        const QString ordner = Elternordner(pfad);
         const QString name = pfad.mid(pfad.lastIndexOf(QLatin1Char('/')) + 1);
+        QList<FtpListenEintrag> liste;
         try {
-            QList<FtpListenEintrag> liste;
-            neuVersuchen([&] { liste = IdFTP1->Auflisten(Elternordner(pfad)); });
-            return std::any_of(liste.cbegin(), liste.cend(),
-                               [&](const FtpListenEintrag& e) { return e.name == name; });
+            neuVersuchen(
+                [&] { liste = IdFTP1->Auflisten(sftp ? ordner : QStringLiteral("-a ") + ordner); });
         } catch (const std::exception& e) {
-            return !nichtGefunden(e); // a folder that is gone holds nothing
+            const auto* f = dynamic_cast<const FtpFehler*>(&e);
+            // Over SFTP "no such folder" is what it says; over FTP only the folder's own absence
+            // from its parent's listing shows that.
+            if (f && f->art() == FehlerArt::NichtGefunden && sftp)
+                return Befund::Weg;
+            if (ordner != QLatin1String("/") && nichtGefunden(e) &&
+                aufServer(ordner) == Befund::Weg)
+                return Befund::Weg;
+            DetailStatus(QString::fromUtf8(e.what()));
+            return Befund::Unklar;
         }
+        if (std::any_of(liste.cbegin(), liste.cend(),
+                        [&](const FtpListenEintrag& e) { return e.name == name; }))
+            return Befund::Da;
+        const bool versteckteGezeigt =
+            sftp || mlsd ||
+            std::any_of(liste.cbegin(), liste.cend(), [](const FtpListenEintrag& e) {
+                return e.name.startsWith(QLatin1Char('.'));
+            });
+        if (versteckteGezeigt)
+            return Befund::Weg;
+        DetailStatus(QStringLiteral("Die Liste von %1 zeigt keine versteckten Einträge: ob %2 "
+                                    "noch da ist, bleibt offen")
+                         .arg(ordner, name));
+        return Befund::Unklar;
     };
 
+    // A store that cannot be written is reported by the store itself.
+    auto vermerken = [&](const QString& pfad) { speicher.LoeschungVermerken(p.Name, pfad, -1); };
     int geloescht = 0;
     int fehler = 0;
     QStringList fehlgeschlagen;
@@ -134,10 +176,11 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
             neuVersuchen([&] { IdFTP1->Dele(d.serverpfad); });
             DetailStatus(QStringLiteral("Auf dem Server gelöscht: ") + d.serverpfad);
             speicher.ServerDateiVergessen(konto, d.serverpfad);
+            vermerken(d.serverpfad);
             ++geloescht;
             continue;
         } catch (const std::exception& e) {
-            if (nichtGefunden(e) && !aufServer(d.serverpfad)) {
+            if (nichtGefunden(e) && aufServer(d.serverpfad) == Befund::Weg) {
                 DetailStatus(QStringLiteral("Auf dem Server nicht mehr vorhanden: ") +
                              d.serverpfad);
                 speicher.ServerDateiVergessen(konto, d.serverpfad);
@@ -171,7 +214,10 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
         }
         try {
             QList<FtpListenEintrag> inhalt;
-            neuVersuchen([&] { inhalt = IdFTP1->Auflisten(ordner); });
+            // Hidden files count: a folder holding only ".htaccess" is not empty.
+            neuVersuchen([&] {
+                inhalt = IdFTP1->Auflisten(sftp ? ordner : QStringLiteral("-a ") + ordner);
+            });
             inhalt.removeIf([](const FtpListenEintrag& e) {
                 return e.name == QLatin1String(".") || e.name == QLatin1String("..");
             });
@@ -184,9 +230,10 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
             neuVersuchen([&] { IdFTP1->Rmd(ordner); });
             DetailStatus(QStringLiteral("Verzeichnis auf dem Server entfernt: ") + ordner);
             speicher.OrdnerVergessen(konto, ordner);
+            vermerken(ordner + QLatin1Char('/'));
             ++entfernt;
         } catch (const std::exception& e) {
-            if (nichtGefunden(e) && !aufServer(ordner)) {
+            if (nichtGefunden(e) && aufServer(ordner) == Befund::Weg) {
                 DetailStatus(QStringLiteral("Verzeichnis auf dem Server nicht mehr vorhanden: ") +
                              ordner);
                 speicher.OrdnerVergessen(konto, ordner);

@@ -76,6 +76,12 @@ QString TF_Uploader::MarkierungZusammenfassen(qint64 anzahl, qint64 bytes) const
     text += QStringLiteral(" zum Senden markiert");
     if (anzahl != 0)
         text += QStringLiteral(" (") + QLocale().toString(bytes) + QStringLiteral(" Bytes)");
+    // The deletions the run will make on the server, beside what it sends.
+    const qint64 loeschen = m_lokalesModell ? m_lokalesModell->DateiLoeschungenMarkiert() : 0;
+    if (loeschen > 0)
+        text += QStringLiteral(", %1 %2 auf dem Server zu löschen")
+                    .arg(loeschen)
+                    .arg(loeschen == 1 ? QStringLiteral("Datei") : QStringLiteral("Dateien"));
     return text;
 }
 
@@ -142,6 +148,7 @@ void TF_Uploader::StringGridLokalDblClick() {
     if (m_lokalesModell->IstLoeschung(zeile)) {
         // A planned deletion on the server: its mark only decides this run.
         m_lokalesModell->MarkierungSetzen(zeile, !m_lokalesModell->LoeschungMarkiert(zeile));
+        Label4->setText(MarkierungZusammenfassen(AnzahlMarkiert, BytesMarkiert));
         return;
     }
     const QByteArray pfad = m_lokalesModell->VollerPfadLokal(zeile);

@@ -1,6 +1,7 @@
 #include "platform/uploadstatus.h"
 
 #include "config/verzeichnisse.h"
+#include "platform/loeschjournal.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -549,6 +550,13 @@ QStringList UploadStatus::ErstellteOrdnerLesen(const ServerKonto& ziel) {
         return rc;
     });
     return ordner;
+}
+
+bool UploadStatus::LoeschungVermerken(const QString& projekt, const QString& serverpfad,
+                                      qint64 groesse) {
+    const LoeschVermerk v{QDateTime::currentDateTime(), projekt, serverpfad, groesse};
+    return d->mitWiederherstellung(
+        [&] { return d->einzelnSchreiben([&] { return LoeschungEintragen(d->db, v); }); });
 }
 
 bool UploadStatus::OrdnerVergessen(const ServerKonto& ziel, const QString& serverpfad) {

@@ -164,6 +164,8 @@ public:
     bool OrdnerErstelltMerken(const ServerKonto& ziel, const QString& serverpfad);
     QStringList ErstellteOrdnerLesen(const ServerKonto& ziel);
     bool OrdnerVergessen(const ServerKonto& ziel, const QString& serverpfad);
+    // Keeps a deletion on the server in the journal (platform/loeschjournal.h); -1: size unknown.
+    bool LoeschungVermerken(const QString& projekt, const QString& serverpfad, qint64 groesse);
 
     // The stored rows of every file below the folder (path ending in "/"), read with one query.
     QHash<QByteArray, GesendetZeile> BaumLesen(const QByteArray& ordner);

@@ -7,6 +7,7 @@
 #include "support/ftptestserver.h"
 #include "tst_senden_lauf.h"
 
+#include <QLabel>
 #include <QTableView>
 
 using namespace tarvik;
@@ -51,9 +52,23 @@ private slots:
         l.fenster->Zuordnen(nullptr);
         QCOMPARE(Loeschzeilen(l), (QStringList{QStringLiteral(" \u2212 /sub/b.htm"),
                                                QStringLiteral(" \u2212 /sub")}));
-        // The deletions count in none of the file counters.
+        // The deletions count in none of the file counters; the summary names the files.
         QCOMPARE(l.fenster->AnzahlDateien, 1);
         QCOMPARE(l.fenster->AnzahlMarkiert, 0);
+        QCOMPARE(
+            l.fenster->Label4->text(),
+            QStringLiteral("0 Dateien zum Senden markiert, 1 Datei auf dem Server zu löschen"));
+        // A file to send as well: both figures side by side.
+        QVERIFY(DateiSchreiben(l.datei(QStringLiteral("neu.htm")), "neu"));
+        l.fenster->Zuordnen(nullptr);
+        QCOMPARE(l.fenster->Label4->text(),
+                 QStringLiteral("1 Datei zum Senden markiert (3 Bytes), 1 Datei auf dem Server zu "
+                                "löschen"));
+        QVERIFY(QFile::remove(l.datei(QStringLiteral("neu.htm"))));
+        l.fenster->Zuordnen(nullptr);
+        QCOMPARE(
+            l.fenster->Label4->text(),
+            QStringLiteral("0 Dateien zum Senden markiert, 1 Datei auf dem Server zu löschen"));
 
         // Unmarked, they stay on the server: with nothing else to do, nothing connects.
         l.fenster->BitBtn_DemarkierenClick();
@@ -68,7 +83,11 @@ private slots:
         const int zeile = l.zeile(QStringLiteral("b.htm"));
         QVERIFY(l.modell()->IstLoeschung(zeile));
         l.fenster->StringGridLokal->setCurrentIndex(l.modell()->index(zeile, 0));
+        QCOMPARE(l.fenster->Label4->text(), QStringLiteral("0 Dateien zum Senden markiert"));
         l.fenster->StringGridLokalDblClick();
+        QCOMPARE(
+            l.fenster->Label4->text(),
+            QStringLiteral("0 Dateien zum Senden markiert, 1 Datei auf dem Server zu löschen"));
         l.senden();
         QVERIFY(!QFileInfo::exists(server.pfad(QStringLiteral("sub/b.htm"))));
         QVERIFY(QFileInfo::exists(server.pfad(QStringLiteral("sub"))));

@@ -3,13 +3,18 @@
 // first run sends and records; the second runs after the local changes of each case.
 #include "support/testumgebung.h"
 
+#include "platform/loeschjournal.h"
+
 #include "support/ftprelais.h"
 #include "support/ftptestserver.h"
 #include "support/programmlauf.h"
 #include "support/sshdtestserver.h"
+#include "support/vsftpdtestserver.h"
 #include "tst_senden_aufbau.h"
 
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace tarvik;
 using namespace tarvik::test;
@@ -244,6 +249,168 @@ private slots:
         // Nothing is left to delete.
         QCOMPARE(prog.laufen(), 0);
         QVERIFY2(!prog.ausgabe.contains(QStringLiteral("Auf dem Server gelöscht")),
+                 qPrintable(prog.ausgabe));
+    }
+
+    // vsftpd has no MLSD, its plain LIST hides dot files and it lists a folder it cannot read
+    // as empty: a refused DELE is "gone" only when a listing that shows hidden entries lacks
+    // the name. Otherwise the record stays, the run fails with the server's reason, and once
+    // the server allows it a later run deletes the file.
+    void verweigertesLoeschen_data() {
+        QTest::addColumn<QString>("datei");
+        QTest::addColumn<int>("rechte");     // of the server folder during the second run
+        QTest::addColumn<bool>("serverWeg"); // removed on the server behind Tarvik's back
+        QTest::newRow("versteckte Datei, Ordner schreibgeschützt")
+            << QStringLiteral(".htaccess") << 0555 << false;
+        QTest::newRow("Ordner nicht lesbar") << QStringLiteral("a.htm") << 0111 << false;
+        QTest::newRow("versteckte Datei schon weg") << QStringLiteral(".htaccess") << 0755 << true;
+    }
+    void verweigertesLoeschen() {
+        QFETCH(QString, datei);
+        QFETCH(int, rechte);
+        QFETCH(bool, serverWeg);
+        VsftpdTestServer server({});
+        if (!server.laeuft())
+            QSKIP(qPrintable(server.fehler()));
+        Programm prog;
+        for (const QString& d :
+             {QStringLiteral(".htaccess"), QStringLiteral("a.htm"), QStringLiteral("b.htm")})
+            QVERIFY(DateiSchreiben(prog.lokal(d), d.toUtf8()));
+        TestProjekt p;
+        p.port = server.port();
+        p.benutzer = QLatin1String(VsftpdTestServer::kBenutzer);
+        p.lokal = prog.lokal();
+        p.serverVerzeichnis =
+            u'/' + QLatin1String(VsftpdTestServer::kSchreibordner) + QStringLiteral("/web");
+        p.autoProjekt = true;
+        p.loeschen = true;
+        prog.konfigurieren(p);
+        QCOMPARE(prog.laufen(), 0);
+        const QString aufDemServer = server.pfad(QStringLiteral("web/") + datei);
+        QVERIFY2(QFileInfo::exists(aufDemServer), qPrintable(prog.ausgabe));
+        const QString pfad = p.serverVerzeichnis + u'/' + datei;
+
+        QVERIFY(QFile::remove(prog.lokal(datei)));
+        if (serverWeg)
+            QVERIFY(QFile::remove(aufDemServer));
+        const QByteArray web = QFile::encodeName(server.pfad(QStringLiteral("web")));
+        QCOMPARE(::chmod(web.constData(), mode_t(rechte)), 0);
+        const int status = prog.laufen();
+        QCOMPARE(::chmod(web.constData(), 0755), 0);
+        if (serverWeg) {
+            QVERIFY2(status == 0, qPrintable(prog.ausgabe));
+            QVERIFY2(prog.ausgabe.contains(QStringLiteral("Auf dem Server nicht mehr vorhanden: ") +
+                                           pfad),
+                     qPrintable(prog.ausgabe));
+        } else {
+            QVERIFY2(status == 1, qPrintable(prog.ausgabe));
+            QVERIFY2(!prog.ausgabe.contains(QStringLiteral("nicht mehr vorhanden")),
+                     qPrintable(prog.ausgabe));
+            QVERIFY2(prog.ausgabe.contains(QStringLiteral("Fehler beim Löschen von: ") + pfad),
+                     qPrintable(prog.ausgabe));
+            QVERIFY(QFileInfo::exists(aufDemServer));
+        }
+
+        // The record followed what the server showed: deleted now, or nothing left to do.
+        QVERIFY2(prog.laufen() == 0, qPrintable(prog.ausgabe));
+        QCOMPARE(prog.ausgabe.contains(QStringLiteral("Auf dem Server gelöscht: ") + pfad),
+                 !serverWeg);
+        QVERIFY(!QFileInfo::exists(aufDemServer));
+        QVERIFY(QFileInfo::exists(server.pfad(QStringLiteral("web/b.htm"))));
+    }
+
+    // The local file renamed to another letter case: the run sends it under the new name and
+    // never deletes the old one, which on a server that folds case is the file just sent. The
+    // old record goes, so later runs have nothing to delete. (pyftpdlib here keeps both names
+    // apart; the log shows that no DELE was sent.)
+    void andereSchreibweise() {
+        QTemporaryDir logOrdner;
+        const QString log = logOrdner.filePath(QStringLiteral("befehle.log"));
+        FtpTestServer::TlsOptionen protokoll;
+        protokoll.protokoll = log;
+        FtpTestServer server({}, protokoll);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        QVERIFY(QDir().mkpath(server.pfad(QStringLiteral("web"))));
+        Programm prog;
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("Index.html")), "alt"));
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("b.htm")), "b"));
+        TestProjekt p;
+        p.port = server.port();
+        p.lokal = prog.lokal();
+        p.serverVerzeichnis = QStringLiteral("/web");
+        p.autoProjekt = true;
+        p.loeschen = true;
+        prog.konfigurieren(p);
+        QCOMPARE(prog.laufen(), 0);
+        QCOMPARE(DateiLesen(server.pfad(QStringLiteral("web/Index.html"))), QByteArray("alt"));
+
+        QVERIFY(QFile::remove(prog.lokal(QStringLiteral("Index.html"))));
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("index.html")), "neu"));
+        LogLeeren(log);
+        QVERIFY2(prog.laufen() == 0, qPrintable(prog.ausgabe));
+        QCOMPARE(Befehle(log, Loeschend), QStringList());
+        QCOMPARE(DateiLesen(server.pfad(QStringLiteral("web/index.html"))), QByteArray("neu"));
+        QVERIFY2(prog.ausgabe.contains(
+                     QStringLiteral("Gleicher Pfad in anderer Schreibweise, nicht gelöscht: "
+                                    "/web/Index.html")),
+                 qPrintable(prog.ausgabe));
+
+        LogLeeren(log);
+        QVERIFY2(prog.laufen() == 0, qPrintable(prog.ausgabe));
+        QCOMPARE(Befehle(log, Aendernd), QStringList());
+        QVERIFY2(!prog.ausgabe.contains(QStringLiteral("Index.html")), qPrintable(prog.ausgabe));
+    }
+
+    // Every deletion is kept in the store's journal; "-geloescht" prints the last 30 days,
+    // newest first, and ends with 0 without connecting or sending anything.
+    void journal() {
+        QTemporaryDir logOrdner;
+        const QString log = logOrdner.filePath(QStringLiteral("befehle.log"));
+        FtpTestServer::TlsOptionen protokoll;
+        protokoll.protokoll = log;
+        FtpTestServer server({}, protokoll);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        QVERIFY(QDir().mkpath(server.pfad(QStringLiteral("web"))));
+        Programm prog;
+        for (const QString& d : {QStringLiteral("a.htm"), QStringLiteral("sub/b.htm")})
+            QVERIFY(DateiSchreiben(prog.lokal(d), d.toUtf8()));
+        TestProjekt p;
+        p.port = server.port();
+        p.lokal = prog.lokal();
+        p.serverVerzeichnis = QStringLiteral("/web");
+        p.autoProjekt = true;
+        p.loeschen = true;
+        prog.konfigurieren(p);
+        QCOMPARE(prog.laufen(), 0);
+        LoeschJournal frueher(prog.benutzer() + QStringLiteral("tarvik.db"));
+        const QDateTime jetzt = QDateTime::currentDateTime();
+        QVERIFY2(frueher.Vermerken({jetzt.addDays(-31), QStringLiteral("Alt"),
+                                    QStringLiteral("/web/zu-alt.htm"), 5}),
+                 qPrintable(frueher.fehler()));
+        QVERIFY2(frueher.Vermerken({jetzt.addDays(-29), QStringLiteral("Alt"),
+                                    QStringLiteral("/web/noch-drin.htm"), 5}),
+                 qPrintable(frueher.fehler()));
+        QVERIFY(QFile::remove(prog.lokal(QStringLiteral("a.htm"))));
+        QVERIFY(QDir(prog.lokal(QStringLiteral("sub"))).removeRecursively());
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("c.htm")), "c"));
+        QCOMPARE(prog.laufen(), 0);
+        QVERIFY(!QFileInfo::exists(server.pfad(QStringLiteral("web/a.htm"))));
+
+        // Not even a file waiting to be sent makes it connect.
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("d.htm")), "d"));
+        LogLeeren(log);
+        QCOMPARE(prog.laufen({QStringLiteral("/GELOESCHT")}), 0);
+        QVERIFY(!QFileInfo::exists(log));
+        QStringList pfade;
+        for (const QString& zeile : prog.ausgabe.split(u'\n', Qt::SkipEmptyParts)) {
+            const QStringList teile = zeile.split(u'\t');
+            QVERIFY2(teile.size() >= 3, qPrintable(prog.ausgabe));
+            pfade << teile.at(1) + u' ' + teile.at(2);
+        }
+        QVERIFY2(pfade == (QStringList{QStringLiteral("Web /web/sub/"),
+                                       QStringLiteral("Web /web/sub/b.htm"),
+                                       QStringLiteral("Web /web/a.htm"),
+                                       QStringLiteral("Alt /web/noch-drin.htm")}),
                  qPrintable(prog.ausgabe));
     }
 

@@ -103,6 +103,19 @@ private slots:
         QTest::newRow("tiefster Ordner zuerst")
             << da << l({"x.htm"}) << keine << QString() << l({"/web/a", "/web/a/b", "/web/c"})
             << keine << l({"/web/a/b", "/web/a", "/web/c"}) << QString();
+        // A server that folds case holds one file for both spellings.
+        QTest::newRow("umbenannt in andere Schreibweise, schon gesendet")
+            << da << l({"index.html"}) << l({"Index.html", "index.html"}) << QString() << keine
+            << keine << keine << QString();
+        QTest::newRow("umbenannt in andere Schreibweise, noch nicht gesendet")
+            << da << l({"index.html"}) << l({"Index.html"}) << QString() << keine << keine << keine
+            << QString();
+        QTest::newRow("Ordner in anderer Schreibweise")
+            << da << l({"Sub/a.htm"}) << l({"sub/a.htm", "Sub/a.htm"}) << QString()
+            << l({"/web/sub", "/web/Sub"}) << keine << keine << QString();
+        QTest::newRow("anderer Name bleibt zu löschen")
+            << da << l({"index.html"}) << l({"Index.htm", "index.html"}) << QString() << keine
+            << l({"/web/Index.htm"}) << keine << QString();
         QTest::newRow("leerer lokaler Ordner")
             << QStringLiteral("leer") << keine << l({"a.htm"}) << QString() << keine
             << l({"/web/a.htm"}) << keine << QStringLiteral("Lokales Verzeichnis ist leer");
@@ -154,6 +167,47 @@ private slots:
             QVERIFY2(plan.bremse.isEmpty(), qPrintable(plan.bremse));
         else
             QVERIFY2(plan.bremse.contains(bremse), qPrintable(plan.bremse));
+    }
+
+    // The brake holds when more than 10 files and more than 20 % of the project's recorded
+    // files would go: both edges of both figures.
+    void bremse_data() {
+        QTest::addColumn<int>("weg");
+        QTest::addColumn<int>("gesamt");
+        QTest::addColumn<bool>("bremst");
+        QTest::newRow("10 von 50: 20 %") << 10 << 50 << false;
+        QTest::newRow("11 von 50: 22 %") << 11 << 50 << true;
+        QTest::newRow("11 von 54: 20,4 %") << 11 << 54 << true;
+        QTest::newRow("11 von 55: genau 20 %") << 11 << 55 << false;
+        QTest::newRow("12 von 59: 20,3 %") << 12 << 59 << true;
+        QTest::newRow("12 von 60: genau 20 %") << 12 << 60 << false;
+        QTest::newRow("10 von 10: alle, aber nicht mehr als 10") << 10 << 10 << false;
+        QTest::newRow("11 von 11: alle, mehr als 10") << 11 << 11 << true;
+        QTest::newRow("11 von 13: 85 %") << 11 << 13 << true;
+    }
+    void bremse() {
+        QFETCH(int, weg);
+        QFETCH(int, gesamt);
+        QFETCH(bool, bremst);
+        QTemporaryDir dir;
+        const QString lokal = dir.path() + QStringLiteral("/lokal/");
+        QVERIFY(QDir().mkpath(lokal));
+        // One file that was never sent keeps the local folder from being empty.
+        QVERIFY(DateiSchreiben(lokal + QStringLiteral("neu.htm"), "neu"));
+        const QStringList alle = Nummern(QStringLiteral("f%1.htm"), 1, gesamt);
+        for (const QString& d : alle.mid(weg))
+            QVERIFY(DateiSchreiben(lokal + d, "da"));
+        const LoeschPlan plan = LoeschungPlanen(lokal, QStringLiteral("/web"), QString(),
+                                                Aufzeichnung(lokal, alle), {});
+        QCOMPARE(plan.aufgezeichnet, gesamt);
+        QCOMPARE(plan.dateien.size(), weg);
+        QVERIFY2(plan.bremse.isEmpty() != bremst, qPrintable(plan.bremse));
+        if (bremst)
+            QVERIFY2(plan.bremse.contains(QStringLiteral("%1 von %2 gesendeten Dateien wären zu "
+                                                         "löschen (mehr als 20 %)")
+                                              .arg(weg)
+                                              .arg(gesamt)),
+                     qPrintable(plan.bremse));
     }
 
     // The server path of a file: the folder as the run reaches it, joined with the name once.
