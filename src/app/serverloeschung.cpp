@@ -2,6 +2,7 @@
 
 #include "app/lokaledateiensuche.h"
 #include "config/einstellungen.h"
+#include "config/projekte.h"
 
 #include <QFile>
 #include <QSet>
@@ -107,6 +108,31 @@ bool Geschuetzt(const QString& nieLoeschen, const QString& relativ) {
             return true;
     }
     return false;
+}
+
+QByteArray AndererProjektLokal(const QString& serverpfad, const QString& projekt,
+                               const ServerKonto& konto) {
+    QStringList namen;
+    ProjektListeLesen(namen);
+    for (const QString& name : std::as_const(namen)) {
+        if (name == projekt)
+            continue;
+        const TProjektEditorWerte w = ProjektEditorLesen(name);
+        bool zahl = false;
+        const int port = w.Port.trimmed().toInt(&zahl);
+        const ServerKonto seins{w.Server.trimmed() + QLatin1Char(':') +
+                                    QString::number(zahl ? port : StandardPort(w.Protokoll)),
+                                w.Benutzer};
+        const QString basis = ServerBasis(w.ServerVerzeichnis);
+        if (seins.server != konto.server || seins.konto != konto.konto ||
+            !LiegtUnter(serverpfad, basis))
+            continue;
+        const QString relativ = serverpfad.mid(basis == QLatin1String("/") ? 1 : basis.size() + 1);
+        const QByteArray lokal = StartPfad(w.LokalesVerzeichnis) + QFile::encodeName(relativ);
+        if (!LokalWeg(lokal))
+            return lokal;
+    }
+    return {};
 }
 
 LoeschPlan LoeschungPlanen(const QString& lokalesVerzeichnis, const QString& serverVerzeichnis,

@@ -14,6 +14,7 @@
 #include "net/neuerversuch.h"
 #include "platform/uploadstatus.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QSet>
 #include <algorithm>
@@ -162,6 +163,39 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
         return Befund::Unklar;
     };
 
+    // Each folder's listing, read once before its first file goes: a file that is no longer as
+    // we left it (another size, no longer a regular file) was changed by someone else.
+    QHash<QString, std::optional<QList<FtpListenEintrag>>> listen;
+    auto listeVon = [&](const QString& ordner) -> const std::optional<QList<FtpListenEintrag>>& {
+        auto it = listen.find(ordner);
+        if (it == listen.end()) {
+            std::optional<QList<FtpListenEintrag>> gelesen;
+            try {
+                QList<FtpListenEintrag> l;
+                neuVersuchen(
+                    [&] { l = IdFTP1->Auflisten(sftp ? ordner : QStringLiteral("-a ") + ordner); });
+                gelesen = std::move(l);
+            } catch (const std::exception&) {
+                // A folder that can't be listed: each DELE then says what the server says.
+            }
+            it = listen.insert(ordner, gelesen);
+        }
+        return *it;
+    };
+    auto verandert = [&](const ServerDatei& d) {
+        const std::optional<QList<FtpListenEintrag>>& liste = listeVon(Elternordner(d.serverpfad));
+        if (!liste)
+            return false;
+        const QString name = d.serverpfad.mid(d.serverpfad.lastIndexOf(QLatin1Char('/')) + 1);
+        const auto e = std::find_if(liste->cbegin(), liste->cend(),
+                                    [&](const FtpListenEintrag& x) { return x.name == name; });
+        if (e == liste->cend())
+            return false; // gone, or hidden from this listing: the DELE tells
+        const bool datei = !e->ordner && e->art == FtpEintragArt::Datei &&
+                           (e->rechte.isEmpty() || e->rechte.startsWith(QLatin1Char('-')));
+        return !datei || (d.groesse >= 0 && e->groesse != d.groesse);
+    };
+
     // A store that cannot be written is reported by the store itself.
     auto vermerken = [&](const QString& pfad) { speicher.LoeschungVermerken(p.Name, pfad, -1); };
     int geloescht = 0;
@@ -172,6 +206,20 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
             break;
         if (!LokalWeg(d.lokal))
             continue; // back on the local side since the plan was made
+        // Another project on the same server folder still has the file: it is its now.
+        if (const QByteArray anderes = AndererProjektLokal(d.serverpfad, p.Name, konto);
+            !anderes.isEmpty()) {
+            DetailStatus(QStringLiteral("Gehört zu einem anderen Projekt, nicht gelöscht: ") +
+                         d.serverpfad);
+            speicher.ServerPfadMerken(anderes, konto, d.serverpfad, d.groesse);
+            continue;
+        }
+        if (verandert(d)) {
+            DetailStatus(QStringLiteral("Auf dem Server verändert, nicht gelöscht: ") +
+                         d.serverpfad);
+            speicher.ServerDateiVergessen(konto, d.serverpfad); // no longer ours
+            continue;
+        }
         try {
             neuVersuchen([&] { IdFTP1->Dele(d.serverpfad); });
             DetailStatus(QStringLiteral("Auf dem Server gelöscht: ") + d.serverpfad);

@@ -374,9 +374,11 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
         const QString serverPfad = ServerPfadBilden(ServerZiel, name);
         if (!(p.AutoProjekt && !p.AttributSetzen) && werte)
             UploadStatus::Standard().AlsGesendetMarkieren(pfadLokal, *werte, hochladen.Inhalt(),
-                                                          ProjektKonto(p), serverPfad);
+                                                          ProjektKonto(p), serverPfad,
+                                                          hochladen.ServerGroesse());
         else
-            UploadStatus::Standard().ServerPfadMerken(pfadLokal, ProjektKonto(p), serverPfad);
+            UploadStatus::Standard().ServerPfadMerken(pfadLokal, ProjektKonto(p), serverPfad,
+                                                      hochladen.ServerGroesse());
         modell->MarkierungSetzen(zeile, false);
         StringGridLokal->viewport()->repaint();
     }

@@ -335,6 +335,7 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
         }
     };
     m_inhalt = {};
+    m_servergroesse = -1;
 
     // Safe: under a temporary name, renamed over the target once checked. Otherwise straight
     // onto the target.
@@ -473,6 +474,7 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
         m_ordner.stand = m_sitzung.OrdnerStand();
     }
     m_inhalt = inhalt && m_inhaltMerken ? inhalt->ergebnis() : InhaltsHash{};
+    m_servergroesse = binaer ? bytes : -1;
 }
 
 } // namespace tarvik

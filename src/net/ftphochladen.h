@@ -65,6 +65,9 @@ public:
     static constexpr int kVersuche = 5; // as kNeueVersuche
     static constexpr qint64 kFortsetzenAb = ServerReste::kFortsetzbarAb;
 
+    // The size the server holds for the last file sent: the bytes of a binary transfer (checked
+    // by SIZE where the server offers it); -1 after a text transfer, whose line ends change.
+    qint64 ServerGroesse() const { return m_servergroesse; }
     // XXH3-128 of the bytes of the last file sent, as they were read; empty when not kept.
     InhaltsHash Inhalt() const { return m_inhalt; }
     // Whether Inhalt() is kept (on by default): the upload run stores it, the FTP client window
@@ -155,6 +158,7 @@ private:
     bool m_rechteGehen = true;             // per connection: SITE CHMOD is taken
     Ordner m_ordner;
     InhaltsHash m_inhalt;
+    qint64 m_servergroesse = -1;
     bool m_inhaltMerken = true;
     Ursprung m_ursprung;
     QString m_pfad; // the current folder as of m_pfadStand

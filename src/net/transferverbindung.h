@@ -43,7 +43,8 @@ struct TransferErgebnis {
     bool uebertragungsFehler = false; // the transfer itself failed (not the folder change)
     QString fehler;                   // its reason, also the last of the lines
     StatusBlock zeilen;
-    InhaltsHash inhalt; // of the bytes sent, as they were read
+    InhaltsHash inhalt;        // of the bytes sent, as they were read
+    qint64 servergroesse = -1; // the size the server holds for it; -1 not known
 };
 
 struct VerbindenErgebnis {

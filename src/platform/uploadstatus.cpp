@@ -155,10 +155,11 @@ static const char* const SqlVonHandGesendet =
     " geraet = excluded.geraet, inode = excluded.inode, groesse = excluded.groesse,"
     " mtime = excluded.mtime, ctime = excluded.ctime";
 static const char* const SqlLoeschen = "DELETE FROM gesendet WHERE pfad = ?1";
-// A server path belongs to the file sent there last.
+// A server path belongs to the file sent there last, with the size the server holds for it
+// (NULL: not known, as for a text transfer).
 static const char* const SqlServerPfad =
-    "INSERT OR REPLACE INTO serverdateien (server, konto, serverpfad, lokal)"
-    " VALUES (?1, ?2, ?3, ?4)";
+    "INSERT OR REPLACE INTO serverdateien (server, konto, serverpfad, lokal, sgroesse)"
+    " VALUES (?1, ?2, ?3, ?4, ?5)";
 
 struct UploadStatus::Daten {
     QString datei;
@@ -229,7 +230,7 @@ struct UploadStatus::Daten {
     }
 
     int serverPfadSpeichern(const QByteArray& pfad, const ServerKonto& ziel,
-                            const QString& serverpfad) {
+                            const QString& serverpfad, qint64 servergroesse) {
         if (const int rc = vorbereiten(serverPfadEinzeln, SqlServerPfad); rc != SQLITE_OK)
             return rc;
         Anweisung& a = *serverPfadEinzeln;
@@ -237,6 +238,10 @@ struct UploadStatus::Daten {
         a.text(2, ziel.konto);
         a.text(3, serverpfad);
         a.blob(4, pfad);
+        if (servergroesse >= 0)
+            a.zahl(5, servergroesse);
+        else
+            sqlite3_bind_null(a.get(), 5);
         const int rc = a.schritt();
         a.zuruecksetzen();
         return rc;
@@ -244,13 +249,14 @@ struct UploadStatus::Daten {
 
     // A single mark, with the server path the file went to when one is given.
     int einzelnSpeichern(const QByteArray& pfad, const DateiWerte& w, const InhaltsHash& inhalt,
-                         const ServerKonto* ziel = nullptr, const QString& serverpfad = {}) {
+                         const ServerKonto* ziel = nullptr, const QString& serverpfad = {},
+                         qint64 servergroesse = -1) {
         if (const int rc = vorbereiten(speichernEinzeln, SqlSpeichern); rc != SQLITE_OK)
             return rc;
         return einzelnSchreiben([&] {
             int rc = speichern(*speichernEinzeln, pfad, w, inhalt);
             if (rc == SQLITE_DONE && ziel)
-                rc = serverPfadSpeichern(pfad, *ziel, serverpfad);
+                rc = serverPfadSpeichern(pfad, *ziel, serverpfad, servergroesse);
             return rc;
         });
     }
@@ -298,6 +304,9 @@ struct UploadStatus::Daten {
         if (rc == SQLITE_OK) {
             sqlite3_exec(db, InhaltSpalte, nullptr, nullptr, nullptr);
             rc = sqlite3_exec(db, ServerSchema, nullptr, nullptr, nullptr);
+            // Records from before the server's size was kept have none.
+            sqlite3_exec(db, "ALTER TABLE serverdateien ADD COLUMN sgroesse INTEGER", nullptr,
+                         nullptr, nullptr);
         }
         if (rc == SQLITE_READONLY)
             rc = SQLITE_OK; // an existing store in a read-only place can still be read
@@ -480,15 +489,16 @@ bool UploadStatus::AlsGesendetMarkieren(const QByteArray& pfad, const DateiWerte
 
 bool UploadStatus::AlsGesendetMarkieren(const QByteArray& pfad, const DateiWerte& werte,
                                         const InhaltsHash& inhalt, const ServerKonto& ziel,
-                                        const QString& serverpfad) {
+                                        const QString& serverpfad, qint64 servergroesse) {
     return d->mitWiederherstellung(
-        [&] { return d->einzelnSpeichern(pfad, werte, inhalt, &ziel, serverpfad); });
+        [&] { return d->einzelnSpeichern(pfad, werte, inhalt, &ziel, serverpfad, servergroesse); });
 }
 
 bool UploadStatus::ServerPfadMerken(const QByteArray& pfad, const ServerKonto& ziel,
-                                    const QString& serverpfad) {
+                                    const QString& serverpfad, qint64 servergroesse) {
     return d->mitWiederherstellung([&] {
-        return d->einzelnSchreiben([&] { return d->serverPfadSpeichern(pfad, ziel, serverpfad); });
+        return d->einzelnSchreiben(
+            [&] { return d->serverPfadSpeichern(pfad, ziel, serverpfad, servergroesse); });
     });
 }
 
@@ -496,7 +506,7 @@ QList<ServerDatei> UploadStatus::ServerDateienLesen(const ServerKonto& ziel) {
     QList<ServerDatei> dateien;
     d->mitWiederherstellung([&] {
         dateien.clear();
-        Anweisung a(d->db, "SELECT serverpfad, lokal FROM serverdateien"
+        Anweisung a(d->db, "SELECT serverpfad, lokal, sgroesse FROM serverdateien"
                            " WHERE server = ?1 AND konto = ?2 ORDER BY serverpfad");
         if (a.rc() != SQLITE_OK)
             return a.rc();
@@ -509,7 +519,8 @@ QList<ServerDatei> UploadStatus::ServerDateienLesen(const ServerKonto& ziel) {
                 {QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
                                    sqlite3_column_bytes(s, 0)),
                  QByteArray(static_cast<const char*>(sqlite3_column_blob(s, 1)),
-                            sqlite3_column_bytes(s, 1))});
+                            sqlite3_column_bytes(s, 1)),
+                 sqlite3_column_type(s, 2) == SQLITE_NULL ? -1 : sqlite3_column_int64(s, 2)});
         }
         return rc;
     });

@@ -78,8 +78,9 @@ struct ServerKonto {
 
 // A file Tarvik sent: where it went on the server and the local file it came from.
 struct ServerDatei {
-    QString serverpfad; // full path on the server
-    QByteArray lokal;   // local 8-bit path
+    QString serverpfad;  // full path on the server
+    QByteArray lokal;    // local 8-bit path
+    qint64 groesse = -1; // its size on the server right after the upload; -1 not known
 };
 
 // A row to be refreshed: a file found unchanged in content under new values.
@@ -124,13 +125,14 @@ public:
                               const InhaltsHash& inhalt = {});
     bool AlsGesendetMarkieren(const QByteArray& pfad, const DateiWerte& werte,
                               const InhaltsHash& inhalt = {});
-    // The same, recording in the same write where the file went on the server.
+    // The same, recording in the same write where the file went on the server and the size
+    // the server holds for it (-1: not known).
     bool AlsGesendetMarkieren(const QByteArray& pfad, const DateiWerte& werte,
                               const InhaltsHash& inhalt, const ServerKonto& ziel,
-                              const QString& serverpfad);
+                              const QString& serverpfad, qint64 servergroesse = -1);
     // Records only where a file went (a run that leaves its files new).
     bool ServerPfadMerken(const QByteArray& pfad, const ServerKonto& ziel,
-                          const QString& serverpfad);
+                          const QString& serverpfad, qint64 servergroesse = -1);
     // Clears the flag with the file's present values; false when the file cannot be read.
     bool AlsGesendetMarkieren(const QByteArray& pfad);
     // Sets the flag (the file counts as new).

@@ -24,11 +24,12 @@ namespace {
 // The program, unattended without a window, in its private folders.
 struct Programm : ProgrammLauf {
     Programm() : ProgrammLauf(QStringLiteral("tarvik-loeschen")) {}
-    void konfigurieren(const TestProjekt& projekt) {
+    void konfigurieren(const TestProjekt& projekt) { konfigurieren(QList<TestProjekt>{projekt}); }
+    void konfigurieren(const QList<TestProjekt>& projekte) {
         DateiSchreiben(benutzer() + QStringLiteral("tarvik.ini"),
-                       IniText({projekt}, {{QStringLiteral("Abbruch-Zeit"), "0"},
-                                           {QStringLiteral("Automatisch beenden"), "1"},
-                                           {QStringLiteral("Kopie in Temp"), "0"}}));
+                       IniText(projekte, {{QStringLiteral("Abbruch-Zeit"), "0"},
+                                          {QStringLiteral("Automatisch beenden"), "1"},
+                                          {QStringLiteral("Kopie in Temp"), "0"}}));
     }
     int laufen(const QStringList& argumente = {}) {
         return ProgrammLauf::laufen(
@@ -450,6 +451,55 @@ private slots:
         QVERIFY2(prog.laufen() == 0, qPrintable(prog.ausgabe));
         QVERIFY2(!prog.ausgabe.contains(QStringLiteral("a.htm")), qPrintable(prog.ausgabe));
         QVERIFY(QFileInfo::exists(web + QStringLiteral("/b.htm")));
+    }
+
+    // A file that is no longer as Tarvik left it (a colleague put another of other size at its
+    // path) is not deleted: the record goes, one line says so. A file that another project on
+    // the same server folder still has locally is not deleted either; it is that project's now.
+    void nurWasUnsIstWirdGeloescht_data() {
+        QTest::addColumn<bool>("fremdeGroesse");
+        QTest::newRow("auf dem Server ersetzt") << true;
+        QTest::newRow("anderes Projekt hat sie noch") << false;
+    }
+    void nurWasUnsIstWirdGeloescht() {
+        QFETCH(bool, fremdeGroesse);
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        QVERIFY(QDir().mkpath(server.pfad(QStringLiteral("www"))));
+        Programm prog;
+        TestProjekt a;
+        a.name = QStringLiteral("A");
+        a.port = server.port();
+        a.lokal = prog.lokal(QStringLiteral("a/"));
+        a.serverVerzeichnis = QStringLiteral("/www");
+        a.autoProjekt = true;
+        a.loeschen = true;
+        TestProjekt b = a;
+        b.name = QStringLiteral("B");
+        b.lokal = prog.lokal(QStringLiteral("b/"));
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("a/x.dat")), "gleich"));
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("b/x.dat")), "gleich"));
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("b/bleibt.dat")), "b")); // not empty
+        prog.konfigurieren(fremdeGroesse ? QList<TestProjekt>{b} : QList<TestProjekt>{a, b});
+        QCOMPARE(prog.laufen(), 0);
+        QCOMPARE(DateiLesen(server.pfad(QStringLiteral("www/x.dat"))), QByteArray("gleich"));
+        if (fremdeGroesse) // a colleague's fix on the server
+            QVERIFY(DateiSchreiben(server.pfad(QStringLiteral("www/x.dat")), "von Hand geändert"));
+        QVERIFY(QFile::remove(prog.lokal(QStringLiteral("b/x.dat"))));
+
+        QVERIFY2(prog.laufen() == 0, qPrintable(prog.ausgabe));
+        QVERIFY2(QFileInfo::exists(server.pfad(QStringLiteral("www/x.dat"))),
+                 qPrintable(prog.ausgabe));
+        QVERIFY2(prog.ausgabe.contains(fremdeGroesse
+                                           ? QStringLiteral("Auf dem Server verändert, nicht "
+                                                            "gelöscht: /www/x.dat")
+                                           : QStringLiteral("Gehört zu einem anderen Projekt, "
+                                                            "nicht gelöscht: /www/x.dat")),
+                 qPrintable(prog.ausgabe));
+        // Nothing is left to decide: the next run leaves the file alone without a word.
+        QCOMPARE(prog.laufen(), 0);
+        QVERIFY2(!prog.ausgabe.contains(QStringLiteral("x.dat")), qPrintable(prog.ausgabe));
+        QVERIFY(QFileInfo::exists(server.pfad(QStringLiteral("www/x.dat"))));
     }
 };
 
