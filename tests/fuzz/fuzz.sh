@@ -38,10 +38,18 @@ declare -A quellen=(
                    src/net/ftplistenleser.cpp src/net/ftpantwort.cpp src/net/ftppruefung.cpp
                    src/net/ftptls.cpp src/net/ftpzeilenenden.cpp src/net/direktsenden.cpp
                    src/net/fortsetzen.cpp src/platform/teildatei.cpp"
+    # The entries are made by a static function of the SFTP engine, which links as a whole.
+    [sftpeintrag]="src/net/sftp/sftpoperationen.cpp src/net/sftp/sftpanmeldung.cpp
+                   src/net/sftp/sftpkanal.cpp src/net/sftp/sftpuebertragung.cpp
+                   src/net/sftp/sftpverbindung.cpp src/net/sftp/sftpwache.cpp
+                   src/net/ftpzeilenenden.cpp src/platform/teildatei.cpp"
+    [lokalername]="src/app/serveransicht.cpp src/ftpclient/dateiverwaltung.cpp
+                   src/ftpclient/ordnertransfer.cpp"
 )
 # Libraries beyond Qt6Core (pkg-config names).
 declare -A pakete=(
     [ftpmaschine]="Qt6Network"
+    [sftpeintrag]="libssh"
 )
 
 for h in "${harnesse[@]}"; do
