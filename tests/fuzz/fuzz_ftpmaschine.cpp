@@ -102,8 +102,7 @@ private:
 
     void senden(const QByteArray& roh) {
         m_steuer->write(roh);
-        while (m_steuer->bytesToWrite() > 0 &&
-               m_steuer->state() == QAbstractSocket::ConnectedState)
+        while (m_steuer->bytesToWrite() > 0 && m_steuer->state() == QAbstractSocket::ConnectedState)
             m_steuer->waitForBytesWritten(50);
     }
 
@@ -123,11 +122,22 @@ private:
             return true;
         }
         if (w >= 0xe0) {
-            static const char* const ablehnungen[] = {
-                "500 Unbekannt",   "502 Nicht hier", "550 Nein",         "421 Schluss",
-                "451 Fehler",      "425 Kein Kanal", "331 Noch etwas",   "226 Fertig",
-                "120 Gleich",      "200 Gut",        "213 x",            "229 Kaputt (|||x|)",
-                "227 Kaputt (1,2)", "530 Abgemeldet", "150 Daten folgen", "110-Neustart\r\n110 x"};
+            static const char* const ablehnungen[] = {"500 Unbekannt",
+                                                      "502 Nicht hier",
+                                                      "550 Nein",
+                                                      "421 Schluss",
+                                                      "451 Fehler",
+                                                      "425 Kein Kanal",
+                                                      "331 Noch etwas",
+                                                      "226 Fertig",
+                                                      "120 Gleich",
+                                                      "200 Gut",
+                                                      "213 x",
+                                                      "229 Kaputt (|||x|)",
+                                                      "227 Kaputt (1,2)",
+                                                      "530 Abgemeldet",
+                                                      "150 Daten folgen",
+                                                      "110-Neustart\r\n110 x"};
             const char* a = ablehnungen[w & 0xf];
             senden(QByteArray(a) + "\r\n");
             return qstrncmp(a, "421", 3) != 0;
@@ -191,10 +201,9 @@ private:
     bool groesse() {
         quint8 w = 0;
         bool roh = false;
-        const QByteArray n =
-            QByteArray::number(m_skript.size() > m_pos && quint8(m_skript[m_pos]) % 3 == 1
-                                   ? qint64(zahlVorschau())
-                                   : m_datei.size());
+        const QByteArray n = QByteArray::number(
+            m_skript.size() > m_pos && quint8(m_skript[m_pos]) % 3 == 1 ? qint64(zahlVorschau())
+                                                                        : m_datei.size());
         const bool ablehnen = m_skript.size() > m_pos && quint8(m_skript[m_pos]) % 3 == 2;
         const bool weiter = antworten(ablehnen ? "550 Keine Datei" : "213 " + n, false, &w, &roh);
         const std::lock_guard<std::mutex> sperre(m_m.sperre);
@@ -286,9 +295,9 @@ private:
         {
             const std::lock_guard<std::mutex> sperre(m_m.sperre);
             if (retr) {
-                m_m.angekuendigt = roh ? Angabe::Unklar
-                                       : (w < 0xe0 && angekuendigt >= 0 ? Angabe::Zahl
-                                                                         : Angabe::Keine);
+                m_m.angekuendigt =
+                    roh ? Angabe::Unklar
+                        : (w < 0xe0 && angekuendigt >= 0 ? Angabe::Zahl : Angabe::Keine);
                 m_m.angekuendigtZahl = angekuendigt;
             }
         }

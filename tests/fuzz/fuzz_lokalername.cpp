@@ -27,8 +27,8 @@ void Fund(const char* was) {
 
 // Local folders as the views hand them over, with and without "/" at the end, with parts that
 // cleaning removes.
-const char* const kOrdner[] = {"/", "/home/nutzer/web/", "/home/nutzer/web", "/tmp/a b/ü/",
-                               "/a/./b/../c/", "//doppelt//ordner//"};
+const char* const kOrdner[] = {"/",           "/home/nutzer/web/", "/home/nutzer/web",
+                               "/tmp/a b/ü/", "/a/./b/../c/",      "//doppelt//ordner//"};
 
 // The folder and the name of a path after cleaning.
 void Teilen(const QString& pfad, QString& ordner, QString& name) {
@@ -88,11 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t laenge) {
         // File downloads and the editor: the folder with one "/" at its end, then the name.
         InnerhalbPruefen(ordner, name, tarvik::MitSchraegstrich(ordner) + name);
         // A folder download: the new local folder, "/" at its end.
-        InnerhalbPruefen(ordner, name, tarvik::MitSchraegstrich(tarvik::MitSchraegstrich(ordner) +
-                                                                name));
-        // The uploader's download: "/" added only where it is missing.
         InnerhalbPruefen(ordner, name,
-                         (ordner.endsWith(u'/') ? ordner : ordner + u'/') + name);
+                         tarvik::MitSchraegstrich(tarvik::MitSchraegstrich(ordner) + name));
+        // The uploader's download: "/" added only where it is missing.
+        InnerhalbPruefen(ordner, name, (ordner.endsWith(u'/') ? ordner : ordner + u'/') + name);
     }
     return 0;
 }
