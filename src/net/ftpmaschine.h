@@ -4,6 +4,7 @@
 // from another thread (abbrechen) takes effect within one short wait. Knows nothing of windows;
 // events leave through the callbacks in Rueckmeldungen, called on the engine's thread.
 #include "net/ftpliste.h"
+#include "net/ftplistenleser.h"
 #include "net/maschine.h"
 
 #include <QHash>
@@ -43,6 +44,8 @@ public:
     void setTimeout(int ms) override { m_timeout = ms > 0 ? ms : 1; }
     int timeout() const override { return m_timeout; }
     void setPassiv(bool passiv) override { m_passiv = passiv; }
+    // What one listing may hold; small limits let a test reach them. Before a call only.
+    void setListenGrenzen(FtpListenGrenzen grenzen) { m_listenGrenzen = grenzen; }
     bool passiv() const override { return m_passiv; }
     void abbrechen() override { m_abbruch = true; }
     void abbruchZuruecksetzen() override { m_abbruch = false; }
@@ -181,6 +184,7 @@ private:
     std::atomic<bool> m_beenden{false};
     std::atomic<bool> m_verbunden{false};
     FtpTransferType m_typ = FtpTransferType::Binaer;
+    FtpListenGrenzen m_listenGrenzen;
     bool m_ohneEpsv = false;
     bool m_ohneEprt = false;
     bool m_mlsd = false; // FEAT names MLST: folders are listed by MLSD

@@ -13,7 +13,8 @@ cd "$(dirname "$0")/../.."
 wurzel=$PWD
 sekunden=${1:-60}
 shift || true
-alle=(ftpliste ftpmlsd listenleser ftpantwort inidatei kennwort dateimaske dateitext)
+alle=(ftpliste ftpmlsd listenleser ftpantwort inidatei kennwort dateimaske dateitext ftpmaschine
+      sftpeintrag lokalername)
 harnesse=("${@:-${alle[@]}}")
 ziel=${FUZZ_BUILD:-$wurzel/build-fuzz}
 mkdir -p "$ziel"
@@ -33,12 +34,31 @@ declare -A quellen=(
     [kennwort]="src/config/kennwort.cpp src/config/textdatei.cpp"
     [dateimaske]="src/app/lokaledateiensuche.cpp"
     [dateitext]="src/dialogs/dateitext.cpp src/dialogs/zeilenzuordnung.cpp"
+    [ftpmaschine]="src/net/ftp/*.cpp src/net/ftpliste.cpp src/net/ftpmlsd.cpp
+                   src/net/ftplistenleser.cpp src/net/ftpantwort.cpp src/net/ftppruefung.cpp
+                   src/net/ftptls.cpp src/net/ftpzeilenenden.cpp src/net/direktsenden.cpp
+                   src/net/fortsetzen.cpp src/platform/teildatei.cpp"
+    # The entries are made by a static function of the SFTP engine, which links as a whole.
+    [sftpeintrag]="src/net/sftp/sftpoperationen.cpp src/net/sftp/sftpanmeldung.cpp
+                   src/net/sftp/sftpkanal.cpp src/net/sftp/sftpuebertragung.cpp
+                   src/net/sftp/sftpverbindung.cpp src/net/sftp/sftpwache.cpp
+                   src/net/ftpzeilenenden.cpp src/platform/teildatei.cpp"
+    [lokalername]="src/app/serveransicht.cpp src/ftpclient/dateiverwaltung.cpp
+                   src/ftpclient/ordnertransfer.cpp"
+)
+# Libraries beyond Qt6Core (pkg-config names).
+declare -A pakete=(
+    [ftpmaschine]="Qt6Network"
+    [sftpeintrag]="libssh"
 )
 
 for h in "${harnesse[@]}"; do
     echo "== bauen: $h"
+    extra=()
+    [ -z "${pakete[$h]:-}" ] || read -ra extra <<<"$(pkg-config --cflags --libs ${pakete[$h]})"
     # shellcheck disable=SC2086
-    "$cxx" "${flags[@]}" "tests/fuzz/fuzz_$h.cpp" ${quellen[$h]} "${libs[@]}" -o "$ziel/fuzz_$h"
+    "$cxx" "${flags[@]}" "tests/fuzz/fuzz_$h.cpp" ${quellen[$h]} "${extra[@]}" "${libs[@]}" \
+        -o "$ziel/fuzz_$h"
 done
 [ "$sekunden" -gt 0 ] || exit 0
 

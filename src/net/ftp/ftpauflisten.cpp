@@ -27,7 +27,7 @@ QList<FtpListenEintrag> FtpMaschine::listeHolen(const QString& zeile, bool fehle
                                                 FtpListenArt art) {
     Datenkanal kanal;
     datenStarten(zeile, kanal, fehlerMelden);
-    FtpListenLeser leser(art, QDateTime::currentDateTime(), {}, &m_abbruch);
+    FtpListenLeser leser(art, QDateTime::currentDateTime(), m_listenGrenzen, &m_abbruch);
     datenEmpfangen(kanal, [&](const char* d, qint64 n) { leser.dazu(QByteArrayView(d, n)); });
     datenAbschliessen(kanal);
     return leser.ende();
