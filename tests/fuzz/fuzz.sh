@@ -40,7 +40,8 @@ declare -A quellen=(
                    src/net/fortsetzen.cpp src/platform/teildatei.cpp"
     # The entries are made by a static function of the SFTP engine, which links as a whole.
     [sftpeintrag]="src/net/sftp/sftpoperationen.cpp src/net/sftp/sftpanmeldung.cpp
-                   src/net/sftp/sftpkanal.cpp src/net/sftp/sftpuebertragung.cpp
+                   src/net/sftp/sftpkanal.cpp src/net/sftp/sftpkanallesen.cpp
+                   src/net/sftp/sftpuebertragung.cpp
                    src/net/sftp/sftpverbindung.cpp src/net/sftp/sftpwache.cpp
                    src/net/ftpzeilenenden.cpp src/platform/teildatei.cpp"
     [lokalername]="src/app/serveransicht.cpp src/ftpclient/dateiverwaltung.cpp
