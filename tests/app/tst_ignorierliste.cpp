@@ -96,6 +96,10 @@ private slots:
         zeile("verneinter Bereich", "[!a-c].txt", keine, "d.txt", false, true);
         zeile("verneinter Bereich trifft nicht", "[!a-c].txt", keine, "a.txt", false, false);
         zeile("Klasse", "[[:digit:]]*.txt", keine, "1a.txt", false, true);
+        zeile("Klammer zuerst ist ein Zeichen", "[]a].txt", keine, "].txt", false, true);
+        zeile("offene Klammer trifft nichts", "[abc", keine, "[abc", false, false);
+        zeile("Ausnahme fuer einen Ordner", "*/\n!keep/", keine, "keep", true, false);
+        zeile("Ausnahme fuer einen Ordner gilt nur ihm", "*/\n!keep/", keine, "weg", true, true);
         zeile("Fragezeichen", "a?c", keine, "abc", false, true);
         zeile("Fragezeichen ein Zeichen", "a?c", keine, "abbc", false, false);
         zeile("Fragezeichen kein Schraegstrich", "x/a?c", keine, "x/a/c", false, false);
