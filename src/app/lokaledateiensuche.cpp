@@ -1,8 +1,11 @@
 #include "app/lokaledateiensuche.h"
 
+#include "app/ignorierliste.h"
+
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,8 +67,24 @@ qint64 nanosekunden(const timespec& t) {
     return static_cast<qint64>(t.tv_sec) * 1'000'000'000 + static_cast<qint64>(t.tv_nsec);
 }
 
+// What one walk carries down: the folders on the current path and the ignore files that
+// apply there.
+struct Weg {
+    std::vector<Ordnerkennung> ordner;
+    std::vector<IgnorierEbene> ignorieren;
+    QByteArray voll; // reused for the full path of an entry
+    bool ignoriert(const QByteArray& pfad, const QByteArray& name, bool istOrdner) {
+        if (ignorieren.empty())
+            return false;
+        voll.clear();
+        voll.append(pfad).append(name);
+        return IgnoriertIn(ignorieren, voll, istOrdner);
+    }
+};
+
 bool durchsuchen(QByteArray& pfad, const DateiMaske& maske, bool unterverzeichnisse,
-                 const SuchRueckruf& rueckruf, std::vector<Ordnerkennung>& weg) {
+                 const SuchRueckruf& rueckruf, Weg& w) {
+    std::vector<Ordnerkennung>& weg = w.ordner;
     DIR* verzeichnis = ::opendir(pfad.constData());
     if (!verzeichnis)
         return true; // missing or unreadable: nothing found, no message
@@ -86,10 +105,15 @@ bool durchsuchen(QByteArray& pfad, const DateiMaske& maske, bool unterverzeichni
     // Read the folder once: candidate files and possible subfolders, both in name order.
     std::vector<QByteArray> dateien;
     std::vector<QByteArray> ordner;
+    bool ignorierDatei = false;
     while (const dirent* e = ::readdir(verzeichnis)) {
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
+        if (std::strcmp(n, kIgnorierDatei) == 0) {
+            ignorierDatei = true; // never listed, so never sent
+            continue;
+        }
         QByteArray name(n);
         const unsigned char typ = e->d_type;
         const bool vielleichtOrdner = typ == DT_DIR || typ == DT_LNK || typ == DT_UNKNOWN;
@@ -101,8 +125,26 @@ bool durchsuchen(QByteArray& pfad, const DateiMaske& maske, bool unterverzeichni
     }
     std::sort(dateien.begin(), dateien.end(), namensFolge);
 
+    // The folder's own ignore file applies here and below. One that cannot be read passes
+    // the folder over, like an unreadable folder: better unsent than sent against its rules.
+    bool eigeneEbene = false;
+    if (ignorierDatei) {
+        std::shared_ptr<const IgnorierListe> liste;
+        if (!IgnorierDateiLesen(pfad, liste)) {
+            ::closedir(verzeichnis);
+            weg.pop_back();
+            return true;
+        }
+        if (liste) {
+            w.ignorieren.push_back({std::move(liste), pfad.size()});
+            eigeneEbene = true;
+        }
+    }
+
     bool weiter = true;
     for (const QByteArray& name : dateien) {
+        if (w.ignoriert(pfad, name, false))
+            continue;
         if (::fstatat(fd, name.constData(), &st, 0) != 0 || !S_ISREG(st.st_mode))
             continue; // gone, a dangling link, a folder or a special file
         const SuchEintrag eintrag{name,
@@ -121,8 +163,10 @@ bool durchsuchen(QByteArray& pfad, const DateiMaske& maske, bool unterverzeichni
         for (const QByteArray& name : ordner) {
             if (::fstatat(fd, name.constData(), &st, 0) != 0 || !S_ISDIR(st.st_mode))
                 continue;
+            if (w.ignoriert(pfad, name, true))
+                continue; // nothing below an ignored folder comes back
             pfad.append(name).append('/');
-            weiter = durchsuchen(pfad, maske, unterverzeichnisse, rueckruf, weg);
+            weiter = durchsuchen(pfad, maske, unterverzeichnisse, rueckruf, w);
             pfad.truncate(laenge);
             if (!weiter)
                 break;
@@ -130,6 +174,8 @@ bool durchsuchen(QByteArray& pfad, const DateiMaske& maske, bool unterverzeichni
     }
     ::closedir(verzeichnis);
     weg.pop_back();
+    if (eigeneEbene)
+        w.ignorieren.pop_back();
     return weiter;
 }
 
@@ -171,7 +217,7 @@ bool DateienDurchsuchen(QByteArray& pfad, const DateiMaske& maske, bool unterver
                         const SuchRueckruf& rueckruf) {
     if (maske.leer())
         return true; // an empty piece finds nothing
-    std::vector<Ordnerkennung> weg;
+    Weg weg;
     return durchsuchen(pfad, maske, unterverzeichnisse, rueckruf, weg);
 }
 

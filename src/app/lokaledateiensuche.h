@@ -2,7 +2,9 @@
 // The file search of the local selection: masks with "*" and "?" (letter case ignored, "*.*"
 // matches every name), hidden files included, the files of a folder in name order before its
 // subfolders, unreadable folders passed over, and no folder entered twice along one path, so
-// symbolic-link loops end. Paths are local 8-bit paths; folder paths end in "/".
+// symbolic-link loops end. Paths are local 8-bit paths; folder paths end in "/". The ignore
+// files ".tarvikignore" below the start folder hold back what they match (ignorierliste.h);
+// they are never found themselves.
 #include "platform/uploadstatus.h"
 
 #include <QByteArray>

@@ -1,5 +1,6 @@
 #include "app/serverloeschung.h"
 
+#include "app/ignorierliste.h"
 #include "app/lokaledateiensuche.h"
 #include "config/einstellungen.h"
 #include "config/projekte.h"
@@ -144,13 +145,15 @@ LoeschPlan LoeschungPlanen(const QString& lokalesVerzeichnis, const QString& ser
 
     // What stays in the record after the plan: every path of the account but the deleted ones.
     QSet<QString> bleibt;
+    IgnorierPruefer ignoriert(lokaleBasis);
     for (const ServerDatei& d : aufgezeichnet) {
         if (!d.lokal.startsWith(lokaleBasis) || !LiegtUnter(d.serverpfad, serverBasis)) {
             bleibt.insert(d.serverpfad); // another project's file
             continue;
         }
         ++plan.aufgezeichnet;
-        if (vorhanden.contains(d.lokal) || !LokalWeg(d.lokal)) {
+        // An ignored file is out of the selection, not gone: it stays on the server.
+        if (vorhanden.contains(d.lokal) || !LokalWeg(d.lokal) || ignoriert.Ignoriert(d.lokal)) {
             bleibt.insert(d.serverpfad);
             continue;
         }

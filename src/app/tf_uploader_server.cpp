@@ -96,7 +96,10 @@ void TF_Uploader::ServerVerzeichnisLesen(QObject* Sender, const QString& ordner)
 
     if (!AufZielVerzeichnisWechseln(Sender, ordner))
         return;
-    IdFTP1->List(); // a refused listing goes to the caller
+    // Hidden files (.htaccess) belong to the site: "-a" where the server takes it (MLSD shows
+    // them anyway, a server that refuses the option is listed plainly). A refused listing goes
+    // to the caller.
+    IdFTP1->List(QStringLiteral("-a"));
     const QList<FtpListenEintrag>& liste = IdFTP1->Liste();
     Label9->setText(QString::number(liste.size()) + QStringLiteral(" Dateien/Verz."));
     m_serverModell->setzeEintraege(liste);

@@ -119,6 +119,7 @@ public:
     static constexpr qint64 kMaxZeile = 16 * 1024;     // longest accepted reply line
     static constexpr int kFortschrittAbstand = 50;     // ms between progress events
     static constexpr int kTicketWarteZeit = 3000;      // ms for a TLS 1.3 session ticket
+    static constexpr int kTlsHinweisZeit = 5000;       // ms of handshake before saying so
     static constexpr int kErsteTicketWarteZeit = 1500; // the same on the first data connection
     // A ticket is no readable data, so a socket wait does not end when one arrives: tickets are
     // awaited in short steps, or every data connection would lose a whole wait.

@@ -14,6 +14,7 @@
 #include "dialogs/tf_chmod.h"
 #include "net/ftpsitzung.h"
 #include "support/ftptestserver.h"
+#include "support/vsftpdtestserver.h"
 
 #include <QColor>
 #include <QDir>
@@ -30,6 +31,7 @@ using tarvik::Antwort;
 using tarvik::ServerListeModell;
 using tarvik::test::FtpTestServer;
 using tarvik::test::MeldungsAttrappe;
+using tarvik::test::VsftpdTestServer;
 
 namespace {
 
@@ -135,6 +137,43 @@ private slots:
         QCOMPARE(Details(a.w).last(), QStringLiteral("Server-Verzeichnis / wurde gelesen"));
         QCOMPARE(a.w.BytesMarkiert, 1234); // set aside for the listing only
         QCOMPARE(a.w.BytesDatei, 0);
+    }
+
+    // vsftpd lists no dot files without "-a" (and offers no MLSD): .htaccess and .well-known
+    // belong to the site and are shown, with the folder entries "." and ".." that "-a" adds.
+    void versteckteDateienBeiVsftpd() {
+        VsftpdTestServer vsftpd({});
+        if (!vsftpd.laeuft())
+            QSKIP(qPrintable(vsftpd.fehler()));
+        Schreiben(vsftpd.pfad(QStringLiteral(".htaccess")), "Deny from all");
+        Schreiben(vsftpd.pfad(QStringLiteral("index.html")), "<p>");
+        QVERIFY(QDir().mkpath(vsftpd.pfad(QStringLiteral(".well-known"))));
+        tarvik::TProjektDaten& p = tarvik::ProjektDaten();
+        p = tarvik::TProjektDaten{};
+        p.Server = QStringLiteral("127.0.0.1");
+        p.Port = vsftpd.port();
+        p.Benutzer = QString::fromLatin1(VsftpdTestServer::kBenutzer);
+        p.Kennwort = QStringLiteral("gast");
+        p.ServerVerzeichnis = QStringLiteral("/");
+        p.LanVerbindung = true;
+        QTemporaryDir lokal;
+        p.LokalesVerzeichnis = lokal.path() + QLatin1Char('/');
+        tarvik::TF_Uploader w;
+        w.FormularAnpassung();
+        auto* modell = qobject_cast<ServerListeModell*>(w.StringGridServer->model());
+        QVERIFY(w.ConnectToServer(&w));
+        w.ServerVerzeichnisLesen(&w, QLatin1Char('/') +
+                                         QLatin1String(VsftpdTestServer::kSchreibordner));
+        QStringList namen;
+        for (int z = 0; z < modell->rowCount(); ++z)
+            namen << modell->zelle(z, ServerListeModell::Name);
+        namen.sort();
+        QCOMPARE(namen, (QStringList{".", "..", ".htaccess", ".well-known", "index.html"}));
+        QCOMPARE(w.Label9->text(), QStringLiteral("5 Dateien/Verz."));
+        for (int z = 0; z < modell->rowCount(); ++z)
+            QCOMPARE(modell->istOrdner(z),
+                     modell->zelle(z, ServerListeModell::Name) != QLatin1String(".htaccess") &&
+                         modell->zelle(z, ServerListeModell::Name) != QLatin1String("index.html"));
     }
 
     void unerreichbarerOrdnerBleibtLeer() {

@@ -3,6 +3,7 @@
 // require_ssl_reuse=YES; certificates made by the test with openssl.
 #include "support/testumgebung.h"
 
+#include "support/ftpfakeserver.h"
 #include "support/ftptestserver.h"
 #include "support/testzertifikate.h"
 #include "support/vsftpdtestserver.h"
@@ -11,6 +12,7 @@
 #include "net/ftptls.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSslCipher>
 #include <QSslConfiguration>
@@ -20,12 +22,14 @@
 
 using tarvik::FtpFehler;
 using tarvik::FtpSitzung;
+using tarvik::FtpStatus;
 using tarvik::FtpTls;
 using tarvik::FtpWorkMode;
 using tarvik::FtpZertifikat;
 using tarvik::FtpZertifikatFehler;
 using tarvik::ZertifikatEntscheidung;
 using tarvik::test::BytesSchreiben;
+using tarvik::test::FtpFakeServer;
 using tarvik::test::FtpTestServer;
 using tarvik::test::TestZertifikate;
 using tarvik::test::TextLesen;
@@ -332,6 +336,50 @@ private slots:
         QVERIFY2(befehle.startsWith(QLatin1String("AUTH TLS")), qPrintable(befehle));
         QVERIFY(!befehle.contains(QLatin1String("USER")));
         QVERIFY(!befehle.contains(QLatin1String("PASS")));
+    }
+
+    // A server that takes the connection but never answers the handshake: after about 5 s
+    // the status says what is awaited, and the time-out still ends the wait.
+    void stockendeAushandlung_data() {
+        QTest::addColumn<bool>("implizit");
+        QTest::newRow("AUTH TLS") << false;
+        QTest::newRow("implizit") << true;
+    }
+    void stockendeAushandlung() {
+        QFETCH(bool, implizit);
+        FtpFakeServer fake;
+        if (!implizit)
+            fake.sende("220 Hallo\r\n").antworte("AUTH TLS", "234 Bitte");
+        FtpSitzung ftp;
+        fake.anmeldedatenSetzen(ftp);
+        ftp.setTimeout(9000);
+        ftp.setTLS(implizit ? FtpTls::Implizit : FtpTls::Explizit);
+        const QString erwartet =
+            QStringLiteral("TLS-Aushandlung mit 127.0.0.1:%1 dauert – Server oder Firewall prüfen")
+                .arg(fake.port());
+        QElapsedTimer uhr;
+        qint64 gemeldet = -1;
+        int anzahl = 0;
+        connect(&ftp, &FtpSitzung::Status, this, [&](FtpStatus, const QString& text) {
+            if (text == erwartet) {
+                gemeldet = uhr.elapsed();
+                ++anzahl;
+            }
+        });
+        uhr.start();
+        try {
+            ftp.Verbinden();
+            QFAIL("Die Aushandlung muss an der Zeitüberschreitung scheitern");
+        } catch (const FtpFehler& e) {
+            QVERIFY2(
+                e.text().contains(QStringLiteral("Zeitüberschreitung bei der TLS-Aushandlung")),
+                qPrintable(e.text()));
+        }
+        const qint64 ende = uhr.elapsed();
+        QCOMPARE(anzahl, 1);
+        QVERIFY2(gemeldet >= 4500 && gemeldet < 7000, qPrintable(QString::number(gemeldet)));
+        QVERIFY2(ende >= 8500 && ende < 12000, qPrintable(QString::number(ende)));
+        QVERIFY(!ftp.Verbunden());
     }
 
     // Abort in the middle of an encrypted upload and download; the session stays usable.

@@ -58,6 +58,9 @@ void FtpMaschine::tlsAushandeln(QSslSocket& s, Datenkanal* kanal) {
     s.startClientEncryption();
     QElapsedTimer uhr;
     uhr.start();
+    // A server or firewall that swallows the handshake would otherwise leave the user with
+    // "connecting" until the time-out: after a few seconds the status says what is awaited.
+    bool gemeldet = kanal != nullptr;
     while (!s.isEncrypted()) {
         if (s.state() != QAbstractSocket::ConnectedState)
             fehler(QStringLiteral("Die TLS-Aushandlung mit %1 ist fehlgeschlagen: %2")
@@ -68,6 +71,14 @@ void FtpMaschine::tlsAushandeln(QSslSocket& s, Datenkanal* kanal) {
         if (uhr.elapsed() > m_timeout)
             fehler(
                 QStringLiteral("Zeitüberschreitung bei der TLS-Aushandlung mit %1.").arg(m_host));
+        if (!gemeldet && uhr.elapsed() >= kTlsHinweisZeit) {
+            gemeldet = true;
+            status(FtpStatus::Verbinden,
+                   QStringLiteral("TLS-Aushandlung mit %1:%2 dauert – Server oder Firewall "
+                                  "prüfen")
+                       .arg(m_host)
+                       .arg(m_port));
+        }
         s.waitForEncrypted(kKurzeWarteZeit);
     }
 }
