@@ -172,7 +172,7 @@ bool SendeVerteiler::auftragStarten(int k, int d) {
     const TProgrammEinstellungen& e = ProgrammEinstellungen();
     Kanal& c = m_kanaele[size_t(k)];
     const Datei& f = m_dateien[size_t(d)];
-    m_fenster.DateiNummerZeigen(f.zeile);
+    c.text = m_fenster.DateiNummerZeigen(f.zeile);
     if (!QFileInfo(f.pfad).isFile()) {
         zeile(QStringLiteral("Datei ") + f.pfad + QStringLiteral(" existiert nicht"));
         m_fenster.LaufFehler = true;
@@ -270,6 +270,8 @@ void SendeVerteiler::ordnerAnlegen() {
 void SendeVerteiler::eigeneDatei(int d) {
     const Datei& f = m_dateien[size_t(d)];
     m_fenster.BytesDatei = f.groesse;
+    // The number the window gives this file as it starts it.
+    m_kanaele[0].text = m_fenster.DateiText(f.zeile, m_fenster.DateiNummer + 1);
     StatusBlock zeilen;
     m_fenster.m_zeilenBlock = &zeilen;
     {
@@ -348,6 +350,7 @@ void SendeVerteiler::Beginn(int k, qint64 maximum) {
                             : (c.datei >= 0 ? m_dateien[size_t(c.datei)].groesse
                                             : qint64(m_fenster.BytesDatei));
     c.letzte.start();
+    c.beginn = ++m_beginne;
     anzeigen();
 }
 
@@ -375,16 +378,22 @@ void SendeVerteiler::Ende(int k) {
 void SendeVerteiler::anzeigen() {
     // The whole run's bytes, and the largest file in flight on the right-hand gauge.
     qint64 position = m_fenster.FortschrittErledigt;
+    // Panel 0 names the file started last of those in flight: it moves on with the run, and
+    // comes back to one still under way when the last one ends.
     const Kanal* groesste = nullptr;
+    const Kanal* juengste = nullptr;
     for (const Kanal& c : m_kanaele) {
         if (!c.laeuft)
             continue;
         position += c.anzahl;
         if (!groesste || c.maximum > groesste->maximum)
             groesste = &c;
+        if (!juengste || c.beginn > juengste->beginn)
+            juengste = &c;
     }
     m_fenster.ParallelFortschrittZeigen(position, groesste ? groesste->anzahl : 0,
-                                        groesste ? groesste->maximum : 0);
+                                        groesste ? groesste->maximum : 0,
+                                        juengste ? juengste->text : QString());
 }
 
 void SendeVerteiler::waechterPruefen() {

@@ -230,12 +230,15 @@ public:
     // Shows a block of lines in the status list, in order, at once.
     void StatusBlockSchreiben(const StatusBlock& block);
     // The gauges and speed of a run over several connections: the run's bytes moved and the
-    // largest file in flight.
-    void ParallelFortschrittZeigen(qint64 position, qint64 datei, qint64 dateiMaximum);
+    // largest file in flight; `dateiText` names the file started last of those in flight.
+    void ParallelFortschrittZeigen(qint64 position, qint64 datei, qint64 dateiMaximum,
+                                   const QString& dateiText);
     // What is left to send, below the local grid.
     void RestZeigen(qint64 rest, qint64 restBytes);
-    // Counts a file handed out and names it in panel 0.
-    void DateiNummerZeigen(int zeile);
+    // Counts a file handed out and names it in panel 0; returns that text.
+    QString DateiNummerZeigen(int zeile);
+    // Panel 0's text for the file in row `zeile` with its number in the run.
+    QString DateiText(int zeile, int nummer) const;
 
     // --- Status list and log file ------------------------------------------------------------
     void DetailStatus(const QString& meldung);

@@ -453,17 +453,24 @@ void TF_Uploader::RestZeigen(qint64 rest, qint64 restBytes) {
     AnzeigeTakt::Text(Label4, MarkierungZusammenfassen(rest, restBytes));
 }
 
-void TF_Uploader::DateiNummerZeigen(int zeile) {
-    DateiNummer += 1;
+QString TF_Uploader::DateiText(int zeile, int nummer) const {
     LokaleDateienModell* modell = LokalModell();
-    AnzeigeTakt::StatusText(
-        *this, 0,
-        QStringLiteral("  ") + QString::number(DateiNummer) + QStringLiteral(" - ") +
-            modell->Verzeichnis(zeile) + modell->Name(zeile) + QStringLiteral(" - ") +
-            modell->Text(zeile, LokaleDateienModell::SpalteBytes) + QStringLiteral(" Bytes"));
+    return QStringLiteral("  ") + QString::number(nummer) + QStringLiteral(" - ") +
+           modell->Verzeichnis(zeile) + modell->Name(zeile) + QStringLiteral(" - ") +
+           modell->Text(zeile, LokaleDateienModell::SpalteBytes) + QStringLiteral(" Bytes");
 }
 
-void TF_Uploader::ParallelFortschrittZeigen(qint64 position, qint64 datei, qint64 dateiMaximum) {
+QString TF_Uploader::DateiNummerZeigen(int zeile) {
+    DateiNummer += 1;
+    const QString text = DateiText(zeile, DateiNummer);
+    AnzeigeTakt::StatusText(*this, 0, text);
+    return text;
+}
+
+void TF_Uploader::ParallelFortschrittZeigen(qint64 position, qint64 datei, qint64 dateiMaximum,
+                                            const QString& dateiText) {
+    if (!dateiText.isEmpty())
+        AnzeigeTakt::StatusText(*this, 0, dateiText);
     FortschrittMaximum = BytesMarkiert;
     FortschrittPosition = std::clamp<qint64>(position, 0, std::max<qint64>(FortschrittMaximum, 0));
     DateiMaximum = dateiMaximum;
