@@ -175,6 +175,7 @@ bool SendeVerteiler::auftragStarten(int k, int d) {
     c.text = m_fenster.DateiNummerZeigen(f.zeile);
     if (!QFileInfo(f.pfad).isFile()) {
         zeile(QStringLiteral("Datei ") + f.pfad + QStringLiteral(" existiert nicht"));
+        m_fenster.AnzahlFehlgeschlagen += 1;
         m_fenster.LaufFehler = true;
         restZaehlen(f);
         return false;
@@ -193,6 +194,7 @@ bool SendeVerteiler::auftragStarten(int k, int d) {
         if (!c.kopie->anlegen(f.pfad, DokumenteVerzeichnis, f.name)) {
             c.kopie.reset();
             zeile(QStringLiteral("Fehler beim Zugriff auf lokale Datei ") + f.pfad);
+            m_fenster.AnzahlFehlgeschlagen += 1;
             m_fehler = true;
             restZaehlen(f);
             return false;
@@ -220,6 +222,7 @@ void SendeVerteiler::gesendet(int k, const TransferErgebnis& e) {
         // Confirmed by the server: recorded now, from this thread only.
         zeilen.append({StatusZeile::Detail, f.pfad + QStringLiteral(" erfolgreich gesendet")});
         m_fenster.AnzahlGesendet += 1;
+        m_fenster.BytesGesendet += f.groesse;
         const TProjektDaten& p = ProjektDaten();
         // Where the file went is recorded with its mark, as over one connection: once it is
         // gone locally, exactly that path is deleted on the server.
@@ -234,6 +237,7 @@ void SendeVerteiler::gesendet(int k, const TransferErgebnis& e) {
     } else if (m_abbruch) {
         zeilen.append({StatusZeile::Detail, QStringLiteral("Übertragung wurde abgebrochen")});
     } else {
+        m_fenster.AnzahlFehlgeschlagen += 1;
         m_fehler = true; // the run stops; the other connections finish their file
     }
     m_fenster.StatusBlockSchreiben(zeilen);

@@ -117,6 +117,11 @@ public:
     qint32 BytesErledigt = 0;
     qint32 DateiNummer = 0;
     qint32 AnzahlGesendet = 0;
+    // For the run's closing line: bytes of the files sent, files that failed, files the
+    // deletion after the uploads removed on the server.
+    qint64 BytesGesendet = 0;
+    qint32 AnzahlFehlgeschlagen = 0;
+    qint32 GeloeschtAufServer = 0;
     QDateTime StartZeit;
     bool SendenErlaubt = false;
     QString ServerZiel;
@@ -261,6 +266,8 @@ public:
     // --- Auto run and program end ------------------------------------------------------------
     // A connection, a server folder or a file of the last upload run failed, or it was aborted.
     bool LaufFehler = false;
+    // "N Dateien (X MB) in T s gesendet, M auf dem Server gelöscht, K fehlgeschlagen"
+    QString LaufBilanz(qint64 millisekunden) const;
     // Some auto project of the unattended run failed, or the run was aborted.
     bool AutoLaufFehlgeschlagen = false;
     // The program's exit status once the window has closed: 2 when the user folder could not
