@@ -134,6 +134,9 @@ public:
     void FormActivate();
     // Waits ms milliseconds while processing events; false when an abort came in meanwhile.
     bool Pause(qint64 ms);
+    // The start-up countdown: like Pause, showing the seconds left in status panel 0 and on
+    // the left gauge.
+    bool Countdown(int sekunden);
     // Enables the main buttons; shows the abort button exactly while they are disabled.
     void BtnCtrl(bool on);
     void FormularAnpassung();
