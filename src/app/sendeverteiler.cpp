@@ -189,6 +189,7 @@ bool SendeVerteiler::auftragStarten(int k, int d) {
     a.typ =
         IstTextDatei(f.name, e.AsciiEndungen) ? FtpTransferType::Ascii : FtpTransferType::Binaer;
     a.sicher = p.SicherHochladen;
+    a.zeitBehalten = p.ZeitBehalten;
     if (e.KopieInTemp) {
         c.kopie = std::make_unique<TempKopie>();
         if (!c.kopie->anlegen(f.pfad, DokumenteVerzeichnis, f.name)) {

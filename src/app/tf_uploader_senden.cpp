@@ -340,6 +340,7 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
 
     bool erfolg = true;
     FtpHochladen& hochladen = FtpHochladen::Fuer(*IdFTP1);
+    hochladen.setZeitBehalten(p.ZeitBehalten);
     TempKopie kopie;
     if (e.KopieInTemp) {
         if (kopie.anlegen(pfad, DokumenteVerzeichnis, name)) {

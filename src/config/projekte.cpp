@@ -6,6 +6,8 @@
 #include "config/kennwort.h"
 #include "config/verzeichnisse.h"
 
+#include <algorithm>
+
 namespace tarvik {
 
 namespace {
@@ -30,6 +32,8 @@ void SicherheitLesen(const IniInhalt& ini, const QString& name, TProjektDaten& p
     p.Verbindungen = VerbindungenWert(ini.readInteger(name, ini::Verbindungen, 4));
     p.Loeschen = ini.readBool(name, ini::Loeschen, false);
     p.NieLoeschen = ini.readString(name, ini::NieLoeschen, QString());
+    p.ZeitBehalten = ini.readBool(name, ini::ZeitBehalten, true);
+    p.Bandbreite = std::max(0, ini.readInteger(name, ini::Bandbreite, 0));
     p.Port = ini.readInteger(name, ini::Port, StandardPort(p.Protokoll));
 }
 
@@ -171,6 +175,8 @@ TProjektEditorWerte ProjektEditorLesen(const QString& name) {
     w.Verbindungen = VerbindungenWert(ini.readInteger(name, ini::Verbindungen, 4));
     w.Loeschen = ini.readBool(name, ini::Loeschen, false);
     w.NieLoeschen = ini.readString(name, ini::NieLoeschen, QString());
+    w.ZeitBehalten = ini.readBool(name, ini::ZeitBehalten, true);
+    w.Bandbreite = std::max(0, ini.readInteger(name, ini::Bandbreite, 0));
     return w;
 }
 
@@ -204,6 +210,8 @@ bool ProjektSpeichern(const QString& name, const TProjektEditorWerte& w, int por
                           {ini::Verbindungen, QString::number(VerbindungenWert(w.Verbindungen))},
                           {ini::Loeschen, bool01(w.Loeschen)},
                           {ini::NieLoeschen, w.NieLoeschen},
+                          {ini::ZeitBehalten, bool01(w.ZeitBehalten)},
+                          {ini::Bandbreite, QString::number(std::max(0, w.Bandbreite))},
                       });
 }
 

@@ -55,6 +55,8 @@ struct TProjektEditorWerte {
     int Verbindungen = 4;
     bool Loeschen = false;
     QString NieLoeschen;
+    bool ZeitBehalten = true;
+    int Bandbreite = 0;
 };
 
 // The value of the key "TLS": 1 or 2 as stored, anything else (missing key included) 0.

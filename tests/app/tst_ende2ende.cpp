@@ -233,6 +233,12 @@ private slots:
         QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("s/bilder/bild.bin")),
                                QByteArray("b\r\n\0", 4)));
         QVERIFY(DateiSchreiben(web + QStringLiteral("/fremd.txt"), "bleibt"));
+        for (const char* n : {"s/index.htm", "s/bilder/bild.bin"}) {
+            QFile f(prog.lokal(QLatin1String(n)));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC),
+                                  QFileDevice::FileModificationTime));
+        }
         const QString hex = server.hostSchluesselPin();
         TestProjekt p;
         p.name = QStringLiteral("Sftp");
@@ -257,6 +263,10 @@ private slots:
                               QStringLiteral("index.htm")}));
         QCOMPARE(DateiLesen(web + QStringLiteral("/index.htm")), QByteArray("<p>a</p>\n"));
         QCOMPARE(DateiLesen(web + QStringLiteral("/bilder/bild.bin")), QByteArray("b\r\n\0", 4));
+        // The server's files carry the local files' times (setstat).
+        for (const char* n : {"index.htm", "bilder/bild.bin"})
+            QCOMPARE(QFileInfo(web + u'/' + QLatin1String(n)).lastModified().toUTC(),
+                     QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC));
         QCOMPARE(prog.log().count(QStringLiteral(" erfolgreich gesendet\r\n")), 2);
         QVERIFY(prog.log().contains(QStringLiteral("SSH-2.0-")));
 
