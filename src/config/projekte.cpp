@@ -175,8 +175,6 @@ TProjektEditorWerte ProjektEditorLesen(const QString& name) {
     w.Verbindungen = VerbindungenWert(ini.readInteger(name, ini::Verbindungen, 4));
     w.Loeschen = ini.readBool(name, ini::Loeschen, false);
     w.NieLoeschen = ini.readString(name, ini::NieLoeschen, QString());
-    w.ZeitBehalten = ini.readBool(name, ini::ZeitBehalten, true);
-    w.Bandbreite = std::max(0, ini.readInteger(name, ini::Bandbreite, 0));
     return w;
 }
 
@@ -210,8 +208,6 @@ bool ProjektSpeichern(const QString& name, const TProjektEditorWerte& w, int por
                           {ini::Verbindungen, QString::number(VerbindungenWert(w.Verbindungen))},
                           {ini::Loeschen, bool01(w.Loeschen)},
                           {ini::NieLoeschen, w.NieLoeschen},
-                          {ini::ZeitBehalten, bool01(w.ZeitBehalten)},
-                          {ini::Bandbreite, QString::number(std::max(0, w.Bandbreite))},
                       });
 }
 
