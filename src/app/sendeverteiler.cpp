@@ -172,9 +172,10 @@ bool SendeVerteiler::auftragStarten(int k, int d) {
     const TProgrammEinstellungen& e = ProgrammEinstellungen();
     Kanal& c = m_kanaele[size_t(k)];
     const Datei& f = m_dateien[size_t(d)];
-    m_fenster.DateiNummerZeigen(f.zeile);
+    c.text = m_fenster.DateiNummerZeigen(f.zeile);
     if (!QFileInfo(f.pfad).isFile()) {
         zeile(QStringLiteral("Datei ") + f.pfad + QStringLiteral(" existiert nicht"));
+        m_fenster.AnzahlFehlgeschlagen += 1;
         m_fenster.LaufFehler = true;
         restZaehlen(f);
         return false;
@@ -188,11 +189,13 @@ bool SendeVerteiler::auftragStarten(int k, int d) {
     a.typ =
         IstTextDatei(f.name, e.AsciiEndungen) ? FtpTransferType::Ascii : FtpTransferType::Binaer;
     a.sicher = p.SicherHochladen;
+    a.zeitBehalten = p.ZeitBehalten;
     if (e.KopieInTemp) {
         c.kopie = std::make_unique<TempKopie>();
         if (!c.kopie->anlegen(f.pfad, DokumenteVerzeichnis, f.name)) {
             c.kopie.reset();
             zeile(QStringLiteral("Fehler beim Zugriff auf lokale Datei ") + f.pfad);
+            m_fenster.AnzahlFehlgeschlagen += 1;
             m_fehler = true;
             restZaehlen(f);
             return false;
@@ -220,6 +223,7 @@ void SendeVerteiler::gesendet(int k, const TransferErgebnis& e) {
         // Confirmed by the server: recorded now, from this thread only.
         zeilen.append({StatusZeile::Detail, f.pfad + QStringLiteral(" erfolgreich gesendet")});
         m_fenster.AnzahlGesendet += 1;
+        m_fenster.BytesGesendet += f.groesse;
         const TProjektDaten& p = ProjektDaten();
         // Where the file went is recorded with its mark, as over one connection: once it is
         // gone locally, exactly that path is deleted on the server.
@@ -235,6 +239,7 @@ void SendeVerteiler::gesendet(int k, const TransferErgebnis& e) {
     } else if (m_abbruch) {
         zeilen.append({StatusZeile::Detail, QStringLiteral("Übertragung wurde abgebrochen")});
     } else {
+        m_fenster.AnzahlFehlgeschlagen += 1;
         m_fehler = true; // the run stops; the other connections finish their file
     }
     m_fenster.StatusBlockSchreiben(zeilen);
@@ -271,6 +276,8 @@ void SendeVerteiler::ordnerAnlegen() {
 void SendeVerteiler::eigeneDatei(int d) {
     const Datei& f = m_dateien[size_t(d)];
     m_fenster.BytesDatei = f.groesse;
+    // The number the window gives this file as it starts it.
+    m_kanaele[0].text = m_fenster.DateiText(f.zeile, m_fenster.DateiNummer + 1);
     StatusBlock zeilen;
     m_fenster.m_zeilenBlock = &zeilen;
     {
@@ -349,6 +356,7 @@ void SendeVerteiler::Beginn(int k, qint64 maximum) {
                             : (c.datei >= 0 ? m_dateien[size_t(c.datei)].groesse
                                             : qint64(m_fenster.BytesDatei));
     c.letzte.start();
+    c.beginn = ++m_beginne;
     anzeigen();
 }
 
@@ -376,16 +384,22 @@ void SendeVerteiler::Ende(int k) {
 void SendeVerteiler::anzeigen() {
     // The whole run's bytes, and the largest file in flight on the right-hand gauge.
     qint64 position = m_fenster.FortschrittErledigt;
+    // Panel 0 names the file started last of those in flight: it moves on with the run, and
+    // comes back to one still under way when the last one ends.
     const Kanal* groesste = nullptr;
+    const Kanal* juengste = nullptr;
     for (const Kanal& c : m_kanaele) {
         if (!c.laeuft)
             continue;
         position += c.anzahl;
         if (!groesste || c.maximum > groesste->maximum)
             groesste = &c;
+        if (!juengste || c.beginn > juengste->beginn)
+            juengste = &c;
     }
     m_fenster.ParallelFortschrittZeigen(position, groesste ? groesste->anzahl : 0,
-                                        groesste ? groesste->maximum : 0);
+                                        groesste ? groesste->maximum : 0,
+                                        juengste ? juengste->text : QString());
 }
 
 void SendeVerteiler::waechterPruefen() {

@@ -65,6 +65,8 @@ private:
         qint64 anzahl = 0;
         qint64 maximum = 0;
         QElapsedTimer letzte; // since the last progress
+        QString text;         // panel 0's text for its file
+        qint64 beginn = 0;    // order of the transfers' starts
     };
 
     void sammeln();
@@ -93,6 +95,7 @@ private:
     int m_bereit = 0;       // folders [0, m_bereit) are there on the server
     int m_ordnerZeiger = 0; // first ready folder that may still hold files
     std::vector<Kanal> m_kanaele;
+    qint64 m_beginne = 0;          // transfers started in this run
     int m_verbindenOffen = 0;      // connections still logging in
     int m_abgelehnt = 0;           // connections the server refused
     bool m_grenzeGemeldet = false; // the line naming the server's limit is written

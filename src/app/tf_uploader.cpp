@@ -125,7 +125,7 @@ void TF_Uploader::FormActivate() {
             "Noch kein Projekt vorhanden - bitte mit \"Projekte bearbeiten\" eines anlegen"));
 
     // The countdown is the only chance to skip the auto-project run.
-    if (Pause(qint64(e.AbbruchZeit) * 1000)) {
+    if (Countdown(e.AbbruchZeit)) {
         AutoProjekte_Ausfuehren(this);
     } else {
         Zuordnen(this);

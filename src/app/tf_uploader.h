@@ -117,6 +117,11 @@ public:
     qint32 BytesErledigt = 0;
     qint32 DateiNummer = 0;
     qint32 AnzahlGesendet = 0;
+    // For the run's closing line: bytes of the files sent, files that failed, files the
+    // deletion after the uploads removed on the server.
+    qint64 BytesGesendet = 0;
+    qint32 AnzahlFehlgeschlagen = 0;
+    qint32 GeloeschtAufServer = 0;
     QDateTime StartZeit;
     bool SendenErlaubt = false;
     QString ServerZiel;
@@ -129,6 +134,9 @@ public:
     void FormActivate();
     // Waits ms milliseconds while processing events; false when an abort came in meanwhile.
     bool Pause(qint64 ms);
+    // The start-up countdown: like Pause, showing the seconds left in status panel 0 and on
+    // the left gauge.
+    bool Countdown(int sekunden);
     // Enables the main buttons; shows the abort button exactly while they are disabled.
     void BtnCtrl(bool on);
     void FormularAnpassung();
@@ -230,12 +238,15 @@ public:
     // Shows a block of lines in the status list, in order, at once.
     void StatusBlockSchreiben(const StatusBlock& block);
     // The gauges and speed of a run over several connections: the run's bytes moved and the
-    // largest file in flight.
-    void ParallelFortschrittZeigen(qint64 position, qint64 datei, qint64 dateiMaximum);
+    // largest file in flight; `dateiText` names the file started last of those in flight.
+    void ParallelFortschrittZeigen(qint64 position, qint64 datei, qint64 dateiMaximum,
+                                   const QString& dateiText);
     // What is left to send, below the local grid.
     void RestZeigen(qint64 rest, qint64 restBytes);
-    // Counts a file handed out and names it in panel 0.
-    void DateiNummerZeigen(int zeile);
+    // Counts a file handed out and names it in panel 0; returns that text.
+    QString DateiNummerZeigen(int zeile);
+    // Panel 0's text for the file in row `zeile` with its number in the run.
+    QString DateiText(int zeile, int nummer) const;
 
     // --- Status list and log file ------------------------------------------------------------
     void DetailStatus(const QString& meldung);
@@ -258,6 +269,8 @@ public:
     // --- Auto run and program end ------------------------------------------------------------
     // A connection, a server folder or a file of the last upload run failed, or it was aborted.
     bool LaufFehler = false;
+    // "N Dateien (X MB) in T s gesendet, M auf dem Server gelöscht, K fehlgeschlagen"
+    QString LaufBilanz(qint64 millisekunden) const;
     // Some auto project of the unattended run failed, or the run was aborted.
     bool AutoLaufFehlgeschlagen = false;
     // The program's exit status once the window has closed: 2 when the user folder could not

@@ -8,6 +8,7 @@
 #include "app/sendeverteiler.h"
 #include "app/statusleiste.h"
 #include "app/vorschau.h"
+#include "components/pause.h"
 #include "config/einstellungen.h"
 #include "config/verzeichnisse.h"
 #include "net/ftpsitzung.h"
@@ -15,15 +16,49 @@
 #include "platform/uploadstatus.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace tarvik {
+
+bool TF_Uploader::Countdown(int sekunden) {
+    Abgebrochen = false;
+    sekunden = std::max(sekunden, 0);
+    auto zeigen = [this, sekunden](int rest) {
+        const QString text = QStringLiteral("Auto-Projekte starten in %1 s").arg(rest);
+        StatusText(0, text);
+        ProgressBar->setRange(0, std::max(sekunden, 1));
+        ProgressBar->setValue(rest);
+        ProgressBar->setFormat(QStringLiteral("%1 s").arg(rest));
+        ProgressBar->setTextVisible(true);
+    };
+    // The gauge and panel 0 are left as they were before, whichever way the countdown ends.
+    auto zurueck = qScopeGuard([this] {
+        ProgressBar->setRange(0, 1);
+        ProgressBar->setValue(0);
+        ProgressBar->setFormat(QStringLiteral("%p%"));
+        StatusText(0, {});
+    });
+    QElapsedTimer uhr;
+    uhr.start();
+    const qint64 ende = qint64(sekunden) * 1000;
+    for (qint64 vergangen = 0; vergangen < ende; vergangen = uhr.elapsed()) {
+        // Rounded up: "1 s" until the last moment, never "0 s" while it still waits.
+        zeigen(int((ende - vergangen + 999) / 1000));
+        const qint64 bisSekunde = (ende - vergangen) % 1000;
+        if (!EreignisseWarten(bisSekunde > 0 ? bisSekunde : 1000, [this] { return Abgebrochen; }))
+            return false;
+    }
+    return !Abgebrochen;
+}
 
 void TF_Uploader::AutoProjekte_Ausfuehren(QObject* Sender) {
     if (ProgrammBeendet)

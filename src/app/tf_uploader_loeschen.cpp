@@ -294,6 +294,7 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
 
     if (Abgebrochen)
         LaufFehler = true;
+    GeloeschtAufServer = geloescht;
     QString bilanz = QStringLiteral("%1 Dateien und %2 Verzeichnisse auf dem Server gelöscht")
                          .arg(geloescht)
                          .arg(entfernt);

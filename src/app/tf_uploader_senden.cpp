@@ -171,6 +171,9 @@ void TF_Uploader::NeueSenden(QObject* Sender) {
     LaufFehler = false;
     BytesErledigt = 0;
     DateiNummer = 0;
+    BytesGesendet = 0;
+    AnzahlFehlgeschlagen = 0;
+    GeloeschtAufServer = 0;
     FortschrittErledigt = 0;
     FortschrittPosition = 0;
     LokaleDateienModell* modell = LokalModell();
@@ -212,6 +215,7 @@ void TF_Uploader::NeueSenden(QObject* Sender) {
         StringGridLokal->setCurrentIndex(modell->index(0, 0));
 
     AnzahlGesendet = 0;
+    const QDateTime laufBeginn = QDateTime::currentDateTime();
     qint64 rest = AnzahlMarkiert;
     qint64 restBytes = BytesMarkiert;
     BtnCtrl(false);
@@ -257,6 +261,7 @@ void TF_Uploader::NeueSenden(QObject* Sender) {
 
     takt.reset();
     ServerLoeschungAusfuehren(Sender); // after the uploads, unless the run stopped
+    DetailStatus(LaufBilanz(laufBeginn.msecsTo(QDateTime::currentDateTime())));
     AnzahlMarkiert = decltype(AnzahlMarkiert)(rest);
     BytesMarkiert = decltype(BytesMarkiert)(restBytes);
     BalkenZuruecksetzen(ProgressBar, false);
@@ -324,6 +329,7 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
     const QByteArray pfadLokal = modell->VollerPfadLokal(zeile);
     if (!QFileInfo(pfad).isFile()) {
         DetailStatus(QStringLiteral("Datei ") + pfad + QStringLiteral(" existiert nicht"));
+        AnzahlFehlgeschlagen += 1;
         LaufFehler = true;
         return;
     }
@@ -334,6 +340,7 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
 
     bool erfolg = true;
     FtpHochladen& hochladen = FtpHochladen::Fuer(*IdFTP1);
+    hochladen.setZeitBehalten(p.ZeitBehalten);
     TempKopie kopie;
     if (e.KopieInTemp) {
         if (kopie.anlegen(pfad, DokumenteVerzeichnis, name)) {
@@ -364,10 +371,12 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
     if (Abgebrochen) {
         DetailStatus(QStringLiteral("Übertragung wurde abgebrochen"));
     } else if (!erfolg) {
+        AnzahlFehlgeschlagen += 1;
         Abgebrochen = true; // the run stops after this row
     } else {
         DetailStatus(pfad + QStringLiteral(" erfolgreich gesendet"));
         AnzahlGesendet += 1;
+        BytesGesendet += modell->Groesse(zeile);
         // An auto project may be set to leave its files new; every other project clears them.
         // Where the file went is recorded with its mark: once it is gone locally, exactly
         // that path is deleted on the server.
@@ -455,17 +464,37 @@ void TF_Uploader::RestZeigen(qint64 rest, qint64 restBytes) {
     AnzeigeTakt::Text(Label4, MarkierungZusammenfassen(rest, restBytes));
 }
 
-void TF_Uploader::DateiNummerZeigen(int zeile) {
-    DateiNummer += 1;
-    LokaleDateienModell* modell = LokalModell();
-    AnzeigeTakt::StatusText(
-        *this, 0,
-        QStringLiteral("  ") + QString::number(DateiNummer) + QStringLiteral(" - ") +
-            modell->Verzeichnis(zeile) + modell->Name(zeile) + QStringLiteral(" - ") +
-            modell->Text(zeile, LokaleDateienModell::SpalteBytes) + QStringLiteral(" Bytes"));
+QString TF_Uploader::LaufBilanz(qint64 millisekunden) const {
+    // German figures whatever the system's locale: one decimal for megabytes and seconds.
+    const QLocale deutsch(QLocale::German, QLocale::Germany);
+    const double mb = double(BytesGesendet) / (1024.0 * 1024.0);
+    return QStringLiteral("%1 Dateien (%2 MB) in %3 s gesendet, %4 auf dem Server gelöscht, "
+                          "%5 fehlgeschlagen")
+        .arg(AnzahlGesendet)
+        .arg(deutsch.toString(mb, 'f', 1))
+        .arg(deutsch.toString(double(std::max<qint64>(millisekunden, 0)) / 1000.0, 'f', 1))
+        .arg(GeloeschtAufServer)
+        .arg(AnzahlFehlgeschlagen);
 }
 
-void TF_Uploader::ParallelFortschrittZeigen(qint64 position, qint64 datei, qint64 dateiMaximum) {
+QString TF_Uploader::DateiText(int zeile, int nummer) const {
+    LokaleDateienModell* modell = LokalModell();
+    return QStringLiteral("  ") + QString::number(nummer) + QStringLiteral(" - ") +
+           modell->Verzeichnis(zeile) + modell->Name(zeile) + QStringLiteral(" - ") +
+           modell->Text(zeile, LokaleDateienModell::SpalteBytes) + QStringLiteral(" Bytes");
+}
+
+QString TF_Uploader::DateiNummerZeigen(int zeile) {
+    DateiNummer += 1;
+    const QString text = DateiText(zeile, DateiNummer);
+    AnzeigeTakt::StatusText(*this, 0, text);
+    return text;
+}
+
+void TF_Uploader::ParallelFortschrittZeigen(qint64 position, qint64 datei, qint64 dateiMaximum,
+                                            const QString& dateiText) {
+    if (!dateiText.isEmpty())
+        AnzeigeTakt::StatusText(*this, 0, dateiText);
     FortschrittMaximum = BytesMarkiert;
     FortschrittPosition = std::clamp<qint64>(position, 0, std::max<qint64>(FortschrittMaximum, 0));
     DateiMaximum = dateiMaximum;

@@ -10,6 +10,7 @@
 #include "components/meldungen.h"
 #include "config/einstellungen.h"
 #include "dialogs/tf_chmod.h"
+#include "net/ftpherunterladen.h"
 #include "net/ftpsitzung.h"
 
 #include <QFileInfo>
@@ -309,6 +310,7 @@ void TF_Uploader::DateiherunterladenClick() {
     StatusText(0, QStringLiteral("Download von  \"") + name + QStringLiteral("\"  nach ") + lokal);
     try {
         IdFTP1->Retr(name, pfad, ueberschreiben);
+        ServerZeitUebernehmen(*IdFTP1, name, pfad, [this](const QString& t) { DetailStatus(t); });
         DetailStatus(QStringLiteral("Datei ") + name + QStringLiteral(" wurde heruntergeladen"));
     } catch (const FtpFehler& fehler) {
         DetailStatus(fehler.text()); // why, before the failure itself

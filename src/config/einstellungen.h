@@ -56,6 +56,8 @@ struct TProjektDaten {
     int Verbindungen = 4;         // sessions a run sends over at once, 1..8
     bool Loeschen = false;        // delete on the server what Tarvik sent and is gone locally
     QString NieLoeschen;          // masks (";"-separated) that are never deleted on the server
+    bool ZeitBehalten = true;     // the server's copy gets the local file's modification time
+    int Bandbreite = 0;           // KB/s for the whole run, all connections; 0: no limit
 };
 
 // The two shared instances.

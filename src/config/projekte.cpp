@@ -6,6 +6,8 @@
 #include "config/kennwort.h"
 #include "config/verzeichnisse.h"
 
+#include <algorithm>
+
 namespace tarvik {
 
 namespace {
@@ -30,6 +32,8 @@ void SicherheitLesen(const IniInhalt& ini, const QString& name, TProjektDaten& p
     p.Verbindungen = VerbindungenWert(ini.readInteger(name, ini::Verbindungen, 4));
     p.Loeschen = ini.readBool(name, ini::Loeschen, false);
     p.NieLoeschen = ini.readString(name, ini::NieLoeschen, QString());
+    p.ZeitBehalten = ini.readBool(name, ini::ZeitBehalten, true);
+    p.Bandbreite = std::max(0, ini.readInteger(name, ini::Bandbreite, 0));
     p.Port = ini.readInteger(name, ini::Port, StandardPort(p.Protokoll));
 }
 

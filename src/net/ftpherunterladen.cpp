@@ -4,8 +4,10 @@
 #include "net/neuerversuch.h"
 #include "platform/teildatei.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimeZone>
 
 namespace tarvik {
 
@@ -15,13 +17,61 @@ QString PfadVerbinden(const QString& ordner, const QString& name) {
     return ordner.endsWith(u'/') ? QString(ordner + name) : QString(ordner + u'/' + name);
 }
 
+// The time MDTM answers ("213 YYYYMMDDHHMMSS[.sss]", UTC); invalid when there is none.
+QDateTime MdtmZeit(FtpSitzung& sitzung, const QString& entfernt) {
+    if (!sitzung.Features().contains(QStringLiteral("MDTM"), Qt::CaseInsensitive))
+        return {};
+    const FtpAntwort a = sitzung.Befehl(QStringLiteral("MDTM ") + entfernt);
+    if (a.code != 213)
+        return {};
+    QDateTime zeit = QDateTime::fromString(a.text.mid(4, 14), QStringLiteral("yyyyMMddHHmmss"));
+    zeit.setTimeZone(QTimeZone::utc());
+    return zeit;
+}
+
+// The time the listing of the file's folder shows (SFTP: the file's own, to the second).
+QDateTime ListenZeit(FtpSitzung& sitzung, const QString& entfernt) {
+    const qsizetype schnitt = entfernt.lastIndexOf(u'/');
+    const QString ordner = schnitt < 0    ? QString()
+                           : schnitt == 0 ? QStringLiteral("/")
+                                          : entfernt.left(schnitt);
+    const QString name = entfernt.mid(schnitt + 1);
+    for (const FtpListenEintrag& e : sitzung.Auflisten(ordner))
+        if (e.name == name && !e.ordner)
+            return e.zeit;
+    return {};
+}
+
 } // namespace
+
+void ServerZeitUebernehmen(FtpSitzung& sitzung, const QString& entfernt, const QString& lokal,
+                           const std::function<void(const QString&)>& melder) {
+    QDateTime zeit;
+    try {
+        // Over FTP only MDTM: a listing's time is often only to the minute or the day.
+        zeit = sitzung.Protokoll() == SitzungsProtokoll::Sftp ? ListenZeit(sitzung, entfernt)
+                                                              : MdtmZeit(sitzung, entfernt);
+    } catch (const FtpFehler& e) {
+        if (melder)
+            melder(QStringLiteral("Änderungszeit von ") + entfernt +
+                   QStringLiteral(" nicht gelesen (") + e.text().section(u'\n', 0, 0) + u')');
+        return;
+    }
+    if (!zeit.isValid())
+        return; // the server gives none
+    QFile f(lokal);
+    if (!f.open(QIODevice::ReadWrite) || !f.setFileTime(zeit, QFileDevice::FileModificationTime))
+        if (melder)
+            melder(QStringLiteral("Änderungszeit von ") + lokal +
+                   QStringLiteral(" nicht gesetzt (") + f.errorString() + u')');
+}
 
 void HerunterladenWiederholt(FtpSitzung& sitzung, const QString& entfernt, const QString& lokal,
                              bool ueberschreiben, const std::function<void(const QString&)>& melder,
                              const std::function<bool()>& abgebrochen) {
     if (sitzung.TransferType() == FtpTransferType::Ascii) {
         sitzung.Retr(entfernt, lokal, ueberschreiben);
+        ServerZeitUebernehmen(sitzung, entfernt, lokal, melder);
         return;
     }
     if (!ueberschreiben && QFileInfo::exists(lokal))
@@ -94,6 +144,8 @@ void HerunterladenWiederholt(FtpSitzung& sitzung, const QString& entfernt, const
         throw FtpFehler(
             QStringLiteral("Die lokale Datei %1 kann nicht gespeichert werden.").arg(lokal));
     }
+    if (da)
+        ServerZeitUebernehmen(sitzung, pfad, lokal, melder);
 }
 
 } // namespace tarvik

@@ -18,4 +18,10 @@ void HerunterladenWiederholt(FtpSitzung& sitzung, const QString& entfernt, const
                              bool ueberschreiben, const std::function<void(const QString&)>& melder,
                              const std::function<bool()>& abgebrochen);
 
+// Gives the downloaded file `lokal` the time of `entfernt` on the server: MDTM where the FTP
+// server offers it, else the time its folder's listing shows. A time that can't be had or set
+// is said to `melder`; the file stays as it is.
+void ServerZeitUebernehmen(FtpSitzung& sitzung, const QString& entfernt, const QString& lokal,
+                           const std::function<void(const QString&)>& melder);
+
 } // namespace tarvik

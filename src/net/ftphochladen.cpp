@@ -25,6 +25,7 @@ FtpHochladen::FtpHochladen(FtpSitzung& sitzung) : QObject(&sitzung), m_sitzung(s
     connect(&sitzung, &FtpSitzung::Disconnected, this, [this] {
         m_pruefung.reset();
         m_rechteGehen = true;
+        m_zeitGeht = true;
         m_ordner.gueltig = false;
         m_pfadGueltig = false;
     });
@@ -127,6 +128,33 @@ void FtpHochladen::RechteUebernehmen(const QString& temp, int modus, const Melde
             melder(QStringLiteral("Der Server setzt keine Rechte (SITE CHMOD): Ersetzte Dateien "
                                   "behalten ihre Rechte auf diesem Server nicht (") +
                    e.text().section(u'\n', 0, 0) + u')');
+    }
+}
+
+// The server's file gets the local file's modification time. The file is there either way: a
+// server that can't is named once per connection, any other failure for this file alone.
+void FtpHochladen::ZeitUebernehmen(const QString& ziel, const QString& quelle,
+                                   const Melder& melder) {
+    if (!m_zeitBehalten || !m_zeitGeht)
+        return;
+    const QDateTime zeit = QFileInfo(quelle).lastModified();
+    if (!zeit.isValid())
+        return;
+    try {
+        m_sitzung.ZeitSetzen(ziel, zeit);
+    } catch (const FtpFehler& e) {
+        const QString grund = e.text().section(u'\n', 0, 0);
+        if (e.leitung() || e.art() == FehlerArt::Abgebrochen) {
+            if (melder)
+                melder(QStringLiteral("Änderungszeit von ") + ziel +
+                       QStringLiteral(" nicht gesetzt (") + grund + u')');
+            return;
+        }
+        m_zeitGeht = false;
+        if (melder)
+            melder(QStringLiteral("Der Server behält die Änderungszeiten nicht: Dateien tragen "
+                                  "dort die Zeit des Hochladens (") +
+                   grund + u')');
     }
 }
 
@@ -452,6 +480,8 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
     }
     if (sicher)
         ServerReste::Vergessen(konto, rest);
+    if (selbst)
+        ZeitUebernehmen(ziel, ursprung.pfad, melder);
     // What other runs left of this target is of no use now. A straight upload into a folder
     // not known asks where it is only when something was left on this account.
     if (selbst && zielPfad.isEmpty() && !ziel.contains(u'/') &&

@@ -73,6 +73,9 @@ public:
     // Whether Inhalt() is kept (on by default): the upload run stores it, the FTP client window
     // has no use for it and spares its transfers the work.
     void setInhaltMerken(bool merken) { m_inhaltMerken = merken; }
+    // Whether the server's file gets the local file's modification time (the upload run sets
+    // it from the project; off for other uploads).
+    void setZeitBehalten(bool behalten) { m_zeitBehalten = behalten; }
     // The uploads of `kopie` send a copy of `original`, which was `kennung` before it was
     // copied (none: read when the upload begins). A temporary file they leave is recorded for
     // the original and continued by a later run only while the original is the very file it
@@ -140,6 +143,7 @@ private:
     void OrdnerKennen();
     Ziel ZielErmitteln(const QString& ziel);
     void RechteUebernehmen(const QString& temp, int modus, const Melder& melder);
+    void ZeitUebernehmen(const QString& ziel, const QString& quelle, const Melder& melder);
     void PruefungErmitteln(const Melder& melder);
     // Sends `entfernt` and, in the same hand-over to the engine, asks for its size where the
     // check uses it; answers that reply.
@@ -156,6 +160,8 @@ private:
     FtpSitzung& m_sitzung;
     std::optional<FtpPruefung> m_pruefung; // per connection
     bool m_rechteGehen = true;             // per connection: SITE CHMOD is taken
+    bool m_zeitGeht = true;                // per connection: the server sets modification times
+    bool m_zeitBehalten = false;
     Ordner m_ordner;
     InhaltsHash m_inhalt;
     qint64 m_servergroesse = -1;

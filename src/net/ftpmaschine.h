@@ -194,6 +194,8 @@ private:
     QString m_begruessung;
     QString m_system;
     QStringList m_features;
+    // SITE UTIME on this connection: not tried yet, "time path", the five arguments, or none.
+    enum class Utime { Unbekannt, Kurz, Lang, Keins } m_utime = Utime::Unbekannt;
     // Names the server sent in its own 8-bit encoding, with their bytes: a command about such
     // a name sends these bytes back instead of UTF-8.
     QHash<QString, QByteArray> m_achtBitNamen;

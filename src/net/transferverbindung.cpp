@@ -119,6 +119,7 @@ public:
             }
             typSetzen(a.typ, asciiZeile, binaerZeile);
             FtpHochladen& hochladen = FtpHochladen::Fuer(*sitzung);
+            hochladen.setZeitBehalten(a.zeitBehalten);
             if (!a.ursprung.isEmpty())
                 hochladen.UrsprungSetzen(a.quelle, a.ursprung, a.kennung);
             // A broken line is made anew by this connection on its own, as over one.

@@ -25,6 +25,7 @@ struct SendeAuftrag {
     QString ziel;
     FtpTransferType typ = FtpTransferType::Binaer;
     bool sicher = false;
+    bool zeitBehalten = false; // the server's file gets the local file's time
     // When `quelle` is a copy: the original file and what it was before it was copied.
     QString ursprung;
     std::optional<ServerReste::Kennung> kennung;

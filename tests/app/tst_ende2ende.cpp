@@ -14,6 +14,7 @@
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
@@ -166,6 +167,61 @@ private slots:
     // The same job over SFTP: the first run sends all, the second nothing, the third exactly
     // the change; text files reach the server with LF line ends. A host key that nobody
     // trusts fails the project without a question.
+    // Every run ends with one line that sums it up, in the status list (standard output) and
+    // in the log: over one connection and over several, sending and then deleting.
+    void bilanzZeile_data() {
+        QTest::addColumn<int>("verbindungen");
+        QTest::newRow("one connection") << 1;
+        QTest::newRow("two connections") << 2;
+    }
+    void bilanzZeile() {
+        QFETCH(int, verbindungen);
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Programm prog;
+        // 1 258 291 bytes together: 1,2 MB.
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("a.bin")), QByteArray(700000, 'a')));
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("b.bin")), QByteArray(500000, 'b')));
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("sub/c.bin")), QByteArray(58291, 'c')));
+        TestProjekt p;
+        p.port = server.port();
+        p.lokal = prog.lokal();
+        p.serverVerzeichnis = QStringLiteral("/web");
+        p.autoProjekt = true;
+        p.loeschen = true;
+        p.verbindungen = verbindungen;
+        prog.konfigurieren(
+            {p},
+            {{QStringLiteral("Abbruch-Zeit"), "0"}, {QStringLiteral("Automatisch beenden"), "1"}},
+            "");
+        // The run's closing lines, as "files|MB|deleted|failed".
+        const QRegularExpression bilanz(
+            QStringLiteral("(\\d+) Dateien \\((\\d+,\\d) MB\\) in \\d+,\\d s gesendet, (\\d+) auf "
+                           "dem Server gelöscht, (\\d+) fehlgeschlagen\r?$"),
+            QRegularExpression::MultilineOption);
+        auto bilanzen = [&](const QString& text) {
+            QStringList b;
+            for (auto it = bilanz.globalMatch(text); it.hasNext();) {
+                const auto m = it.next();
+                b << QStringList{m.captured(1), m.captured(2), m.captured(3), m.captured(4)}.join(
+                    u'|');
+            }
+            return b;
+        };
+
+        QCOMPARE(prog.laufen(), 0);
+        QCOMPARE(bilanzen(prog.ausgabe), QStringList{QStringLiteral("3|1,2|0|0")});
+        QCOMPARE(bilanzen(prog.log()), QStringList{QStringLiteral("3|1,2|0|0")});
+
+        // The next run sends nothing and deletes the file gone locally.
+        QVERIFY(QFile::remove(prog.lokal(QStringLiteral("b.bin"))));
+        QCOMPARE(prog.laufen(), 0);
+        QVERIFY(!QFileInfo::exists(server.pfad(QStringLiteral("web/b.bin"))));
+        QCOMPARE(bilanzen(prog.ausgabe), QStringList{QStringLiteral("0|0,0|1|0")});
+        QCOMPARE(bilanzen(prog.log()),
+                 QStringList({QStringLiteral("3|1,2|0|0"), QStringLiteral("0|0,0|1|0")}));
+    }
+
     void unbeaufsichtigtUeberSftp() {
         qunsetenv("SSH_AUTH_SOCK");
         SshdTestServer server;
@@ -177,6 +233,12 @@ private slots:
         QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("s/bilder/bild.bin")),
                                QByteArray("b\r\n\0", 4)));
         QVERIFY(DateiSchreiben(web + QStringLiteral("/fremd.txt"), "bleibt"));
+        for (const char* n : {"s/index.htm", "s/bilder/bild.bin"}) {
+            QFile f(prog.lokal(QLatin1String(n)));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC),
+                                  QFileDevice::FileModificationTime));
+        }
         const QString hex = server.hostSchluesselPin();
         TestProjekt p;
         p.name = QStringLiteral("Sftp");
@@ -201,6 +263,10 @@ private slots:
                               QStringLiteral("index.htm")}));
         QCOMPARE(DateiLesen(web + QStringLiteral("/index.htm")), QByteArray("<p>a</p>\n"));
         QCOMPARE(DateiLesen(web + QStringLiteral("/bilder/bild.bin")), QByteArray("b\r\n\0", 4));
+        // The server's files carry the local files' times (setstat).
+        for (const char* n : {"index.htm", "bilder/bild.bin"})
+            QCOMPARE(QFileInfo(web + u'/' + QLatin1String(n)).lastModified().toUTC(),
+                     QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC));
         QCOMPARE(prog.log().count(QStringLiteral(" erfolgreich gesendet\r\n")), 2);
         QVERIFY(prog.log().contains(QStringLiteral("SSH-2.0-")));
 

@@ -108,6 +108,35 @@ private slots:
         QCOMPARE(w.Label10->text(), QStringLiteral("alpha.example"));
     }
 
+    // The countdown shows its seconds left in panel 0 and on the left gauge; the abort button
+    // keeps its text.
+    void countdownZeigtSekunden() {
+        TF_Uploader w;
+        QStringList panel, balken, knopf;
+        auto probe = [&] {
+            panel << w.StatusBar->PanelText(0);
+            balken << w.ProgressBar->text();
+            knopf << w.BitBtn_Abbrechen->text();
+        };
+        QTimer::singleShot(300, &w, probe);
+        QTimer::singleShot(1300, &w, probe);
+        QTimer::singleShot(2300, &w, [&] {
+            probe();
+            QTest::mouseClick(w.BitBtn_Abbrechen, Qt::LeftButton);
+        });
+        w.show();
+        QTRY_COMPARE_WITH_TIMEOUT(w.BitBtn_Abbrechen->text(),
+                                  QStringLiteral("Übertragung &abbrechen"), 10000);
+        QCOMPARE(panel, QStringList({QStringLiteral("Auto-Projekte starten in 60 s"),
+                                     QStringLiteral("Auto-Projekte starten in 59 s"),
+                                     QStringLiteral("Auto-Projekte starten in 58 s")}));
+        QCOMPARE(balken, QStringList({QStringLiteral("60 s"), QStringLiteral("59 s"),
+                                      QStringLiteral("58 s")}));
+        QCOMPARE(knopf, QStringList(3, QStringLiteral("Auto-Projekt &abbrechen")));
+        QVERIFY(w.StatusBar->PanelText(0).isEmpty());
+        QCOMPARE(w.ProgressBar->value(), 0);
+    }
+
     // A server's text reaches the status list (and with it the log) and the status bar with
     // its control characters visible, and the list's tool tip shows it as written; every label
     // of the window shows its text as written, never as rich text.

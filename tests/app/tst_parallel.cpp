@@ -16,8 +16,11 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -218,6 +221,60 @@ private slots:
                  stoerungen.isEmpty() ? 0 : 1);
         QVERIFY(l.fenster->m_verteiler == nullptr);
         QVERIFY(!l.fenster->Timer_Abbruch->isActive());
+    }
+
+    // While the bytes move over several connections, the bars, the status bar's file and the
+    // speed follow the whole run: none stays at 0 or on one file.
+    void fortschrittFolgtDemLauf() {
+        FtpTestServer::Optionen o;
+        o.drossel = 200 * 1024;
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Lauf l;
+        l.projekt.verbindungen = 3;
+        for (int i = 0; i < 9; ++i)
+            QVERIFY(DateiSchreiben(l.datei(QStringLiteral("g%1.dat").arg(i)),
+                                   QByteArray((1 + i % 4) * 100 * 1024, char('a' + i))));
+        l.starten(server.port(), {{QStringLiteral("Kopie in Temp"), "0"}});
+        struct Probe {
+            int links, linksMax, rechts, rechtsMax;
+            QString datei, tempo;
+        };
+        QList<Probe> proben;
+        QTimer takt;
+        takt.setInterval(100);
+        QObject::connect(&takt, &QTimer::timeout, &takt, [&] {
+            proben.append({l.fenster->ProgressBar->value(), l.fenster->ProgressBar->maximum(),
+                           l.fenster->ProgressBarRechts->value(),
+                           l.fenster->ProgressBarRechts->maximum(), l.panel(0), l.panel(1)});
+        });
+        takt.start();
+        l.senden();
+        takt.stop();
+        QVERIFY(!l.fenster->LaufFehler);
+        QCOMPARE(l.fenster->AnzahlGesendet, 9);
+        QVERIFY2(proben.size() > 10, qPrintable(QString::number(proben.size())));
+        // The left bar climbs through the run, the right one shows a file under way.
+        int linksGestiegen = 0, rechtsBewegt = 0, letzterLinks = -1;
+        QSet<QString> dateien;
+        double tempoMax = 0;
+        for (const Probe& p : proben) {
+            if (p.links > letzterLinks && letzterLinks >= 0)
+                ++linksGestiegen;
+            letzterLinks = p.links;
+            if (p.rechts > 0 && p.rechts < p.rechtsMax)
+                ++rechtsBewegt;
+            if (p.datei.contains(QStringLiteral(".dat")))
+                dateien.insert(p.datei);
+            QString t = p.tempo;
+            t.remove(QStringLiteral(" kB/s"));
+            tempoMax = std::max(tempoMax, QLocale().toDouble(t));
+        }
+        QVERIFY2(linksGestiegen >= 5, qPrintable(QString::number(linksGestiegen)));
+        QVERIFY2(rechtsBewegt >= 3, qPrintable(QString::number(rechtsBewegt)));
+        QVERIFY2(dateien.size() >= 6, qPrintable(QStringList(dateien.values()).join(u'|')));
+        // Three throttled connections move well over 200 kB/s together.
+        QVERIFY2(tempoMax > 250, qPrintable(QString::number(tempoMax)));
     }
 
     // Further connections that hang at their login (a server that takes them and never

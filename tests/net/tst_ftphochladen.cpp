@@ -12,9 +12,11 @@
 #include "support/ftpfakeserver.h"
 #include "support/ftprelais.h"
 #include "support/ftptestserver.h"
+#include "support/vsftpdtestserver.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -686,6 +688,113 @@ private slots:
         QCOMPARE(Befehle(fake).count("LIST"), 1);
         QCOMPARE(Befehle(fake).count("SITE"), 1);
         QCOMPARE(Befehle(fake).constLast(), QStringLiteral("RNTO"));
+    }
+
+    // The server's file gets the local file's modification time (MFMT on pyftpdlib), after the
+    // rename as after the straight upload; switched off, it keeps the time of the upload.
+    void zeitBleibtErhalten_data() {
+        QTest::addColumn<bool>("sicher");
+        QTest::newRow("sicher") << true;
+        QTest::newRow("direkt") << false;
+    }
+    void zeitBleibtErhalten() {
+        QFETCH(bool, sicher);
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        QTemporaryDir lokal;
+        const QString datei = Schreiben(lokal, "a.htm", "hallo");
+        const QDateTime zeit(QDate(2021, 3, 4), QTime(5, 6, 7), Qt::UTC);
+        {
+            QFile f(datei);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(zeit, QFileDevice::FileModificationTime));
+        }
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        ftp.Verbinden();
+        QStringList meldungen;
+        const auto melder = [&](const QString& t) { meldungen << t; };
+        FtpHochladen& h = FtpHochladen::Fuer(ftp);
+        h.setZeitBehalten(true);
+        h.Senden(datei, "a.htm", sicher, melder);
+        QCOMPARE(Lesen(server.pfad("a.htm")), QByteArray("hallo"));
+        QCOMPARE(QFileInfo(server.pfad("a.htm")).lastModified().toUTC(), zeit);
+        QCOMPARE(meldungen.filter("Änderungszeit").size(), 0);
+        h.setZeitBehalten(false);
+        h.Senden(datei, "b.htm", sicher, melder);
+        QVERIFY(QFileInfo(server.pfad("b.htm")).lastModified().toUTC() > zeit.addDays(1));
+    }
+
+    // A server with neither MFMT nor SITE UTIME (vsftpd) is named once per connection; the
+    // files go out all the same.
+    void zeitOhneMfmtEinmalJeVerbindung() {
+        VsftpdTestServer server({});
+        if (!server.laeuft())
+            QSKIP(qPrintable(server.fehler()));
+        QTemporaryDir lokal;
+        const QString datei = Schreiben(lokal, "a.htm", "hallo");
+        FtpSitzung ftp;
+        ftp.setHost(QStringLiteral("127.0.0.1"));
+        ftp.setPort(server.port());
+        ftp.setUsername(QLatin1String(VsftpdTestServer::kBenutzer));
+        ftp.setPassword(QStringLiteral("tarvik@example.org"));
+        ftp.setTimeout(10000);
+        QStringList meldungen;
+        const auto melder = [&](const QString& t) { meldungen << t; };
+        FtpHochladen& h = FtpHochladen::Fuer(ftp);
+        h.setZeitBehalten(true);
+        const QString ordner = QLatin1String(VsftpdTestServer::kSchreibordner);
+        auto verbinden = [&] {
+            ftp.Verbinden();
+            ftp.Cwd(ordner);
+        };
+        verbinden();
+        h.Senden(datei, "a.htm", true, melder);
+        h.Senden(datei, "b.htm", false, melder);
+        const QString zeile = QStringLiteral("Der Server behält die Änderungszeiten nicht");
+        QCOMPARE(meldungen.filter(zeile).size(), 1);
+        ftp.Trennen();
+        verbinden();
+        h.Senden(datei, "c.htm", true, melder);
+        QCOMPARE(meldungen.filter(zeile).size(), 2);
+        for (const char* n : {"a.htm", "b.htm", "c.htm"})
+            QCOMPARE(Lesen(server.pfad(QLatin1String(n))), QByteArray("hallo"));
+    }
+
+    // Without MFMT, SITE UTIME: the short form first, then the one with five arguments; the
+    // form that worked is used for the connection's further files.
+    void zeitUeberSiteUtime() {
+        FtpFakeServer fake;
+        fake.anmeldung(" SIZE\r\n").keineXPruefsummen();
+        fake.passiv().antworte("STOR", "150 Los.").datenLesen().sende("226 Fertig.\r\n");
+        fake.antworte("SIZE", "213 5");
+        fake.antworte("SITE", "501 Falsche Argumente.").antworte("SITE", "200 Zeit gesetzt.");
+        fake.passiv().antworte("STOR", "150 Los.").datenLesen().sende("226 Fertig.\r\n");
+        fake.antworte("SIZE", "213 5");
+        fake.antworte("SITE", "200 Zeit gesetzt.");
+        QTemporaryDir lokal;
+        const QString datei = Schreiben(lokal, "a.htm", "hallo");
+        {
+            QFile f(datei);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7), Qt::UTC),
+                                  QFileDevice::FileModificationTime));
+        }
+        FtpSitzung ftp;
+        fake.anmeldedatenSetzen(ftp);
+        ftp.Verbinden();
+        QStringList meldungen;
+        const auto melder = [&](const QString& t) { meldungen << t; };
+        FtpHochladen& h = FtpHochladen::Fuer(ftp);
+        h.setZeitBehalten(true);
+        h.Senden(datei, "a.htm", false, melder);
+        h.Senden(datei, "b.htm", false, melder);
+        QCOMPARE(
+            fake.befehle().filter("SITE"),
+            QStringList({"SITE UTIME 20210304050607 a.htm",
+                         "SITE UTIME a.htm 20210304050607 20210304050607 20210304050607 UTC",
+                         "SITE UTIME b.htm 20210304050607 20210304050607 20210304050607 UTC"}));
+        QCOMPARE(meldungen.filter("Änderungszeit").size(), 0);
     }
 
     // A STOR the server refuses outright made no file: the upload fails with the server's

@@ -251,6 +251,38 @@ private slots:
                  QStringList{NeuerVersuchText(1)});
     }
 
+    // A downloaded file carries the server file's time (MDTM), binary or text.
+    void downloadTraegtServerZeit_data() {
+        QTest::addColumn<bool>("text");
+        QTest::newRow("binary") << false;
+        QTest::newRow("text") << true;
+    }
+    void downloadTraegtServerZeit() {
+        QFETCH(bool, text);
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        QVERIFY(BytesSchreiben(server.pfad("seite.htm"), "<p>a</p>\n"));
+        const QDateTime zeit(QDate(2019, 3, 4), QTime(10, 11, 12), Qt::UTC);
+        {
+            QFile f(server.pfad("seite.htm"));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(zeit, QFileDevice::FileModificationTime));
+        }
+        QTemporaryDir ziel;
+        const QString lokal = ziel.filePath("seite.htm");
+        FtpSitzung ftp;
+        server.anmeldedatenSetzen(ftp);
+        ftp.Verbinden();
+        if (text)
+            ftp.setTransferType(FtpTransferType::Ascii);
+        QStringList meldungen;
+        HerunterladenWiederholt(ftp, "seite.htm", lokal, true,
+                                [&](const QString& t) { meldungen << t; }, {});
+        QVERIFY(QFileInfo::exists(lokal));
+        QCOMPARE(QFileInfo(lokal).lastModified().toUTC(), zeit);
+        QCOMPARE(meldungen, QStringList());
+    }
+
     // The control connection dropped in the middle of many small files: every file arrives.
     void steuerungZwischenVielenDateienGekappt() {
         FtpTestServer::Optionen o;

@@ -113,11 +113,40 @@ void FtpMaschine::rechteSetzen(const QString& pfad, int modus) {
 void FtpMaschine::zeitSetzen(const QString& pfad, const QDateTime& zeit) {
     verbindungNoetig();
     pruefeText(pfad, QStringLiteral("Der Dateiname"));
-    if (!m_features.contains(QStringLiteral("MFMT"), Qt::CaseInsensitive))
-        throw FtpFehler(
-            QStringLiteral("Der Server kann die Zeit von %1 nicht setzen (kein MFMT).").arg(pfad));
-    erwarte(QStringLiteral("MFMT ") + zeit.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")) +
-            u' ' + pfad);
+    const QString utc = zeit.toUTC().toString(QStringLiteral("yyyyMMddHHmmss"));
+    if (m_features.contains(QStringLiteral("MFMT"), Qt::CaseInsensitive)) {
+        erwarte(QStringLiteral("MFMT ") + utc + u' ' + pfad);
+        return;
+    }
+    // Without MFMT, SITE UTIME in one of its two forms: ProFTPD's "time path", and the five
+    // arguments of Pure-FTPd, Serv-U and others (access, modification, creation time, UTC).
+    // The form that works is kept for the connection; a server that takes neither is asked no
+    // more.
+    const QString kurz = QStringLiteral("SITE UTIME ") + utc + u' ' + pfad;
+    const QString lang = QStringLiteral("SITE UTIME ") + pfad + u' ' + utc + u' ' + utc + u' ' +
+                         utc + QStringLiteral(" UTC");
+    if (m_utime == Utime::Kurz) {
+        erwarte(kurz);
+        return;
+    }
+    if (m_utime == Utime::Lang) {
+        erwarte(lang);
+        return;
+    }
+    if (m_utime == Utime::Unbekannt) {
+        if (ausfuehren(kurz).code / 100 == 2) {
+            m_utime = Utime::Kurz;
+            return;
+        }
+        if (ausfuehren(lang).code / 100 == 2) {
+            m_utime = Utime::Lang;
+            return;
+        }
+        m_utime = Utime::Keins;
+    }
+    throw FtpFehler(QStringLiteral("Der Server kann die Änderungszeit nicht setzen (weder MFMT "
+                                   "noch SITE UTIME)"),
+                    502);
 }
 
 void FtpMaschine::site(const QString& parameter) {
