@@ -6,8 +6,6 @@
 #include "config/kennwort.h"
 #include "config/verzeichnisse.h"
 
-#include <algorithm>
-
 namespace tarvik {
 
 namespace {
@@ -33,7 +31,6 @@ void SicherheitLesen(const IniInhalt& ini, const QString& name, TProjektDaten& p
     p.Loeschen = ini.readBool(name, ini::Loeschen, false);
     p.NieLoeschen = ini.readString(name, ini::NieLoeschen, QString());
     p.ZeitBehalten = ini.readBool(name, ini::ZeitBehalten, true);
-    p.Bandbreite = std::max(0, ini.readInteger(name, ini::Bandbreite, 0));
     p.Port = ini.readInteger(name, ini::Port, StandardPort(p.Protokoll));
 }
 

@@ -55,7 +55,7 @@ struct TProjektEditorWerte {
     int Verbindungen = 4;
     bool Loeschen = false;
     QString NieLoeschen;
-    // ZeitBehalten and Bandbreite have no field in the editor: saving leaves them as they are.
+    // ZeitBehalten has no field in the editor: saving leaves it as it is.
 };
 
 // The value of the key "TLS": 1 or 2 as stored, anything else (missing key included) 0.
