@@ -111,8 +111,7 @@ bool Geschuetzt(const QString& nieLoeschen, const QString& relativ) {
     return false;
 }
 
-QByteArray AndererProjektLokal(const QString& serverpfad, const QString& projekt,
-                               const ServerKonto& konto) {
+AndereProjekte::AndereProjekte(const QString& projekt, const ServerKonto& konto) {
     QStringList namen;
     ProjektListeLesen(namen);
     for (const QString& name : std::as_const(namen)) {
@@ -124,12 +123,18 @@ QByteArray AndererProjektLokal(const QString& serverpfad, const QString& projekt
         const ServerKonto seins{w.Server.trimmed() + QLatin1Char(':') +
                                     QString::number(zahl ? port : StandardPort(w.Protokoll)),
                                 w.Benutzer};
-        const QString basis = ServerBasis(w.ServerVerzeichnis);
-        if (seins.server != konto.server || seins.konto != konto.konto ||
-            !LiegtUnter(serverpfad, basis))
+        if (seins.server == konto.server && seins.konto == konto.konto)
+            m_ordner.append({ServerBasis(w.ServerVerzeichnis), StartPfad(w.LokalesVerzeichnis)});
+    }
+}
+
+QByteArray AndereProjekte::Lokal(const QString& serverpfad) const {
+    for (const Zuordnung& z : m_ordner) {
+        if (!LiegtUnter(serverpfad, z.serverBasis))
             continue;
-        const QString relativ = serverpfad.mid(basis == QLatin1String("/") ? 1 : basis.size() + 1);
-        const QByteArray lokal = StartPfad(w.LokalesVerzeichnis) + QFile::encodeName(relativ);
+        const QString relativ =
+            serverpfad.mid(z.serverBasis == QLatin1String("/") ? 1 : z.serverBasis.size() + 1);
+        const QByteArray lokal = z.lokaleBasis + QFile::encodeName(relativ);
         if (!LokalWeg(lokal))
             return lokal;
     }

@@ -60,11 +60,22 @@ LoeschPlan LoeschungPlanen(const QString& lokalesVerzeichnis, const QString& ser
 LoeschPlan ProjektLoeschungPlanen(const TProjektDaten& projekt, UploadStatus& speicher,
                                   const QSet<QByteArray>& vorhanden = {});
 
-// The local file that another project of the same account keeps at `serverpfad` (its local
-// folder mapped onto its server folder), when that file exists; empty otherwise. Two projects
-// that share a server folder must not delete each other's files.
-QByteArray AndererProjektLokal(const QString& serverpfad, const QString& projekt,
-                               const ServerKonto& konto);
+// The other projects of the same account, read once: Lokal() is the local file that one of
+// them keeps at `serverpfad` (its local folder mapped onto its server folder), when that file
+// exists; empty otherwise. Two projects that share a server folder must not delete each
+// other's files.
+class AndereProjekte {
+public:
+    AndereProjekte(const QString& projekt, const ServerKonto& konto);
+    QByteArray Lokal(const QString& serverpfad) const;
+
+private:
+    struct Zuordnung {
+        QString serverBasis;
+        QByteArray lokaleBasis;
+    };
+    QList<Zuordnung> m_ordner;
+};
 
 // Whether nothing exists at a local path any more (a file that cannot be looked at still does).
 bool LokalWeg(const QByteArray& pfad);

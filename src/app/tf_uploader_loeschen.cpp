@@ -196,6 +196,7 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
         return !datei || (d.groesse >= 0 && e->groesse != d.groesse);
     };
 
+    const AndereProjekte andere(p.Name, konto);
     // A store that cannot be written is reported by the store itself.
     auto vermerken = [&](const QString& pfad) { speicher.LoeschungVermerken(p.Name, pfad, -1); };
     int geloescht = 0;
@@ -207,8 +208,7 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
         if (!LokalWeg(d.lokal))
             continue; // back on the local side since the plan was made
         // Another project on the same server folder still has the file: it is its now.
-        if (const QByteArray anderes = AndererProjektLokal(d.serverpfad, p.Name, konto);
-            !anderes.isEmpty()) {
+        if (const QByteArray anderes = andere.Lokal(d.serverpfad); !anderes.isEmpty()) {
             DetailStatus(QStringLiteral("Gehört zu einem anderen Projekt, nicht gelöscht: ") +
                          d.serverpfad);
             speicher.ServerPfadMerken(anderes, konto, d.serverpfad, d.groesse);

@@ -4,9 +4,19 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 
 namespace tarvik {
+
+// A server's bytes as text: UTF-8 where they are, else Latin-1; `achtBit` tells which.
+inline QString AchtBitText(const QByteArray& roh, bool* achtBit = nullptr) {
+    auto utf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(roh);
+    if (achtBit)
+        *achtBit = utf8.hasError();
+    return utf8.hasError() ? QString::fromLatin1(roh) : text;
+}
 
 // The bytes of `pfad`: UTF-8, except for the parts that `namen` holds as sent.
 inline QByteArray AchtBitPfad(const QString& pfad, const QHash<QString, QByteArray>& namen) {

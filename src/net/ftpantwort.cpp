@@ -1,15 +1,13 @@
 #include "net/ftpantwort.h"
 
+#include "net/achtbitnamen.h"
+
 #include <QStringDecoder>
 
 namespace tarvik {
 
 QString FtpTextDekodieren(const QByteArray& roh, bool* achtBit) {
-    auto utf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(roh);
-    if (achtBit)
-        *achtBit = utf8.hasError();
-    return utf8.hasError() ? QString::fromLatin1(roh) : text;
+    return AchtBitText(roh, achtBit);
 }
 
 FtpAntwortLeser::Stand FtpAntwortLeser::zeile(const QByteArray& zeile) {

@@ -121,7 +121,7 @@ void FtpHochladen::RechteUebernehmen(const QString& temp, int modus, const Melde
         m_sitzung.RechteSetzen(temp, modus);
         return;
     } catch (const FtpFehler& e) {
-        if (e.leitung() || e.art() == FehlerArt::Abgebrochen)
+        if (!e.ablehnung())
             throw;
         m_rechteGehen = false;
         if (melder)
@@ -144,7 +144,7 @@ void FtpHochladen::ZeitUebernehmen(const QString& ziel, const QString& quelle,
         m_sitzung.ZeitSetzen(ziel, zeit);
     } catch (const FtpFehler& e) {
         const QString grund = e.text().section(u'\n', 0, 0);
-        if (e.leitung() || e.art() == FehlerArt::Abgebrochen) {
+        if (!e.ablehnung()) {
             if (melder)
                 melder(QStringLiteral("Änderungszeit von ") + ziel +
                        QStringLiteral(" nicht gesetzt (") + grund + u')');
@@ -247,7 +247,7 @@ void FtpHochladen::Ersetzen(const QString& temp, const QString& ziel, const Meld
         m_sitzung.Umbenennen(temp, ziel, true);
         return;
     } catch (const FtpFehler& e) {
-        if (!selbst || !m_sitzung.Verbunden() || e.leitung() || e.art() == FehlerArt::Abgebrochen)
+        if (!selbst || !m_sitzung.Verbunden() || !e.ablehnung())
             throw;
         // Some servers do not rename over an existing file: the old one is moved aside first,
         // so the target is never lost if the second rename fails as well. Only a regular file
@@ -257,7 +257,7 @@ void FtpHochladen::Ersetzen(const QString& temp, const QString& ziel, const Meld
             m_sitzung.Groesse(ziel);
             datei = true;
         } catch (const FtpFehler& f) {
-            if (!selbst || f.leitung() || f.art() == FehlerArt::Abgebrochen)
+            if (!selbst || !f.ablehnung())
                 throw;
         }
         if (!selbst)

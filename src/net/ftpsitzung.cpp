@@ -336,7 +336,7 @@ bool FtpSitzung::AusweichDateiKlaeren(const QString& konto, const QString& pfad,
         Groesse(ziel);
         da = true;
     } catch (const FtpFehler& e) {
-        if (e.leitung() || e.art() == FehlerArt::Abgebrochen)
+        if (!e.ablehnung())
             throw;
     }
     if (da) {
@@ -389,7 +389,7 @@ void FtpSitzung::ResteEntfernen() {
             try {
                 n = Groesse(pfad);
             } catch (const FtpFehler& e) {
-                if (e.leitung() || e.art() == FehlerArt::Abgebrochen)
+                if (!e.ablehnung())
                     throw;
             }
             if (n && *n > 0 && *n <= herkunft->groesse) {
@@ -548,7 +548,7 @@ bool FtpSitzung::ResteDateiLoeschen(const QString& pfad, QString* grund) {
         Dele(pfad);
         return true;
     } catch (const FtpFehler& e) {
-        if (e.leitung() || e.art() == FehlerArt::Abgebrochen)
+        if (!e.ablehnung())
             throw;
         if (grund)
             *grund = e.text();

@@ -45,6 +45,8 @@ public:
     bool leitung() const noexcept {
         return m_art == FehlerArt::Verbindung || m_art == FehlerArt::Zeitueberschreitung;
     }
+    // A refusal: the connection stands and nobody aborted (the caller may go on without it).
+    bool ablehnung() const noexcept { return !leitung() && m_art != FehlerArt::Abgebrochen; }
 
 private:
     QString m_text;

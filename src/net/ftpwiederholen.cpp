@@ -117,7 +117,7 @@ bool FtpHochladen::AnsatzFinden(qint64 groesse, const Melder& melder, Fortsetzun
     try {
         da = m_sitzung.Groesse(fort.rest);
     } catch (const FtpFehler& e) {
-        if (e.leitung() || e.art() == FehlerArt::Abgebrochen)
+        if (!e.ablehnung())
             throw;
     }
     if (!da || *da <= 0 || *da > groesse)

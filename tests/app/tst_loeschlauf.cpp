@@ -24,6 +24,16 @@ namespace {
 // The program, unattended without a window, in its private folders.
 struct Programm : ProgrammLauf {
     Programm() : ProgrammLauf(QStringLiteral("tarvik-loeschen")) {}
+    // An auto project that deletes, from the local folder to /web on the server at `port`.
+    TestProjekt loeschProjekt(quint16 port) const {
+        TestProjekt p;
+        p.port = port;
+        p.lokal = lokal();
+        p.serverVerzeichnis = QStringLiteral("/web");
+        p.autoProjekt = true;
+        p.loeschen = true;
+        return p;
+    }
     void konfigurieren(const TestProjekt& projekt) { konfigurieren(QList<TestProjekt>{projekt}); }
     void konfigurieren(const QList<TestProjekt>& projekte) {
         DateiSchreiben(benutzer() + QStringLiteral("tarvik.ini"),
@@ -230,12 +240,7 @@ private slots:
         for (const QString& d :
              {QStringLiteral("a.htm"), QStringLiteral("b.htm"), QStringLiteral("sub/c.htm")})
             QVERIFY(DateiSchreiben(prog.lokal(d), d.toUtf8()));
-        TestProjekt p;
-        p.port = relais.port();
-        p.lokal = prog.lokal();
-        p.serverVerzeichnis = QStringLiteral("/web");
-        p.autoProjekt = true;
-        p.loeschen = true;
+        TestProjekt p = prog.loeschProjekt(relais.port());
         prog.konfigurieren(p);
         QCOMPARE(prog.laufen(), 0);
         QVERIFY(QFile::remove(prog.lokal(QStringLiteral("a.htm"))));
@@ -335,12 +340,7 @@ private slots:
         Programm prog;
         QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("Index.html")), "alt"));
         QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("b.htm")), "b"));
-        TestProjekt p;
-        p.port = server.port();
-        p.lokal = prog.lokal();
-        p.serverVerzeichnis = QStringLiteral("/web");
-        p.autoProjekt = true;
-        p.loeschen = true;
+        TestProjekt p = prog.loeschProjekt(server.port());
         prog.konfigurieren(p);
         QCOMPARE(prog.laufen(), 0);
         QCOMPARE(DateiLesen(server.pfad(QStringLiteral("web/Index.html"))), QByteArray("alt"));
@@ -375,12 +375,7 @@ private slots:
         Programm prog;
         for (const QString& d : {QStringLiteral("a.htm"), QStringLiteral("sub/b.htm")})
             QVERIFY(DateiSchreiben(prog.lokal(d), d.toUtf8()));
-        TestProjekt p;
-        p.port = server.port();
-        p.lokal = prog.lokal();
-        p.serverVerzeichnis = QStringLiteral("/web");
-        p.autoProjekt = true;
-        p.loeschen = true;
+        TestProjekt p = prog.loeschProjekt(server.port());
         prog.konfigurieren(p);
         QCOMPARE(prog.laufen(), 0);
         LoeschJournal frueher(prog.benutzer() + QStringLiteral("tarvik.db"));

@@ -4,7 +4,6 @@
 #include "net/sftp/sftpkanal.h"
 
 #include <QDateTime>
-#include <QStringDecoder>
 
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -12,13 +11,6 @@
 namespace tarvik {
 
 namespace {
-
-// A name's bytes as text: UTF-8 where they are, else Latin-1, as the FTP listings read them.
-QString NameLesen(const QByteArray& roh) {
-    auto utf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(roh);
-    return utf8.hasError() ? QString::fromLatin1(roh) : text;
-}
 
 QString SftpGrund(int code) {
     switch (code) {
@@ -97,7 +89,7 @@ std::optional<SftpListenEintrag> SftpMaschine::EintragAus(const sftp_attributes_
     e.nameRoh = roh;
     // A name that is not UTF-8 (Latin-1 from an old server) reads as the FTP listings read
     // it, and its bytes are kept for every command about it.
-    e.name = NameLesen(roh);
+    e.name = AchtBitText(roh);
     // The protocol's sizes are unsigned: one past what a signed count holds is the largest.
     e.groesse = GroesseAus(a.size);
     e.zeit = QDateTime::fromSecsSinceEpoch(qint64(a.mtime), Qt::UTC);
@@ -147,7 +139,7 @@ void SftpMaschine::cwd(const QString& ordner) {
         sftpFehler(QStringLiteral("Ordner %1 kann nicht geöffnet werden").arg(ordner));
     if (a->type != SSH_FILEXFER_TYPE_DIRECTORY)
         throw FtpFehler(QStringLiteral("%1 ist kein Ordner.").arg(ordner));
-    m_ordner = NameLesen(QByteArray(kanon.get()));
+    m_ordner = AchtBitText(QByteArray(kanon.get()));
 }
 
 QList<SftpListenEintrag> SftpMaschine::list(const QString& ordner) {
