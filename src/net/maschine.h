@@ -100,14 +100,10 @@ public:
         return befehl(danach);
     }
     virtual void retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) = 0;
-    // retr that takes no more than `hoechstens` bytes: at that many the transfer is stopped and
-    // `lokal` keeps them, whatever size the server named. An engine that can't stop a transfer
-    // there takes the whole file.
+    // retr that takes no more than `hoechstens` bytes (-1: no cap): at that many the transfer
+    // is stopped and `lokal` keeps them, whatever size the server named.
     virtual void retrHoechstens(const QString& entfernt, const QString& lokal, bool ueberschreiben,
-                                qint64 hoechstens) {
-        Q_UNUSED(hoechstens);
-        retr(entfernt, lokal, ueberschreiben);
-    }
+                                qint64 hoechstens) = 0;
     // Fetches `entfernt` straight into `lokal` (binary only), which holds its first `ab` bytes
     // and gets the rest appended; ab 0: created or emptied. Fails unless the file ends with the
     // server's size.
