@@ -229,11 +229,11 @@ void SendeVerteiler::gesendet(int k, const TransferErgebnis& e) {
         // gone locally, exactly that path is deleted on the server.
         const QString serverPfad = ServerPfadBilden(m_ordner[size_t(f.ordner)].pfad, f.name);
         if (!(p.AutoProjekt && !p.AttributSetzen) && c.werte)
-            UploadStatus::Standard().AlsGesendetMarkieren(
-                f.pfadLokal, *c.werte, e.inhalt, ProjektKonto(p), serverPfad, e.servergroesse);
+            UploadStatus::Standard().AlsGesendetMarkieren(f.pfadLokal, *c.werte, e.inhalt,
+                                                          ProjektKonto(p), serverPfad, e.server);
         else
             UploadStatus::Standard().ServerPfadMerken(f.pfadLokal, ProjektKonto(p), serverPfad,
-                                                      e.servergroesse);
+                                                      e.server);
         markeSchreiben();
         m_fenster.LokalModell()->MarkierungSetzen(f.zeile, false);
     } else if (m_abbruch) {

@@ -193,7 +193,7 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
             return false; // gone, or hidden from this listing: the DELE tells
         const bool datei = !e->ordner && e->art == FtpEintragArt::Datei &&
                            (e->rechte.isEmpty() || e->rechte.startsWith(QLatin1Char('-')));
-        return !datei || (d.groesse >= 0 && e->groesse != d.groesse);
+        return !datei || (d.stand.groesse >= 0 && e->groesse != d.stand.groesse);
     };
 
     const AndereProjekte andere(p.Name, konto);
@@ -211,7 +211,7 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
         if (const QByteArray anderes = andere.Lokal(d.serverpfad); !anderes.isEmpty()) {
             DetailStatus(QStringLiteral("Gehört zu einem anderen Projekt, nicht gelöscht: ") +
                          d.serverpfad);
-            speicher.ServerPfadMerken(anderes, konto, d.serverpfad, d.groesse);
+            speicher.ServerPfadMerken(anderes, konto, d.serverpfad, d.stand);
             continue;
         }
         if (verandert(d)) {

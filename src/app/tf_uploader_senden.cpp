@@ -384,10 +384,10 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
         if (!(p.AutoProjekt && !p.AttributSetzen) && werte)
             UploadStatus::Standard().AlsGesendetMarkieren(pfadLokal, *werte, hochladen.Inhalt(),
                                                           ProjektKonto(p), serverPfad,
-                                                          hochladen.ServerGroesse());
+                                                          hochladen.Stand());
         else
             UploadStatus::Standard().ServerPfadMerken(pfadLokal, ProjektKonto(p), serverPfad,
-                                                      hochladen.ServerGroesse());
+                                                      hochladen.Stand());
         modell->MarkierungSetzen(zeile, false);
         StringGridLokal->viewport()->repaint();
     }

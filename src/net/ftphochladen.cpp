@@ -363,7 +363,7 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
         }
     };
     m_inhalt = {};
-    m_servergroesse = -1;
+    m_stand = {};
 
     // Safe: under a temporary name, renamed over the target once checked. Otherwise straight
     // onto the target.
@@ -504,7 +504,7 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
         m_ordner.stand = m_sitzung.OrdnerStand();
     }
     m_inhalt = inhalt && m_inhaltMerken ? inhalt->ergebnis() : InhaltsHash{};
-    m_servergroesse = binaer ? bytes : -1;
+    m_stand.groesse = binaer ? bytes : -1;
 }
 
 } // namespace tarvik

@@ -22,6 +22,7 @@
 #include "net/ftptypen.h"
 #include "platform/inhaltshash.h"
 #include "platform/serverreste.h"
+#include "platform/serverstand.h"
 
 #include <QHash>
 #include <QObject>
@@ -65,9 +66,10 @@ public:
     static constexpr int kVersuche = 5; // as kNeueVersuche
     static constexpr qint64 kFortsetzenAb = ServerReste::kFortsetzbarAb;
 
-    // The size the server holds for the last file sent: the bytes of a binary transfer (checked
-    // by SIZE where the server offers it); -1 after a text transfer, whose line ends change.
-    qint64 ServerGroesse() const { return m_servergroesse; }
+    // What the server holds for the last file sent. Its size is the bytes of a binary transfer
+    // (checked by SIZE where the server offers it); -1 after a text transfer, whose line ends
+    // change.
+    const ServerStand& Stand() const { return m_stand; }
     // XXH3-128 of the bytes of the last file sent, as they were read; empty when not kept.
     InhaltsHash Inhalt() const { return m_inhalt; }
     // Whether Inhalt() is kept (on by default): the upload run stores it, the FTP client window
@@ -164,7 +166,7 @@ private:
     bool m_zeitBehalten = false;
     Ordner m_ordner;
     InhaltsHash m_inhalt;
-    qint64 m_servergroesse = -1;
+    ServerStand m_stand;
     bool m_inhaltMerken = true;
     Ursprung m_ursprung;
     QString m_pfad; // the current folder as of m_pfadStand

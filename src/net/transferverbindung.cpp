@@ -128,7 +128,7 @@ public:
                 [this] { return abbruch.load(); });
             e.erfolg = true;
             e.inhalt = hochladen.Inhalt();
-            e.servergroesse = hochladen.ServerGroesse();
+            e.server = hochladen.Stand();
         } catch (const FtpFehler& f) {
             fehlgeschlagen(f.text(), e);
         } catch (const std::exception& f) {

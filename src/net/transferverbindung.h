@@ -9,6 +9,7 @@
 #include "net/statusblock.h"
 #include "platform/inhaltshash.h"
 #include "platform/serverreste.h"
+#include "platform/serverstand.h"
 
 #include <QObject>
 #include <QThread>
@@ -44,8 +45,8 @@ struct TransferErgebnis {
     bool uebertragungsFehler = false; // the transfer itself failed (not the folder change)
     QString fehler;                   // its reason, also the last of the lines
     StatusBlock zeilen;
-    InhaltsHash inhalt;        // of the bytes sent, as they were read
-    qint64 servergroesse = -1; // the size the server holds for it; -1 not known
+    InhaltsHash inhalt; // of the bytes sent, as they were read
+    ServerStand server; // what the server holds for it
 };
 
 struct VerbindenErgebnis {

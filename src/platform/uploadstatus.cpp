@@ -155,11 +155,11 @@ static const char* const SqlVonHandGesendet =
     " geraet = excluded.geraet, inode = excluded.inode, groesse = excluded.groesse,"
     " mtime = excluded.mtime, ctime = excluded.ctime";
 static const char* const SqlLoeschen = "DELETE FROM gesendet WHERE pfad = ?1";
-// A server path belongs to the file sent there last, with the size the server holds for it
-// (NULL: not known, as for a text transfer).
+// A server path belongs to the file sent there last, with what the server showed for it (NULL:
+// not known, as the size after a text transfer).
 static const char* const SqlServerPfad =
-    "INSERT OR REPLACE INTO serverdateien (server, konto, serverpfad, lokal, sgroesse)"
-    " VALUES (?1, ?2, ?3, ?4, ?5)";
+    "INSERT OR REPLACE INTO serverdateien (server, konto, serverpfad, lokal, sgroesse, smzeit,"
+    " shash) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 
 struct UploadStatus::Daten {
     QString datei;
@@ -230,7 +230,7 @@ struct UploadStatus::Daten {
     }
 
     int serverPfadSpeichern(const QByteArray& pfad, const ServerKonto& ziel,
-                            const QString& serverpfad, qint64 servergroesse) {
+                            const QString& serverpfad, const ServerStand& stand) {
         if (const int rc = vorbereiten(serverPfadEinzeln, SqlServerPfad); rc != SQLITE_OK)
             return rc;
         Anweisung& a = *serverPfadEinzeln;
@@ -238,10 +238,18 @@ struct UploadStatus::Daten {
         a.text(2, ziel.konto);
         a.text(3, serverpfad);
         a.blob(4, pfad);
-        if (servergroesse >= 0)
-            a.zahl(5, servergroesse);
+        auto zahlOderNichts = [&](int i, qint64 wert) {
+            if (wert >= 0)
+                a.zahl(i, wert);
+            else
+                sqlite3_bind_null(a.get(), i);
+        };
+        zahlOderNichts(5, stand.groesse);
+        zahlOderNichts(6, stand.mzeit);
+        if (!stand.hash.isEmpty())
+            a.text(7, QString::fromLatin1(stand.hash));
         else
-            sqlite3_bind_null(a.get(), 5);
+            sqlite3_bind_null(a.get(), 7);
         const int rc = a.schritt();
         a.zuruecksetzen();
         return rc;
@@ -250,13 +258,13 @@ struct UploadStatus::Daten {
     // A single mark, with the server path the file went to when one is given.
     int einzelnSpeichern(const QByteArray& pfad, const DateiWerte& w, const InhaltsHash& inhalt,
                          const ServerKonto* ziel = nullptr, const QString& serverpfad = {},
-                         qint64 servergroesse = -1) {
+                         const ServerStand& stand = {}) {
         if (const int rc = vorbereiten(speichernEinzeln, SqlSpeichern); rc != SQLITE_OK)
             return rc;
         return einzelnSchreiben([&] {
             int rc = speichern(*speichernEinzeln, pfad, w, inhalt);
             if (rc == SQLITE_DONE && ziel)
-                rc = serverPfadSpeichern(pfad, *ziel, serverpfad, servergroesse);
+                rc = serverPfadSpeichern(pfad, *ziel, serverpfad, stand);
             return rc;
         });
     }
@@ -304,9 +312,12 @@ struct UploadStatus::Daten {
         if (rc == SQLITE_OK) {
             sqlite3_exec(db, InhaltSpalte, nullptr, nullptr, nullptr);
             rc = sqlite3_exec(db, ServerSchema, nullptr, nullptr, nullptr);
-            // Records from before the server's size was kept have none.
-            sqlite3_exec(db, "ALTER TABLE serverdateien ADD COLUMN sgroesse INTEGER", nullptr,
-                         nullptr, nullptr);
+            // Records from before the server's size, time and hash were kept have none.
+            for (const char* spalte : {"sgroesse INTEGER", "smzeit INTEGER", "shash TEXT"})
+                sqlite3_exec(
+                    db,
+                    QByteArray("ALTER TABLE serverdateien ADD COLUMN ").append(spalte).constData(),
+                    nullptr, nullptr, nullptr);
         }
         if (rc == SQLITE_READONLY)
             rc = SQLITE_OK; // an existing store in a read-only place can still be read
@@ -489,16 +500,16 @@ bool UploadStatus::AlsGesendetMarkieren(const QByteArray& pfad, const DateiWerte
 
 bool UploadStatus::AlsGesendetMarkieren(const QByteArray& pfad, const DateiWerte& werte,
                                         const InhaltsHash& inhalt, const ServerKonto& ziel,
-                                        const QString& serverpfad, qint64 servergroesse) {
+                                        const QString& serverpfad, const ServerStand& stand) {
     return d->mitWiederherstellung(
-        [&] { return d->einzelnSpeichern(pfad, werte, inhalt, &ziel, serverpfad, servergroesse); });
+        [&] { return d->einzelnSpeichern(pfad, werte, inhalt, &ziel, serverpfad, stand); });
 }
 
 bool UploadStatus::ServerPfadMerken(const QByteArray& pfad, const ServerKonto& ziel,
-                                    const QString& serverpfad, qint64 servergroesse) {
+                                    const QString& serverpfad, const ServerStand& stand) {
     return d->mitWiederherstellung([&] {
         return d->einzelnSchreiben(
-            [&] { return d->serverPfadSpeichern(pfad, ziel, serverpfad, servergroesse); });
+            [&] { return d->serverPfadSpeichern(pfad, ziel, serverpfad, stand); });
     });
 }
 
@@ -506,7 +517,7 @@ QList<ServerDatei> UploadStatus::ServerDateienLesen(const ServerKonto& ziel) {
     QList<ServerDatei> dateien;
     d->mitWiederherstellung([&] {
         dateien.clear();
-        Anweisung a(d->db, "SELECT serverpfad, lokal, sgroesse FROM serverdateien"
+        Anweisung a(d->db, "SELECT serverpfad, lokal, sgroesse, smzeit, shash FROM serverdateien"
                            " WHERE server = ?1 AND konto = ?2 ORDER BY serverpfad");
         if (a.rc() != SQLITE_OK)
             return a.rc();
@@ -515,12 +526,20 @@ QList<ServerDatei> UploadStatus::ServerDateienLesen(const ServerKonto& ziel) {
         int rc;
         while ((rc = a.schritt()) == SQLITE_ROW) {
             sqlite3_stmt* s = a.get();
-            dateien.append(
-                {QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
-                                   sqlite3_column_bytes(s, 0)),
-                 QByteArray(static_cast<const char*>(sqlite3_column_blob(s, 1)),
-                            sqlite3_column_bytes(s, 1)),
-                 sqlite3_column_type(s, 2) == SQLITE_NULL ? -1 : sqlite3_column_int64(s, 2)});
+            auto zahl = [&](int i) {
+                return sqlite3_column_type(s, i) == SQLITE_NULL ? qint64(-1)
+                                                                : sqlite3_column_int64(s, i);
+            };
+            ServerDatei d{
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                                  sqlite3_column_bytes(s, 0)),
+                QByteArray(static_cast<const char*>(sqlite3_column_blob(s, 1)),
+                           sqlite3_column_bytes(s, 1)),
+                {zahl(2), zahl(3), {}}};
+            if (sqlite3_column_type(s, 4) != SQLITE_NULL)
+                d.stand.hash = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 4)),
+                                          sqlite3_column_bytes(s, 4));
+            dateien.append(std::move(d));
         }
         return rc;
     });

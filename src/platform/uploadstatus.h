@@ -13,6 +13,7 @@
 // but whose size did not is then hashed by the selection; when its bytes are the ones sent, its
 // row is refreshed and it does not count as new.
 #include "platform/inhaltshash.h"
+#include "platform/serverstand.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -78,9 +79,9 @@ struct ServerKonto {
 
 // A file Tarvik sent: where it went on the server and the local file it came from.
 struct ServerDatei {
-    QString serverpfad;  // full path on the server
-    QByteArray lokal;    // local 8-bit path
-    qint64 groesse = -1; // its size on the server right after the upload; -1 not known
+    QString serverpfad; // full path on the server
+    QByteArray lokal;   // local 8-bit path
+    ServerStand stand;
 };
 
 // A row to be refreshed: a file found unchanged in content under new values.
@@ -125,14 +126,14 @@ public:
                               const InhaltsHash& inhalt = {});
     bool AlsGesendetMarkieren(const QByteArray& pfad, const DateiWerte& werte,
                               const InhaltsHash& inhalt = {});
-    // The same, recording in the same write where the file went on the server and the size
-    // the server holds for it (-1: not known).
+    // The same, recording in the same write where the file went on the server and what the
+    // server showed for it.
     bool AlsGesendetMarkieren(const QByteArray& pfad, const DateiWerte& werte,
                               const InhaltsHash& inhalt, const ServerKonto& ziel,
-                              const QString& serverpfad, qint64 servergroesse = -1);
+                              const QString& serverpfad, const ServerStand& stand = {});
     // Records only where a file went (a run that leaves its files new).
     bool ServerPfadMerken(const QByteArray& pfad, const ServerKonto& ziel,
-                          const QString& serverpfad, qint64 servergroesse = -1);
+                          const QString& serverpfad, const ServerStand& stand = {});
     // Clears the flag with the file's present values; false when the file cannot be read.
     bool AlsGesendetMarkieren(const QByteArray& pfad);
     // Sets the flag (the file counts as new).

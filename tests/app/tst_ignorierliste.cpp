@@ -178,7 +178,8 @@ private slots:
         for (const char* d : {"index.html", "a.log", "alt.htm", "build/out.js", "sub/x.tmp",
                               "sub/y.htm", ".tarvikignore"})
             aufgezeichnet.append({QStringLiteral("/web/") + QString::fromUtf8(d),
-                                  QFile::encodeName(w + QString::fromUtf8(d))});
+                                  QFile::encodeName(w + QString::fromUtf8(d)),
+                                  {}});
         const tarvik::LoeschPlan plan =
             tarvik::LoeschungPlanen(w, QStringLiteral("/web/"), QString(), aufgezeichnet,
                                     {QStringLiteral("/web/build"), QStringLiteral("/web/sub")});

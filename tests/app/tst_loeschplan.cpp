@@ -22,7 +22,7 @@ QList<ServerDatei> Aufzeichnung(const QString& lokal, const QStringList& eintrae
         const QString rel = teile.at(0);
         const QString ziel = teile.size() > 1 ? teile.at(1) : QStringLiteral("/web/") + rel;
         const QString pfad = rel.startsWith(u'/') ? rel : lokal + rel;
-        liste.append({ziel, QFile::encodeName(pfad)});
+        liste.append({ziel, QFile::encodeName(pfad), {}});
     }
     return liste;
 }

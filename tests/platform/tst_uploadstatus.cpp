@@ -397,13 +397,20 @@ private slots:
         QCOMPARE(dateien.size(), 1);
         QCOMPARE(dateien.at(0).serverpfad, QStringLiteral("/web/ä b.txt"));
         QCOMPARE(dateien.at(0).lokal, a);
+        QCOMPARE(dateien.at(0).stand.groesse, -1);
+        QCOMPARE(dateien.at(0).stand.mzeit, -1);
+        QVERIFY(dateien.at(0).stand.hash.isEmpty());
 
-        // Another file sent to the same path takes it over; a run that leaves files new
-        // records the path alone.
-        QVERIFY(speicher.ServerPfadMerken(b, ziel, QStringLiteral("/web/ä b.txt")));
+        // Another file sent to the same path takes it over, with what the server showed for
+        // it; a run that leaves files new records the path alone.
+        QVERIFY(speicher.ServerPfadMerken(b, ziel, QStringLiteral("/web/ä b.txt"),
+                                          {1, 1767225600, "SHA-256:ab01"}));
         dateien = anderer.ServerDateienLesen(ziel);
         QCOMPARE(dateien.size(), 1);
         QCOMPARE(dateien.at(0).lokal, b);
+        QCOMPARE(dateien.at(0).stand.groesse, 1);
+        QCOMPARE(dateien.at(0).stand.mzeit, 1767225600);
+        QCOMPARE(dateien.at(0).stand.hash, QByteArray("SHA-256:ab01"));
         QVERIFY(anderer.ArchivBitGesetzt(b));
         QVERIFY(anderer.ServerDateienLesen(andererZiel).isEmpty());
         QVERIFY(speicher.ServerDateiVergessen(ziel, QStringLiteral("/web/ä b.txt")));
