@@ -327,14 +327,23 @@ private slots:
 
     // The local file renamed to another letter case: the run sends it under the new name and
     // never deletes the old one, which on a server that folds case is the file just sent. The
-    // old record goes, so later runs have nothing to delete. (pyftpdlib here keeps both names
-    // apart; the log shows that no DELE was sent.)
+    // old record goes, so later runs have nothing to delete. Both on a server that keeps the
+    // two names apart and on one that folds case (and keeps the old spelling, as IIS does).
+    void andereSchreibweise_data() {
+        QTest::addColumn<bool>("faltend");
+        QTest::newRow("Server trennt Schreibweisen") << false;
+        QTest::newRow("Server faltet Schreibweisen") << true;
+    }
     void andereSchreibweise() {
+        QFETCH(bool, faltend);
         QTemporaryDir logOrdner;
         const QString log = logOrdner.filePath(QStringLiteral("befehle.log"));
         FtpTestServer::TlsOptionen protokoll;
         protokoll.protokoll = log;
-        FtpTestServer server({}, protokoll);
+        FtpTestServer::Optionen optionen;
+        if (faltend)
+            optionen.stoerungen = {QStringLiteral("--faltend")};
+        FtpTestServer server(optionen, protokoll);
         QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
         QVERIFY(QDir().mkpath(server.pfad(QStringLiteral("web"))));
         Programm prog;
@@ -350,7 +359,11 @@ private slots:
         LogLeeren(log);
         QVERIFY2(prog.laufen() == 0, qPrintable(prog.ausgabe));
         QCOMPARE(Befehle(log, Loeschend), QStringList());
-        QCOMPARE(DateiLesen(server.pfad(QStringLiteral("web/index.html"))), QByteArray("neu"));
+        QCOMPARE(DateiLesen(server.pfad(faltend ? QStringLiteral("web/Index.html")
+                                                : QStringLiteral("web/index.html"))),
+                 QByteArray("neu"));
+        QCOMPARE(QDir(server.pfad(QStringLiteral("web"))).entryList(QDir::Files).size(),
+                 faltend ? 2 : 3);
         QVERIFY2(prog.ausgabe.contains(
                      QStringLiteral("Gleicher Pfad in anderer Schreibweise, nicht gelöscht: "
                                     "/web/Index.html")),

@@ -40,7 +40,8 @@ public:
         QString liste;
         bool mlst = true; // false: no MLST/MLSD, listings go by LIST
         // Faults of ftptestserver.py for broken lines, e.g. "--abbruch-nach=10485760",
-        // "--ohne-rest", "--einmal-anmelden" (the script's help names them all).
+        // "--ohne-rest", "--einmal-anmelden", or "--faltend" for a server that folds letter case
+        // (the script's help names them all).
         QStringList stoerungen = {};
     };
     struct TlsOptionen {

@@ -35,6 +35,9 @@ Options for broken lines (plain FTP at full speed):
                    server that drops commands sent during a transfer)
   --max-pro-adresse=N  at most N connections from one address; more get "421 Too many
                    connections" at once
+  --faltend        names are found ignoring letter case and keep the case they were made with,
+                   as on IIS or a Windows, macOS or FAT disk: a STOR of "index.html" where
+                   "Index.html" is writes into "Index.html"
 """
 import os
 import socket
@@ -77,6 +80,25 @@ def dos_lines(basedir, listing):
 
 
 class Fs(AbstractedFS):
+    def ftp2fs(self, ftppath):
+        pfad = AbstractedFS.ftp2fs(self, ftppath)
+        if "faltend" not in options:
+            return pfad
+        # Each part of the path takes the spelling of an entry that exists in another case.
+        wurzel = os.path.normpath(self.root)
+        if not pfad.startswith(wurzel):
+            return pfad
+        aktuell = wurzel
+        for teil in [t for t in pfad[len(wurzel):].split(os.sep) if t]:
+            kandidat = os.path.join(aktuell, teil)
+            if not os.path.lexists(kandidat) and os.path.isdir(aktuell):
+                for name in os.listdir(aktuell):
+                    if name.casefold() == teil.casefold():
+                        kandidat = os.path.join(aktuell, name)
+                        break
+            aktuell = kandidat
+        return aktuell
+
     def format_list(self, basedir, listing, ignore_err=True):
         if style == "dos":
             return dos_lines(basedir, listing)
