@@ -7,6 +7,7 @@
 #include "app/statusleiste.h"
 #include "app/tf_uploader_server.h"
 #include "config/einstellungen.h"
+#include "config/kennwortquelle.h"
 #include "dialogs/hostschluesselfrage.h"
 #include "dialogs/passphrasefrage.h"
 #include "dialogs/zertifikatfrage.h"
@@ -73,6 +74,16 @@ bool TF_Uploader::IstVerbunden() {
 bool TF_Uploader::ConnectToServer(QObject* /*Sender*/) {
     const TProjektDaten& p = ProjektDaten();
     if (!IstVerbunden()) {
+        // A password from the keyring or a command is fetched now, when it is needed; one
+        // that can't be had ends this project with the reason and the ways out.
+        QString kennwortFehler;
+        if (!p.Server.isEmpty() && !KennwortBeschaffen(p.Name, ProjektDaten(), kennwortFehler)) {
+            FehlerStatus(kennwortFehler);
+            StatusText(0, QStringLiteral("Konnte keine Verbindung zum Server ") + p.Server +
+                              QStringLiteral(" herstellen!"));
+            DisconnectFreigeben(false);
+            return false;
+        }
         SitzungEinrichten(*IdFTP1, p);
         if (IdFTP1->Host().isEmpty()) {
             StatusText(0,

@@ -1,0 +1,70 @@
+#include "config/kennwortquelle.h"
+
+#include "config/einstellungen.h"
+#include "config/inidatei.h"
+#include "config/inischluessel.h"
+#include "config/kennwortbefehl.h"
+#include "config/schluesselbund.h"
+
+namespace tarvik {
+
+void KennwortQuelleLesen(const IniInhalt& ini, const QString& name, TProjektDaten& p) {
+    p.KennwortOrt = ini.readString(name, ini::KennwortOrt, QString());
+    p.KennwortBefehl = ini.readString(name, ini::KennwortBefehl, QString()).trimmed();
+    p.KennwortBeschafft = false;
+    if (p.KennwortOrt.compare(KennwortOrtSchluesselbund, Qt::CaseInsensitive) == 0) {
+        p.KennwortOrt = KennwortOrtSchluesselbund;
+        GeheimVergessen(p.Kennwort); // whatever the key holds, the keyring's is the one
+    }
+}
+
+QString KennwortAuswegeText(const QString& projekt, const QString& grund) {
+    return QStringLiteral("Projekt \"%1\": kein Kennwort - %2. Auswege: den Schlüsselbund "
+                          "entsperren, im Projekt einen KennwortBefehl eintragen (z. B. \"pass "
+                          "show web/ftp\") oder das Kennwort gespeichert hinterlegen (tarvik "
+                          "-kennwort \"%1\").")
+        .arg(projekt, grund);
+}
+
+bool KennwortBeschaffen(const QString& projekt, TProjektDaten& p, QString& fehler) {
+    if (p.KennwortBeschafft)
+        return true;
+    if (!p.KennwortBefehl.isEmpty()) {
+        QString kennwort;
+        QString grund;
+        if (!KennwortBefehlAusfuehren(p.KennwortBefehl, kennwort, grund)) {
+            fehler = QStringLiteral("Projekt \"%1\": ").arg(projekt) + grund;
+            return false;
+        }
+        p.Kennwort = kennwort;
+        GeheimVergessen(kennwort);
+        p.KennwortBeschafft = true;
+        return true;
+    }
+    if (p.KennwortOrt != KennwortOrtSchluesselbund)
+        return true; // the INI file's password, read with the project
+    const QString eintrag = SchluesselbundEintrag(projekt, p.Benutzer, p.Server);
+    QString grund;
+    switch (SchluesselbundPruefen(eintrag, &grund)) {
+    case SchluesselbundZustand::Bereit:
+        break;
+    case SchluesselbundZustand::Gesperrt:
+        fehler = KennwortAuswegeText(projekt, QStringLiteral("der Schlüsselbund ist gesperrt"));
+        return false;
+    case SchluesselbundZustand::Fehlt:
+        fehler =
+            KennwortAuswegeText(projekt, QStringLiteral("kein Schlüsselbund erreichbar, ") + grund);
+        return false;
+    }
+    QString kennwort;
+    if (!SchluesselbundLesen(eintrag, kennwort, grund)) {
+        fehler = KennwortAuswegeText(projekt, grund.endsWith(u'.') ? grund.chopped(1) : grund);
+        return false;
+    }
+    p.Kennwort = kennwort;
+    GeheimVergessen(kennwort);
+    p.KennwortBeschafft = true;
+    return true;
+}
+
+} // namespace tarvik

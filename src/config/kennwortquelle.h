@@ -1,0 +1,25 @@
+#pragma once
+// Where a project's password comes from when a connection needs it: the project's command
+// first, then the keyring, else the scrambled key of "tarvik.ini" read with the project.
+#include <QString>
+
+namespace tarvik {
+
+struct TProjektDaten;
+class IniInhalt;
+
+// Reads "KennwortOrt" and "KennwortBefehl" of the section into p. A password kept in the
+// keyring or printed by a command is not looked up here: p.Kennwort is then empty until
+// KennwortBeschaffen fills it.
+void KennwortQuelleLesen(const IniInhalt& ini, const QString& name, TProjektDaten& p);
+
+// True when p.Kennwort holds the password to log in with: at once for a password of the INI
+// file; from the command or the keyring once per project load. Never asks anybody: a locked or
+// missing keyring gives false with a line naming the project and the three ways out.
+bool KennwortBeschaffen(const QString& projekt, TProjektDaten& p, QString& fehler);
+
+// The line of a keyring that can't give the password: the reason, then the ways out (unlock
+// it, a KennwortBefehl, a stored password).
+QString KennwortAuswegeText(const QString& projekt, const QString& grund);
+
+} // namespace tarvik
