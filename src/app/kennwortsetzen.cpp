@@ -151,8 +151,10 @@ int KennwortSetzen(const QString& projekt, bool ohneFenster) {
     }
     QString gespeichert = KennwortVerschluesseln(kennwort);
     GeheimVergessen(kennwort);
-    const bool ok =
-        datei.writeStrings(projekt, {{ini::Kennwort, gespeichert}, {ini::KennwortOrt, QString()}});
+    const bool ok = datei.bearbeiten([&](IniInhalt& i) {
+        i.writeString(projekt, ini::Kennwort, gespeichert);
+        i.deleteKey(projekt, ini::KennwortOrt);
+    });
     GeheimVergessen(gespeichert);
     if (!ok) {
         fehlerZeile(QStringLiteral("Tarvik: Die Datei \"%1\" konnte nicht geschrieben werden.")
