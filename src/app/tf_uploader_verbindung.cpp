@@ -47,10 +47,12 @@ FtpSitzung* TF_Uploader::SitzungErstellen() {
                 return ZertifikatEntscheidung::Abbrechen;
             return HostSchluesselFragen(host, port, k.typ, k.openssh, ProjektDaten().Name, this);
         });
+    // A passphrase the user chose to keep comes from the keyring, also for an unattended run.
     sitzung->setPassphraseFrage([this](const QString& datei) -> std::optional<QString> {
+        const TProjektDaten& p = ProjektDaten();
         if (Aktion == QLatin1String("AutoProjekt"))
-            return std::nullopt;
-        return PassphraseFragen(datei, this);
+            return PassphraseGespeichert(p.Name, p, datei);
+        return PassphraseFuerProjekt(p.Name, p, datei, this);
     });
     ServerGitterAnschliessen(this);
     return sitzung;

@@ -62,6 +62,7 @@ struct TProjektDaten {
     QString KennwortOrt;
     QString KennwortBefehl;
     bool KennwortBeschafft = false; // Kennwort holds what the keyring or the command gave
+    QString PassphraseOrt;          // "Schluesselbund": the key file's passphrase is kept there
 };
 
 // The two shared instances.

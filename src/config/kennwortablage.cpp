@@ -77,13 +77,22 @@ bool KennwortAblegen(const QString& name, TProjektEditorWerte& w, QString* hinwe
 
 bool KennwortEintragLoeschen(const QString& name, QString& fehler) {
     const IniInhalt ini = IniInhalt::laden(IniDateiPfad());
-    if (ini.readString(name, ini::KennwortOrt, QString())
-            .compare(KennwortOrtSchluesselbund, Qt::CaseInsensitive) != 0)
-        return true;
-    return SchluesselbundLoeschen(SchluesselbundEintrag(name,
-                                                        ini.readString(name, ini::Benutzer, {}),
-                                                        ini.readString(name, ini::Server, {})),
-                                  fehler);
+    const auto imSchluesselbund = [&](const QString& schluessel) {
+        return ini.readString(name, schluessel, QString())
+                   .compare(KennwortOrtSchluesselbund, Qt::CaseInsensitive) == 0;
+    };
+    bool ok = true;
+    if (imSchluesselbund(ini::KennwortOrt))
+        ok = SchluesselbundLoeschen(SchluesselbundEintrag(name,
+                                                          ini.readString(name, ini::Benutzer, {}),
+                                                          ini.readString(name, ini::Server, {})),
+                                    fehler);
+    if (imSchluesselbund(ini::PassphraseOrt))
+        ok = SchluesselbundLoeschen(SchluesselbundPassphraseEintrag(
+                                        name, ini.readString(name, ini::Schluesseldatei, {})),
+                                    fehler) &&
+             ok;
+    return ok;
 }
 
 } // namespace tarvik

@@ -15,7 +15,8 @@ struct TProjektEditorWerte;
 bool KennwortAblegen(const QString& name, TProjektEditorWerte& werte, QString* hinweis,
                      QString& fehler);
 
-// Deletes the keyring item of the project as it stands in the INI file, if it has one.
+// Deletes the keyring items of the project as it stands in the INI file (its password, a kept
+// passphrase), if it has any.
 bool KennwortEintragLoeschen(const QString& name, QString& fehler);
 
 } // namespace tarvik

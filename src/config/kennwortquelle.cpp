@@ -5,6 +5,7 @@
 #include "config/inischluessel.h"
 #include "config/kennwortbefehl.h"
 #include "config/schluesselbund.h"
+#include "config/verzeichnisse.h"
 
 namespace tarvik {
 
@@ -12,6 +13,10 @@ void KennwortQuelleLesen(const IniInhalt& ini, const QString& name, TProjektDate
     p.KennwortOrt = ini.readString(name, ini::KennwortOrt, QString());
     p.KennwortBefehl = ini.readString(name, ini::KennwortBefehl, QString()).trimmed();
     p.KennwortBeschafft = false;
+    p.PassphraseOrt = ini.readString(name, ini::PassphraseOrt, QString())
+                                  .compare(KennwortOrtSchluesselbund, Qt::CaseInsensitive) == 0
+                          ? KennwortOrtSchluesselbund
+                          : QString();
     if (p.KennwortOrt.compare(KennwortOrtSchluesselbund, Qt::CaseInsensitive) == 0) {
         p.KennwortOrt = KennwortOrtSchluesselbund;
         GeheimVergessen(p.Kennwort); // whatever the key holds, the keyring's is the one
@@ -64,6 +69,34 @@ bool KennwortBeschaffen(const QString& projekt, TProjektDaten& p, QString& fehle
     p.Kennwort = kennwort;
     GeheimVergessen(kennwort);
     p.KennwortBeschafft = true;
+    return true;
+}
+
+std::optional<QString> PassphraseGespeichert(const QString& projekt, const TProjektDaten& p,
+                                             const QString& datei) {
+    if (p.PassphraseOrt != KennwortOrtSchluesselbund || projekt.isEmpty())
+        return std::nullopt;
+    const QString eintrag = SchluesselbundPassphraseEintrag(projekt, datei);
+    if (SchluesselbundPruefen(eintrag) != SchluesselbundZustand::Bereit)
+        return std::nullopt;
+    QString passphrase;
+    QString fehler;
+    if (!SchluesselbundLesen(eintrag, passphrase, fehler))
+        return std::nullopt;
+    return passphrase;
+}
+
+bool PassphraseBehalten(const QString& projekt, const QString& datei, const QString& passphrase,
+                        QString& fehler) {
+    if (!SchluesselbundSchreiben(SchluesselbundPassphraseEintrag(projekt, datei), passphrase,
+                                 fehler))
+        return false;
+    if (!IniDatei(IniDateiPfad())
+             .writeString(projekt, ini::PassphraseOrt, KennwortOrtSchluesselbund)) {
+        fehler =
+            QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(IniDateiPfad());
+        return false;
+    }
     return true;
 }
 

@@ -3,6 +3,8 @@
 // first, then the keyring, else the scrambled key of "tarvik.ini" read with the project.
 #include <QString>
 
+#include <optional>
+
 namespace tarvik {
 
 struct TProjektDaten;
@@ -17,6 +19,14 @@ void KennwortQuelleLesen(const IniInhalt& ini, const QString& name, TProjektDate
 // file; from the command or the keyring once per project load. Never asks anybody: a locked or
 // missing keyring gives false with a line naming the project and the three ways out.
 bool KennwortBeschaffen(const QString& projekt, TProjektDaten& p, QString& fehler);
+
+// The passphrase of the project's key file when the user chose to keep it: from the keyring,
+// without a prompt; nullopt when none is kept or the keyring can't give it now.
+std::optional<QString> PassphraseGespeichert(const QString& projekt, const TProjektDaten& p,
+                                             const QString& datei);
+// Keeps it in the keyring and notes so in the project's section (key PassphraseOrt).
+bool PassphraseBehalten(const QString& projekt, const QString& datei, const QString& passphrase,
+                        QString& fehler);
 
 // The line of a keyring that can't give the password: the reason, then the ways out (unlock
 // it, a KennwortBefehl, a stored password).

@@ -12,6 +12,7 @@
 #include "support/ftptestserver.h"
 #include "support/programmlauf.h"
 #include "support/schluesselbundtest.h"
+#include "support/sshdtestserver.h"
 #include "tst_senden_aufbau.h"
 
 #include <QElapsedTimer>
@@ -171,6 +172,46 @@ private slots:
         QVERIFY2(prog.fehlerausgabe.contains(meldung), qPrintable(prog.fehlerausgabe));
         QCOMPARE(iniVon(prog).readString(p.name, ini::Kennwort, {}), gespeichert);
         QVERIFY(!iniVon(prog).valueExists(p.name, ini::KennwortOrt));
+    }
+
+    // A key file's passphrase kept in the keyring serves an unattended SFTP run, which could
+    // never ask for it.
+    void passphraseAusDemSchluesselbund() {
+        qunsetenv("SSH_AUTH_SOCK");
+        SshdTestServer server;
+        if (!server.laeuft())
+            QSKIP(qPrintable(server.fehler()));
+        ProgrammLauf prog(QStringLiteral("tarvik-kennwort"));
+        const QString schluessel = prog.wurzel.path() + QStringLiteral("/id_passphrase");
+        QString fehler;
+        QVERIFY2(
+            SshdTestServer::SchluesselErzeugen(schluessel, QStringLiteral("pp-geheim"), &fehler),
+            qPrintable(fehler));
+        QVERIFY(server.schluesselZulassen(schluessel + QStringLiteral(".pub")));
+        QVERIFY2(
+            SchluesselbundSchreiben(QStringLiteral("Tarvik: Sftp (Passphrase %1)").arg(schluessel),
+                                    QStringLiteral("pp-geheim"), fehler),
+            qPrintable(fehler));
+        const QString web = server.wurzel() + QStringLiteral("/web");
+        TestProjekt p;
+        p.name = QStringLiteral("Sftp");
+        p.port = server.port();
+        p.benutzer = server.benutzer();
+        p.kennwort.clear();
+        p.lokal = prog.lokal(QStringLiteral("s/"));
+        p.serverVerzeichnis = web;
+        p.autoProjekt = true;
+        p.zusatz = {{QStringLiteral("Protokoll"), QStringLiteral("1")},
+                    {QStringLiteral("Schluesseldatei"), schluessel},
+                    {QStringLiteral("Hostschluessel-SHA256"), server.hostSchluesselPin()},
+                    {QStringLiteral("PassphraseOrt"), QStringLiteral("Schluesselbund")}};
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("s/index.htm")), "a"));
+        QVERIFY(DateiSchreiben(prog.benutzer() + QStringLiteral("tarvik.ini"),
+                               IniText({p}, Unbeaufsichtigt)));
+        QCOMPARE(prog.laufen(60000, {QStringLiteral("-ohnefenster")}), 0);
+        QCOMPARE(DateiLesen(web + QStringLiteral("/index.htm")), QByteArray("a"));
+        QVERIFY(!prog.ausgabe.contains(QLatin1String("pp-geheim")));
+        QVERIFY(!DateiLesen(prog.benutzer() + QStringLiteral("tarvik.log")).contains("pp-geheim"));
     }
 
     // Last: the keyring stays locked for the rest of this process. The project whose password

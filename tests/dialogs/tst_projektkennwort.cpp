@@ -1,16 +1,19 @@
 // The project editor with a real keyring (gnome-keyring-daemon on a private bus): an old
 // scrambled password moves there on saving, the item follows the project's account and name,
 // typing replaces or removes it, deleting the project deletes it, and "Kennwort-Befehl:" is
-// saved as the project key KennwortBefehl.
+// saved as the project key KennwortBefehl. A key file's passphrase is kept there on request.
 #include "support/schluesselbundtest.h"
 #include "support/testumgebung.h"
 
+#include "config/einstellungen.h"
 #include "config/inidatei.h"
 #include "config/inischluessel.h"
 #include "config/kennwort.h"
+#include "config/projekte.h"
 #include "config/schluesselbund.h"
 #include "config/textdatei.h"
 #include "config/verzeichnisse.h"
+#include "dialogs/passphrasefrage.h"
 #include "dialogs/tf_projekte.h"
 
 #include <QFile>
@@ -211,6 +214,48 @@ private slots:
         auto dlg = oeffnen();
         QVERIFY(dlg);
         QCOMPARE(dlg->EditKennwortBefehl->text(), QStringLiteral("pass show \"web/ftp neu\""));
+    }
+
+    // A key file's passphrase: asked, and on "Ja" kept in the keyring and noted in the project;
+    // then it comes from there without a question, until the project is deleted.
+    void passphraseBehalten() {
+        projekt(QStringLiteral("Ssh"), {});
+        QVERIFY(datei().writeString("Ssh", ini::Schluesseldatei, "/k/id_ed25519"));
+        const QString passphraseEintrag = QStringLiteral("Tarvik: Ssh (Passphrase /k/id_ed25519)");
+        tarvik::ProjektDaten() = {};
+        tarvik::ProjektDatenLesen(QStringLiteral("Ssh"));
+        {
+            MeldungsAttrappe meldungen;
+            meldungen.antworte(tarvik::Antwort::Ok, QStringLiteral("pp geheim"));
+            meldungen.antworte(tarvik::Antwort::Ja);
+            QCOMPARE(tarvik::PassphraseFuerProjekt(QStringLiteral("Ssh"), tarvik::ProjektDaten(),
+                                                   QStringLiteral("/k/id_ed25519"), nullptr),
+                     std::optional<QString>(QStringLiteral("pp geheim")));
+            QCOMPARE(meldungen.texte(),
+                     QStringList({tarvik::PassphraseFrageText("/k/id_ed25519"),
+                                  tarvik::PassphraseBehaltenText("/k/id_ed25519")}));
+        }
+        QCOMPARE(m_bund->geheimMitLabel(passphraseEintrag), QStringLiteral("pp geheim"));
+        QCOMPARE(datei().readString("Ssh", ini::PassphraseOrt, {}),
+                 QStringLiteral("Schluesselbund"));
+        QVERIFY(!iniBytes().contains("pp geheim"));
+
+        tarvik::ProjektDatenLesen(QStringLiteral("Ssh"));
+        {
+            MeldungsAttrappe meldungen;
+            QCOMPARE(tarvik::PassphraseFuerProjekt(QStringLiteral("Ssh"), tarvik::ProjektDaten(),
+                                                   QStringLiteral("/k/id_ed25519"), nullptr),
+                     std::optional<QString>(QStringLiteral("pp geheim")));
+            QVERIFY(meldungen.anfragen.isEmpty());
+        }
+
+        MeldungsAttrappe meldungen(tarvik::Antwort::Ja);
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        QTest::mouseClick(dlg->BitBtnLoeschen, Qt::LeftButton);
+        QVERIFY(!datei().sectionExists("Ssh"));
+        QVERIFY(!m_bund->labels().contains(passphraseEintrag));
+        QVERIFY(!m_bund->labels().contains(eintrag("Ssh")));
     }
 };
 
