@@ -86,6 +86,9 @@ private slots:
                  qPrintable(fehler));
         TestProjekt ausBund = projekt(server, prog, QStringLiteral("bund"));
         ausBund.zusatz = {{QStringLiteral("KennwortOrt"), QStringLiteral("Schluesselbund")}};
+        ausBund.verbindungen = 3; // the further connections log in with it too
+        DateiSchreiben(prog.lokal(QStringLiteral("bund/zwei.htm")), "2");
+        DateiSchreiben(prog.lokal(QStringLiteral("bund/drei.htm")), "3");
         // The command sees the environment the program gives its children, after the first
         // project's password was fetched; it reads its password from a file of its own.
         const QString umgebungDatei = prog.wurzel.path() + QStringLiteral("/umgebung.txt");
@@ -99,7 +102,9 @@ private slots:
                                IniText({ausBund, ausBefehl}, Unbeaufsichtigt)));
 
         QCOMPARE(prog.laufen(60000, {QStringLiteral("-ohnefenster")}), 0);
-        QVERIFY(QFile::exists(server.pfad("bund/seite.htm")));
+        QCOMPARE(DateienUnter(server.pfad("bund")),
+                 QStringList({QStringLiteral("drei.htm"), QStringLiteral("seite.htm"),
+                              QStringLiteral("zwei.htm")}));
         QVERIFY(QFile::exists(server.pfad("befehl/seite.htm")));
 
         const QByteArray kennwort(FtpTestServer::kPasswort);
