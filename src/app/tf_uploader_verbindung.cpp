@@ -3,6 +3,7 @@
 // the status list, and the two buttons "Server-&Verzeichnis lesen" and "Disconnect".
 #include "app/tf_uploader.h"
 
+#include "app/ohnefenster.h"
 #include "app/serverlistemodell.h"
 #include "app/statusleiste.h"
 #include "app/tf_uploader_server.h"
@@ -79,7 +80,9 @@ bool TF_Uploader::ConnectToServer(QObject* /*Sender*/) {
         // A password from the keyring or a command is fetched now, when it is needed; one
         // that can't be had ends this project with the reason and the ways out.
         QString kennwortFehler;
-        if (!p.Server.isEmpty() && !KennwortBeschaffen(p.Name, ProjektDaten(), kennwortFehler)) {
+        const bool jemandDa = !OhneFenster() && Aktion != QLatin1String("AutoProjekt");
+        if (!p.Server.isEmpty() &&
+            !KennwortBeschaffen(p.Name, ProjektDaten(), kennwortFehler, jemandDa)) {
             FehlerStatus(kennwortFehler);
             StatusText(0, QStringLiteral("Konnte keine Verbindung zum Server ") + p.Server +
                               QStringLiteral(" herstellen!"));

@@ -31,7 +31,8 @@ QString KennwortAuswegeText(const QString& projekt, const QString& grund) {
         .arg(projekt, grund);
 }
 
-bool KennwortBeschaffen(const QString& projekt, TProjektDaten& p, QString& fehler) {
+bool KennwortBeschaffen(const QString& projekt, TProjektDaten& p, QString& fehler,
+                        bool entsperren) {
     if (p.KennwortBeschafft)
         return true;
     if (!p.KennwortBefehl.isEmpty()) {
@@ -54,8 +55,13 @@ bool KennwortBeschaffen(const QString& projekt, TProjektDaten& p, QString& fehle
     case SchluesselbundZustand::Bereit:
         break;
     case SchluesselbundZustand::Gesperrt:
-        fehler = KennwortAuswegeText(projekt, QStringLiteral("der Schlüsselbund ist gesperrt"));
-        return false;
+        // A person at the desktop gets its unlock question; two minutes to type the password.
+        if (!entsperren || !SchluesselbundEntsperren(eintrag, 120000, grund)) {
+            fehler = KennwortAuswegeText(
+                projekt, entsperren ? grund : QStringLiteral("der Schlüsselbund ist gesperrt"));
+            return false;
+        }
+        break;
     case SchluesselbundZustand::Fehlt:
         fehler =
             KennwortAuswegeText(projekt, QStringLiteral("kein Schlüsselbund erreichbar, ") + grund);

@@ -16,9 +16,12 @@ class IniInhalt;
 void KennwortQuelleLesen(const IniInhalt& ini, const QString& name, TProjektDaten& p);
 
 // True when p.Kennwort holds the password to log in with: at once for a password of the INI
-// file; from the command or the keyring once per project load. Never asks anybody: a locked or
-// missing keyring gives false with a line naming the project and the three ways out.
-bool KennwortBeschaffen(const QString& projekt, TProjektDaten& p, QString& fehler);
+// file; from the command or the keyring once per project load. A locked keyring is unlocked
+// through the desktop's own question only when `entsperren` (somebody is there to answer);
+// otherwise, and for a missing keyring, false with a line naming the project and the three ways
+// out.
+bool KennwortBeschaffen(const QString& projekt, TProjektDaten& p, QString& fehler,
+                        bool entsperren = false);
 
 // The passphrase of the project's key file when the user chose to keep it: from the keyring,
 // without a prompt; nullopt when none is kept or the keyring can't give it now.

@@ -68,14 +68,20 @@ QString fehlerText(const QDBusMessage& antwort) {
     return antwort.errorMessage().isEmpty() ? antwort.errorName() : antwort.errorMessage();
 }
 
-// The default collection's "Locked" property; nullopt-like -1 when there is none.
-int standardSammlungGesperrt(Busverbindung& v) {
+// The path of the default collection; empty when there is none.
+QString standardSammlung(Busverbindung& v) {
     const QDBusMessage alias = v.rufen(DienstPfad, DienstSchnittstelle, QStringLiteral("ReadAlias"),
                                        {QStringLiteral("default")});
     if (alias.type() != QDBusMessage::ReplyMessage || alias.arguments().isEmpty())
-        return -1;
+        return {};
     const QString pfad = alias.arguments().constFirst().value<QDBusObjectPath>().path();
-    if (pfad.isEmpty() || pfad == QLatin1String("/"))
+    return pfad == QLatin1String("/") ? QString() : pfad;
+}
+
+// The default collection's "Locked" property: 1 locked, 0 open, -1 no such collection.
+int standardSammlungGesperrt(Busverbindung& v) {
+    const QString pfad = standardSammlung(v);
+    if (pfad.isEmpty())
         return -1;
     const QDBusMessage gesperrt =
         v.rufen(pfad, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
@@ -84,6 +90,25 @@ int standardSammlungGesperrt(Busverbindung& v) {
         return -1;
     return gesperrt.arguments().constFirst().value<QDBusVariant>().variant().toBool() ? 1 : 0;
 }
+
+// Receives the end of an unlock prompt (the desktop's password question).
+class PromptAntwort : public QObject {
+    Q_OBJECT
+public:
+    explicit PromptAntwort(QEventLoop& schleife) : m_schleife(schleife) {}
+    bool fertig = false;
+    bool abgewiesen = true;
+
+public slots:
+    void Completed(bool abgewiesenVomNutzer, const QDBusVariant&) {
+        fertig = true;
+        abgewiesen = abgewiesenVomNutzer;
+        m_schleife.quit();
+    }
+
+private:
+    QEventLoop& m_schleife;
+};
 
 // Runs a QtKeychain job to its end or the time limit. A job still running at the limit is
 // left to delete itself when it ends.
@@ -256,4 +281,67 @@ void GeheimVergessen(QByteArray& bytes) {
     bytes.clear();
 }
 
+bool SchluesselbundEntsperren(const QString& eintrag, int fristMs, QString& fehler) {
+    if (!sitzungsbusErreichbar(&fehler))
+        return false;
+    static const QMetaType attributeTyp = qDBusRegisterMetaType<QMap<QString, QString>>();
+    Q_UNUSED(attributeTyp);
+    Busverbindung v;
+    QList<QDBusObjectPath> ziele;
+    if (!eintrag.isEmpty()) {
+        const QDBusMessage suche =
+            v.rufen(DienstPfad, DienstSchnittstelle, QStringLiteral("SearchItems"),
+                    {QVariant::fromValue(QMap<QString, QString>{
+                        {QStringLiteral("server"), eintrag}, {QStringLiteral("user"), eintrag}})});
+        if (suche.type() == QDBusMessage::ReplyMessage && suche.arguments().size() >= 2)
+            ziele = qdbus_cast<QList<QDBusObjectPath>>(suche.arguments().at(1));
+    }
+    if (ziele.isEmpty()) {
+        const QString sammlung = standardSammlung(v);
+        if (sammlung.isEmpty()) {
+            fehler = QStringLiteral("der Schlüsselbund hat keine Standard-Sammlung");
+            return false;
+        }
+        ziele << QDBusObjectPath(sammlung);
+    }
+    const QDBusMessage antwort = v.rufen(DienstPfad, DienstSchnittstelle, QStringLiteral("Unlock"),
+                                         {QVariant::fromValue(ziele)});
+    if (antwort.type() != QDBusMessage::ReplyMessage || antwort.arguments().size() < 2) {
+        fehler = QStringLiteral("der Schlüsselbund lässt sich nicht entsperren (") +
+                 fehlerText(antwort) + u')';
+        return false;
+    }
+    const QString prompt = antwort.arguments().at(1).value<QDBusObjectPath>().path();
+    if (prompt.isEmpty() || prompt == QLatin1String("/"))
+        return true;
+    // The desktop asks for the keyring's password; the window stays alive meanwhile.
+    QEventLoop schleife;
+    PromptAntwort ende(schleife);
+    const QString promptSchnittstelle = QStringLiteral("org.freedesktop.Secret.Prompt");
+    v.bus().connect(Dienst, prompt, promptSchnittstelle, QStringLiteral("Completed"), &ende,
+                    SLOT(Completed(bool, QDBusVariant)));
+    const QDBusMessage start =
+        v.rufen(prompt, promptSchnittstelle, QStringLiteral("Prompt"), {QString()});
+    if (start.type() != QDBusMessage::ReplyMessage) {
+        fehler =
+            QStringLiteral("die Entsperr-Abfrage erscheint nicht (") + fehlerText(start) + u')';
+        return false;
+    }
+    QTimer::singleShot(fristMs, &schleife, &QEventLoop::quit);
+    if (!ende.fertig)
+        schleife.exec();
+    if (!ende.fertig) {
+        v.rufen(prompt, promptSchnittstelle, QStringLiteral("Dismiss"), {});
+        fehler = QStringLiteral("die Entsperr-Abfrage blieb %1 s ohne Antwort").arg(fristMs / 1000);
+        return false;
+    }
+    if (ende.abgewiesen) {
+        fehler = QStringLiteral("der Schlüsselbund wurde nicht entsperrt");
+        return false;
+    }
+    return true;
+}
+
 } // namespace tarvik
+
+#include "schluesselbund.moc"

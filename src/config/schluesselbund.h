@@ -1,7 +1,7 @@
 #pragma once
 // The desktop keyring (Secret Service: GNOME Keyring, KWallet) through QtKeychain. Every call
 // is bounded in time and waits in a local event loop, so a window stays alive and an unattended
-// run never hangs; none of them asks the user anything (no unlock prompt).
+// run never hangs; none but SchluesselbundEntsperren asks the user anything.
 #include <QString>
 
 namespace tarvik {
@@ -29,6 +29,10 @@ SchluesselbundZustand SchluesselbundPruefen(const QString& eintrag = {}, QString
 bool SchluesselbundLesen(const QString& eintrag, QString& geheim, QString& fehler);
 bool SchluesselbundSchreiben(const QString& eintrag, const QString& geheim, QString& fehler);
 bool SchluesselbundLoeschen(const QString& eintrag, QString& fehler);
+
+// Asks the desktop to unlock the item (or the default collection): its own password question,
+// for interactive use only. False with the reason when it stays locked, also after fristMs.
+bool SchluesselbundEntsperren(const QString& eintrag, int fristMs, QString& fehler);
 
 // Upper bound of each keyring call in milliseconds (default 20000).
 void SchluesselbundFristSetzen(int ms);

@@ -171,7 +171,7 @@ bool TF_FTP::ConnectToServer() {
     TProjektDaten& daten = ProjektDaten();
     if (kennwort.isEmpty() && (!daten.KennwortBefehl.isEmpty() || !daten.KennwortOrt.isEmpty())) {
         QString fehler;
-        if (!KennwortBeschaffen(ProgrammEinstellungen().AktuellerProjektName, daten, fehler))
+        if (!KennwortBeschaffen(ProgrammEinstellungen().AktuellerProjektName, daten, fehler, true))
             throw std::runtime_error(fehler.toStdString());
         kennwort = daten.Kennwort;
     }

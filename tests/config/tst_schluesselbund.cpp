@@ -110,6 +110,15 @@ private slots:
         for (const char* teil : {"Projekt \"Wetter\"", "gesperrt", "Schlüsselbund entsperren",
                                  "KennwortBefehl", "tarvik -kennwort \"Wetter\""})
             QVERIFY2(fehler.contains(QString::fromUtf8(teil)), qPrintable(fehler));
+        // Somebody at the desktop would get its unlock question; here no prompter answers, so
+        // it ends, within its bound, still locked.
+        uhr.restart();
+        QVERIFY(!SchluesselbundEntsperren(eintrag, 3000, fehler));
+        QVERIFY2(uhr.elapsed() < 6000, qPrintable(QString::number(uhr.elapsed())));
+        QVERIFY2(fehler.contains(QStringLiteral("nicht entsperrt")), qPrintable(fehler));
+        QVERIFY(!KennwortBeschaffen(ProjektDaten().Name, ProjektDaten(), fehler, true));
+        QVERIFY2(fehler.contains(QStringLiteral("nicht entsperrt. Auswege:")), qPrintable(fehler));
+        QCOMPARE(SchluesselbundPruefen(eintrag), SchluesselbundZustand::Gesperrt);
         // Nor can anything be stored there now.
         QVERIFY(!SchluesselbundSchreiben(eintrag, QStringLiteral("x"), fehler));
         QVERIFY2(fehler.contains(QLatin1String("gesperrt")), qPrintable(fehler));
