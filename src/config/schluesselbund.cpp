@@ -2,6 +2,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -187,6 +188,12 @@ SchluesselbundZustand SchluesselbundPruefen(const QString& eintrag, QString* gru
                     {QStringLiteral("server"), eintrag.isEmpty() ? QStringLiteral("-") : eintrag},
                     {QStringLiteral("user"), eintrag.isEmpty() ? QStringLiteral("-") : eintrag}})});
     if (suche.type() != QDBusMessage::ReplyMessage || suche.arguments().size() < 2) {
+        // KWallet without its Secret Service interface: QtKeychain speaks KWallet's own; its
+        // lock state is not visible from here, and every call stays bounded by the time limit.
+        for (const char* kwallet : {"org.kde.kwalletd6", "org.kde.kwalletd5"})
+            if (v.bus().interface() &&
+                v.bus().interface()->isServiceRegistered(QLatin1String(kwallet)).value())
+                return SchluesselbundZustand::Bereit;
         if (grund)
             *grund = QStringLiteral("kein Secret Service auf dem Sitzungsbus (") +
                      fehlerText(suche) + u')';
