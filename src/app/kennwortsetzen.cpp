@@ -51,7 +51,7 @@ bool zeileLesen(QByteArray& zeile) {
 bool kennwortLesen(const QString& projekt, QByteArray& kennwort) {
     if (!::isatty(STDIN_FILENO))
         return zeileLesen(kennwort);
-    frage(QStringLiteral("Kennwort für Projekt \"%1\": ").arg(projekt));
+    // Echo goes off before the question appears: nothing typed after it is ever shown.
     termios alt{};
     const bool terminal = ::tcgetattr(STDIN_FILENO, &alt) == 0;
     if (terminal) {
@@ -59,6 +59,7 @@ bool kennwortLesen(const QString& projekt, QByteArray& kennwort) {
         still.c_lflag &= ~tcflag_t(ECHO);
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &still);
     }
+    frage(QStringLiteral("Kennwort für Projekt \"%1\": ").arg(projekt));
     const bool ok = zeileLesen(kennwort);
     if (terminal)
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &alt);

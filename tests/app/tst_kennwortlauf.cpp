@@ -179,6 +179,32 @@ private slots:
         QVERIFY(!iniVon(prog).valueExists(p.name, ini::KennwortOrt));
     }
 
+    // On a terminal the password is asked for and not echoed; the question that follows is.
+    void kennwortAmTerminal() {
+        ProgrammLauf prog(QStringLiteral("tarvik-kennwort"));
+        TestProjekt p;
+        p.name = QStringLiteral("Ohne");
+        p.kennwort = QStringLiteral("altes");
+        QVERIFY(DateiSchreiben(prog.benutzer() + QStringLiteral("tarvik.ini"), IniText({p}, {})));
+        QProcess terminal;
+        terminal.setProcessEnvironment(
+            prog.umgebung({{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString()}}));
+        terminal.start(QStringLiteral("python3"),
+                       {QStringLiteral(TARVIK_TEST_SUPPORT_DIR "/kennwortterminal.py"),
+                        QStringLiteral(TARVIK_EXECUTABLE), QStringLiteral("-kennwort"), p.name,
+                        QStringLiteral("--"), QStringLiteral("\"Ohne\": =tty geheim"),
+                        QStringLiteral("[j/N]=j")});
+        QVERIFY(terminal.waitForFinished(45000));
+        const QString gezeigt = QString::fromUtf8(terminal.readAllStandardOutput());
+        QCOMPARE(terminal.exitCode(), 0);
+        QVERIFY2(gezeigt.contains(QStringLiteral("Kennwort für Projekt \"Ohne\": ")),
+                 qPrintable(gezeigt));
+        QVERIFY2(!gezeigt.contains(QLatin1String("tty geheim")), qPrintable(gezeigt));
+        QVERIFY2(gezeigt.contains(QLatin1String("[j/N] j")), qPrintable(gezeigt));
+        QCOMPARE(iniVon(prog).readString(p.name, ini::Kennwort, {}),
+                 KennwortVerschluesseln(QStringLiteral("tty geheim")));
+    }
+
     // A key file's passphrase kept in the keyring serves an unattended SFTP run, which could
     // never ask for it.
     void passphraseAusDemSchluesselbund() {
