@@ -10,17 +10,16 @@
 namespace tarvik {
 
 void KennwortQuelleLesen(const IniInhalt& ini, const QString& name, TProjektDaten& p) {
-    p.KennwortOrt = ini.readString(name, ini::KennwortOrt, QString());
+    const auto imSchluesselbund = [&](const QString& schluessel) {
+        return ini.readString(name, schluessel, QString())
+                   .compare(KennwortOrtSchluesselbund, Qt::CaseInsensitive) == 0;
+    };
+    p.KennwortOrt = imSchluesselbund(ini::KennwortOrt) ? KennwortOrtSchluesselbund : QString();
     p.KennwortBefehl = ini.readString(name, ini::KennwortBefehl, QString()).trimmed();
     p.KennwortBeschafft = false;
-    p.PassphraseOrt = ini.readString(name, ini::PassphraseOrt, QString())
-                                  .compare(KennwortOrtSchluesselbund, Qt::CaseInsensitive) == 0
-                          ? KennwortOrtSchluesselbund
-                          : QString();
-    if (p.KennwortOrt.compare(KennwortOrtSchluesselbund, Qt::CaseInsensitive) == 0) {
-        p.KennwortOrt = KennwortOrtSchluesselbund;
+    p.PassphraseOrt = imSchluesselbund(ini::PassphraseOrt) ? KennwortOrtSchluesselbund : QString();
+    if (!p.KennwortOrt.isEmpty())
         GeheimVergessen(p.Kennwort); // whatever the key holds, the keyring's is the one
-    }
 }
 
 QString KennwortAuswegeText(const QString& projekt, const QString& grund) {
