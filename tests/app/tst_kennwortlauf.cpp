@@ -5,17 +5,27 @@
 // ways out while the others go on.
 #include "support/testumgebung.h"
 
+#include "app/statuslistbox.h"
+#include "app/tarvikanwendung.h"
+#include "app/tf_uploader.h"
+#include "config/einstellungen.h"
 #include "config/inidatei.h"
 #include "config/inischluessel.h"
 #include "config/kennwort.h"
 #include "config/schluesselbund.h"
+#include "config/textdatei.h"
+#include "config/verzeichnisse.h"
+#include "dialogs/tf_projekte.h"
 #include "support/ftptestserver.h"
 #include "support/programmlauf.h"
 #include "support/schluesselbundtest.h"
 #include "support/sshdtestserver.h"
 #include "tst_senden_aufbau.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
 
 #include <memory>
 
@@ -179,6 +189,44 @@ private slots:
         QVERIFY(!iniVon(prog).valueExists(p.name, ini::KennwortOrt));
     }
 
+    // The project editor of the main window moves an old scrambled password into the keyring;
+    // the status list says so once, after the editor has closed.
+    void umzugInDerStatusliste() {
+        VerzeichnisseEinrichten();
+        ProgrammEinstellungen() = {};
+        ProjektDaten() = {};
+        QVERIFY(TextDateiSchreiben(
+            IniDateiPfad(),
+            QStringLiteral("[Einstellungen]\r\nAktuelles Projekt=1\r\nAbbruch-Zeit=0\r\n"
+                           "[Projekte]\r\n1=Alt\r\n[Alt]\r\nServer=alt.example\r\n"
+                           "Benutzer=u\r\nKennwort=") +
+                KennwortVerschluesseln(QStringLiteral("vom Fenster")) + QStringLiteral("\r\n")));
+        MeldungsAttrappe meldungen;
+        TF_Uploader w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        bool gespeichert = false;
+        QTimer::singleShot(100, &w, [&] {
+            auto* editor = qobject_cast<TF_Projekte*>(QApplication::activeModalWidget());
+            if (!editor)
+                return;
+            QTest::mouseClick(editor->BitBtnSpeichern, Qt::LeftButton);
+            gespeichert = true;
+            editor->reject();
+        });
+        w.ProjektVerwaltung();
+        QVERIFY(gespeichert);
+        QCOMPARE(m_bund->geheimMitLabel(QStringLiteral("Tarvik: Alt (u@alt.example)")),
+                 QStringLiteral("vom Fenster"));
+        const QStringList zeilen = w.ListBox->Eintraege().filter(QStringLiteral("übertragen"));
+        QCOMPARE(zeilen.size(), 1);
+        QVERIFY2(zeilen.first().contains(QStringLiteral("Projekt \"Alt\"")),
+                 qPrintable(zeilen.first()));
+        // The project loaded again reads its password from the keyring when it is needed.
+        QVERIFY(ProjektDaten().Kennwort.isEmpty());
+        QCOMPARE(ProjektDaten().KennwortOrt, QStringLiteral("Schluesselbund"));
+    }
+
     // On a terminal the password is asked for and not echoed; the question that follows is.
     void kennwortAmTerminal() {
         ProgrammLauf prog(QStringLiteral("tarvik-kennwort"));
@@ -282,5 +330,5 @@ private slots:
     }
 };
 
-TARVIK_TEST_MAIN(TestKennwortLauf)
+TARVIK_TEST_MAIN_MIT(tarvik::TarvikAnwendung, TestKennwortLauf)
 #include "tst_kennwortlauf.moc"
