@@ -67,6 +67,16 @@ bool kennwortLesen(const QString& projekt, QByteArray& kennwort) {
     return ok;
 }
 
+// A project with a password command keeps using it: the stored password is only its fallback
+// once the command is removed.
+void befehlHinweis(const IniInhalt& ini, const QString& projekt) {
+    const QString befehl = ini.readString(projekt, ini::KennwortBefehl, QString()).trimmed();
+    if (!befehl.isEmpty())
+        fehlerZeile(QStringLiteral("Tarvik: Hinweis: Das Projekt holt sein Kennwort mit dem "
+                                   "KennwortBefehl \"%1\"; er geht dem gespeicherten vor.")
+                        .arg(befehl));
+}
+
 bool jaAntwort(const QByteArray& antwort) {
     const QByteArray a = antwort.trimmed().toLower();
     return a == "j" || a == "ja" || a == "y" || a == "yes";
@@ -125,6 +135,7 @@ int KennwortSetzen(const QString& projekt, bool ohneFenster) {
             fehlerZeile(QStringLiteral("Tarvik: Kennwort des Projekts \"%1\" im Schlüsselbund "
                                        "gespeichert (\"%2\").")
                             .arg(projekt, eintrag));
+            befehlHinweis(ini, projekt);
             return 0;
         }
     } else if (grund.isEmpty()) {
@@ -165,6 +176,7 @@ int KennwortSetzen(const QString& projekt, bool ohneFenster) {
     fehlerZeile(QStringLiteral("Tarvik: Kennwort des Projekts \"%1\" verschlüsselt in %2 "
                                "gespeichert.")
                     .arg(projekt, IniDateiPfad()));
+    befehlHinweis(ini, projekt);
     return 0;
 }
 

@@ -136,6 +136,7 @@ private slots:
         TestProjekt p;
         p.name = QStringLiteral("Setzen");
         p.kennwort = QStringLiteral("altes");
+        p.zusatz = {{QStringLiteral("KennwortBefehl"), QStringLiteral("pass show web/ftp")}};
         QVERIFY(DateiSchreiben(prog.benutzer() + QStringLiteral("tarvik.ini"), IniText({p}, {})));
         QCOMPARE(mitEingabe(prog, {QStringLiteral("-kennwort"), QStringLiteral("Setzen")},
                             "neu geheim\n"),
@@ -149,6 +150,10 @@ private slots:
                  QStringLiteral("Schluesselbund"));
         QVERIFY(!DateiLesen(prog.benutzer() + QStringLiteral("tarvik.ini")).contains("neu geheim"));
         QVERIFY(!prog.fehlerausgabe.contains(QLatin1String("neu geheim")));
+        // The command keeps coming first; the user is told so.
+        QVERIFY2(
+            prog.fehlerausgabe.contains(QStringLiteral("KennwortBefehl \"pass show web/ftp\"")),
+            qPrintable(prog.fehlerausgabe));
     }
 
     // No keyring (no session bus): asked whether to store it scrambled; with "-ohnefenster"
