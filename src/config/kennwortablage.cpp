@@ -62,8 +62,8 @@ bool KennwortAblegen(const QString& name, TProjektEditorWerte& w, QString* hinwe
     if (zustand == SchluesselbundZustand::Fehlt)
         return true; // no keyring on this machine: the scrambled key, as always
     // The editor has somebody at the desktop: a locked keyring gets its unlock question.
-    const bool offen = zustand == SchluesselbundZustand::Bereit ||
-                       SchluesselbundEntsperren({}, 120000, grund);
+    const bool offen =
+        zustand == SchluesselbundZustand::Bereit || SchluesselbundEntsperren({}, 120000, grund);
     if (!offen || !SchluesselbundSchreiben(neu, w.Kennwort, grund)) {
         setzen(hinweis, QStringLiteral("Projekt \"%1\": Kennwort verschlüsselt in tarvik.ini "
                                        "gespeichert, der Schlüsselbund nahm es nicht an: %2")
