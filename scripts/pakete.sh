@@ -3,7 +3,8 @@
 set -euo pipefail
 pakete=(build-essential cmake ccache qt6-base-dev qt6-multimedia-dev libsqlite3-dev libxxhash-dev
         python3-pyftpdlib python3-openssl openssl vsftpd fonts-dejavu-core xvfb xauth dpkg-dev
-        file desktop-file-utils qt6-translations-l10n libssh-dev openssh-server lftp curl python3-asyncssh)
+        file desktop-file-utils qt6-translations-l10n libssh-dev openssh-server lftp curl python3-asyncssh
+        qtkeychain-qt6-dev gnome-keyring libsecret-tools dbus)
 fehlend=()
 for p in "${pakete[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || fehlend+=("$p")

@@ -1,5 +1,6 @@
 #include "app/programm.h"
 
+#include "app/kennwortsetzen.h"
 #include "app/ohnefenster.h"
 #include "app/tarvikanwendung.h"
 #include "app/tf_uploader.h"
@@ -7,14 +8,19 @@
 #include "platform/einzelinstanz.h"
 #include "platform/loeschjournal.h"
 
+#include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace tarvik {
 
 int ProgrammStarten(int argc, char** argv) {
+    // The program holds passwords in memory: a crash leaves no core file with them.
+    const rlimit keinAbbild{0, 0};
+    ::setrlimit(RLIMIT_CORE, &keinAbbild);
     // Without TZ the C library looks at /etc/localtime anew for every local time, a dozen
     // times per file sent; the same zone named once is read once.
     if (!qEnvironmentVariableIsSet("TZ"))
@@ -30,6 +36,12 @@ int ProgrammStarten(int argc, char** argv) {
     // The journal of deletions only reads the store: it runs beside a running instance.
     if (GeloeschtSchalter(argumente))
         return GeloeschtAusgeben();
+    // Setting a password touches one project's keys only: it runs beside a running instance.
+    QString kennwortProjekt;
+    if (KennwortSchalter(argumente, &kennwortProjekt)) {
+        QCoreApplication app(argc, argv);
+        return KennwortSetzen(kennwortProjekt, OhneFensterSchalter(argumente));
+    }
     // A second instance ends before any window exists, unless "nolimit" is given; its exit
     // status 2 tells a scheduler that it did nothing, and the line on standard error tells a
     // cron mail why.

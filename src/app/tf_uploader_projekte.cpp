@@ -7,11 +7,16 @@
 namespace tarvik {
 
 void TF_Uploader::ProjektVerwaltung() {
+    QStringList hinweise;
     {
         TF_Projekte dialog(this);
         dialog.exec();
+        hinweise = dialog.KennwortHinweise;
     }
     IniLesen(0);
+    // Where saving put a password, once, in the status list.
+    for (const QString& zeile : std::as_const(hinweise))
+        DetailStatus(zeile);
 }
 
 } // namespace tarvik

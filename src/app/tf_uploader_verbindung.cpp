@@ -3,10 +3,12 @@
 // the status list, and the two buttons "Server-&Verzeichnis lesen" and "Disconnect".
 #include "app/tf_uploader.h"
 
+#include "app/ohnefenster.h"
 #include "app/serverlistemodell.h"
 #include "app/statusleiste.h"
 #include "app/tf_uploader_server.h"
 #include "config/einstellungen.h"
+#include "config/kennwortquelle.h"
 #include "dialogs/hostschluesselfrage.h"
 #include "dialogs/passphrasefrage.h"
 #include "dialogs/zertifikatfrage.h"
@@ -46,10 +48,12 @@ FtpSitzung* TF_Uploader::SitzungErstellen() {
                 return ZertifikatEntscheidung::Abbrechen;
             return HostSchluesselFragen(host, port, k.typ, k.openssh, ProjektDaten().Name, this);
         });
+    // A passphrase the user chose to keep comes from the keyring, also for an unattended run.
     sitzung->setPassphraseFrage([this](const QString& datei) -> std::optional<QString> {
+        const TProjektDaten& p = ProjektDaten();
         if (Aktion == QLatin1String("AutoProjekt"))
-            return std::nullopt;
-        return PassphraseFragen(datei, this);
+            return PassphraseGespeichert(p.Name, p, datei);
+        return PassphraseFuerProjekt(p.Name, p, datei, this);
     });
     ServerGitterAnschliessen(this);
     return sitzung;
@@ -73,6 +77,18 @@ bool TF_Uploader::IstVerbunden() {
 bool TF_Uploader::ConnectToServer(QObject* /*Sender*/) {
     const TProjektDaten& p = ProjektDaten();
     if (!IstVerbunden()) {
+        // A password from the keyring or a command is fetched now, when it is needed; one
+        // that can't be had ends this project with the reason and the ways out.
+        QString kennwortFehler;
+        const bool jemandDa = !OhneFenster() && Aktion != QLatin1String("AutoProjekt");
+        if (!p.Server.isEmpty() &&
+            !KennwortBeschaffen(p.Name, ProjektDaten(), kennwortFehler, jemandDa)) {
+            FehlerStatus(kennwortFehler);
+            StatusText(0, QStringLiteral("Konnte keine Verbindung zum Server ") + p.Server +
+                              QStringLiteral(" herstellen!"));
+            DisconnectFreigeben(false);
+            return false;
+        }
         SitzungEinrichten(*IdFTP1, p);
         if (IdFTP1->Host().isEmpty()) {
             StatusText(0,

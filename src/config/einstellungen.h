@@ -57,6 +57,12 @@ struct TProjektDaten {
     bool Loeschen = false;        // delete on the server what Tarvik sent and is gone locally
     QString NieLoeschen;          // masks (";"-separated) that are never deleted on the server
     bool ZeitBehalten = true;     // the server's copy gets the local file's modification time
+    // Where the password comes from when the INI file holds none: the keyring (KennwortOrt
+    // "Schluesselbund") or a command; Kennwort is then filled when a connection needs it.
+    QString KennwortOrt;
+    QString KennwortBefehl;
+    bool KennwortBeschafft = false; // Kennwort holds what the keyring or the command gave
+    QString PassphraseOrt;          // "Schluesselbund": the key file's passphrase is kept there
 };
 
 // The two shared instances.

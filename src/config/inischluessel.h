@@ -39,6 +39,12 @@ inline const QString HostschluesselSHA256 = QStringLiteral("Hostschluessel-SHA25
 inline const QString Verbindungen = QStringLiteral("Verbindungen");
 inline const QString Loeschen = QStringLiteral("Loeschen");
 inline const QString NieLoeschen = QStringLiteral("NieLoeschen");
+// Where the password is kept ("Schluesselbund": the desktop keyring, "Kennwort" then empty)
+// and the command that prints it (an argument list, never a shell).
+inline const QString KennwortOrt = QStringLiteral("KennwortOrt");
+inline const QString KennwortBefehl = QStringLiteral("KennwortBefehl");
+// "Schluesselbund": the user chose to keep the key file's passphrase in the keyring.
+inline const QString PassphraseOrt = QStringLiteral("PassphraseOrt");
 
 // Keys of "Einstellungen", in the order the settings dialog writes them.
 inline const QString AbbruchZeit = QStringLiteral("Abbruch-Zeit");

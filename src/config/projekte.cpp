@@ -4,6 +4,8 @@
 #include "config/inidatei.h"
 #include "config/inischluessel.h"
 #include "config/kennwort.h"
+#include "config/kennwortquelle.h"
+#include "config/schluesselbund.h"
 #include "config/verzeichnisse.h"
 
 namespace tarvik {
@@ -32,6 +34,7 @@ void SicherheitLesen(const IniInhalt& ini, const QString& name, TProjektDaten& p
     p.NieLoeschen = ini.readString(name, ini::NieLoeschen, QString());
     p.ZeitBehalten = ini.readBool(name, ini::ZeitBehalten, true);
     p.Port = ini.readInteger(name, ini::Port, StandardPort(p.Protokoll));
+    KennwortQuelleLesen(ini, name, p);
 }
 
 } // namespace
@@ -172,40 +175,63 @@ TProjektEditorWerte ProjektEditorLesen(const QString& name) {
     w.Verbindungen = VerbindungenWert(ini.readInteger(name, ini::Verbindungen, 4));
     w.Loeschen = ini.readBool(name, ini::Loeschen, false);
     w.NieLoeschen = ini.readString(name, ini::NieLoeschen, QString());
+    w.KennwortBefehl = ini.readString(name, ini::KennwortBefehl, QString());
+    if (ini.readString(name, ini::KennwortOrt, QString())
+            .compare(KennwortOrtSchluesselbund, Qt::CaseInsensitive) == 0) {
+        w.KennwortOrt = KennwortOrtSchluesselbund;
+        w.KennwortEintrag = SchluesselbundEintrag(name, w.Benutzer, w.Server);
+        w.Kennwort.clear();
+    }
+    w.KennwortProjekt = name;
+    w.KennwortUnveraendert = true;
     return w;
 }
 
 bool ProjektSpeichern(const QString& name, const TProjektEditorWerte& w, int port) {
-    return IniDatei(IniDateiPfad())
-        .writeStrings(name,
-                      {
-                          {ini::Server, w.Server},
-                          {ini::Benutzer, w.Benutzer},
-                          {ini::Kennwort, KennwortVerschluesseln(w.Kennwort)},
-                          {ini::LokalesVerzeichnis, w.LokalesVerzeichnis},
-                          {ini::ServerVerzeichnis, w.ServerVerzeichnis},
-                          {ini::PassiveUebertragung, bool01(w.Passiv)},
-                          {ini::ConnectViaLan, bool01(w.LanVerbindung)},
-                          {ini::InternetVerbindung, w.InternetVerbindung},
-                          {ini::SoundAbspielen, bool01(w.SoundAbspielen)},
-                          {ini::Autoprojekt, bool01(w.AutoProjekt)},
-                          {ini::Dateimaske, w.Dateimaske},
-                          {ini::Unterverzeichnisse, bool01(w.Unterverzeichnisse)},
-                          {ini::NichtSenden, w.NichtSenden},
-                          {ini::NichtSendenCheck, bool01(w.NichtSendenCheck)},
-                          {ini::Attribut, bool01(w.AttributSetzen)},
-                          {ini::Port, QString::number(port)},
-                          {ini::TLS, QString::number(TlsWert(w.TLS))},
-                          {ini::ZertifikatSHA256, w.ZertifikatSHA256},
-                          {ini::ZertifikatHost, w.ZertifikatHost},
-                          {ini::SicherHochladen, bool01(w.SicherHochladen)},
-                          {ini::Protokoll, QString::number(ProtokollWert(w.Protokoll))},
-                          {ini::Schluesseldatei, w.Schluesseldatei},
-                          {ini::HostschluesselSHA256, w.HostschluesselSHA256},
-                          {ini::Verbindungen, QString::number(VerbindungenWert(w.Verbindungen))},
-                          {ini::Loeschen, bool01(w.Loeschen)},
-                          {ini::NieLoeschen, w.NieLoeschen},
-                      });
+    const bool imSchluesselbund = w.KennwortOrt == KennwortOrtSchluesselbund;
+    const QList<std::pair<QString, QString>> werte = {
+        {ini::Server, w.Server},
+        {ini::Benutzer, w.Benutzer},
+        {ini::Kennwort, imSchluesselbund ? QString() : KennwortVerschluesseln(w.Kennwort)},
+        {ini::LokalesVerzeichnis, w.LokalesVerzeichnis},
+        {ini::ServerVerzeichnis, w.ServerVerzeichnis},
+        {ini::PassiveUebertragung, bool01(w.Passiv)},
+        {ini::ConnectViaLan, bool01(w.LanVerbindung)},
+        {ini::InternetVerbindung, w.InternetVerbindung},
+        {ini::SoundAbspielen, bool01(w.SoundAbspielen)},
+        {ini::Autoprojekt, bool01(w.AutoProjekt)},
+        {ini::Dateimaske, w.Dateimaske},
+        {ini::Unterverzeichnisse, bool01(w.Unterverzeichnisse)},
+        {ini::NichtSenden, w.NichtSenden},
+        {ini::NichtSendenCheck, bool01(w.NichtSendenCheck)},
+        {ini::Attribut, bool01(w.AttributSetzen)},
+        {ini::Port, QString::number(port)},
+        {ini::TLS, QString::number(TlsWert(w.TLS))},
+        {ini::ZertifikatSHA256, w.ZertifikatSHA256},
+        {ini::ZertifikatHost, w.ZertifikatHost},
+        {ini::SicherHochladen, bool01(w.SicherHochladen)},
+        {ini::Protokoll, QString::number(ProtokollWert(w.Protokoll))},
+        {ini::Schluesseldatei, w.Schluesseldatei},
+        {ini::HostschluesselSHA256, w.HostschluesselSHA256},
+        {ini::Verbindungen, QString::number(VerbindungenWert(w.Verbindungen))},
+        {ini::Loeschen, bool01(w.Loeschen)},
+        {ini::NieLoeschen, w.NieLoeschen},
+    };
+    // The keys of the password's source only where they say something: a project without
+    // them is written as older programs (and Windows) write it.
+    const QString befehl = w.KennwortBefehl.trimmed();
+    return IniDatei(IniDateiPfad()).bearbeiten([&](IniInhalt& ini) {
+        for (const auto& [schluessel, wert] : werte)
+            ini.writeString(name, schluessel, wert);
+        if (imSchluesselbund)
+            ini.writeString(name, ini::KennwortOrt, KennwortOrtSchluesselbund);
+        else
+            ini.deleteKey(name, ini::KennwortOrt);
+        if (!befehl.isEmpty())
+            ini.writeString(name, ini::KennwortBefehl, befehl);
+        else
+            ini.deleteKey(name, ini::KennwortBefehl);
+    });
 }
 
 bool ProjektListeSchreiben(const QStringList& liste) {

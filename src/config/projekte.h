@@ -56,6 +56,14 @@ struct TProjektEditorWerte {
     bool Loeschen = false;
     QString NieLoeschen;
     // ZeitBehalten has no field in the editor: saving leaves it as it is.
+
+    // Where the password is kept. A password in the keyring is not read to show the project:
+    // Kennwort is then empty and KennwortEintrag names the item (of KennwortProjekt as read).
+    QString KennwortOrt; // "Schluesselbund" or empty (the scrambled key)
+    QString KennwortBefehl;
+    QString KennwortEintrag;
+    QString KennwortProjekt;
+    bool KennwortUnveraendert = false; // the field still shows what was read
 };
 
 // The value of the key "TLS": 1 or 2 as stored, anything else (missing key included) 0.
@@ -70,7 +78,9 @@ int StandardPort(int protokoll);
 // The editor's values of a project (its defaults where a key is missing).
 TProjektEditorWerte ProjektEditorLesen(const QString& name);
 // Writes all keys of the project's section in the editor's order, the password in its
-// stored form and the port as the given number, in one atomic replacement.
+// stored form (empty when KennwortOrt names the keyring) and the port as the given number, in
+// one atomic replacement. "KennwortOrt" and "KennwortBefehl" are written only when they are
+// not empty (else removed).
 bool ProjektSpeichern(const QString& name, const TProjektEditorWerte& werte, int port);
 // Erases "Projekte" and writes the non-empty entries under their 1-based positions; an empty
 // list leaves the section erased.

@@ -1,5 +1,8 @@
 #include "dialogs/passphrasefrage.h"
 
+#include "components/meldungen.h"
+#include "config/kennwortquelle.h"
+#include "config/schluesselbund.h"
 #include "dialogs/beantworterantwort.h"
 
 #include <QInputDialog>
@@ -30,6 +33,31 @@ std::optional<QString> PassphraseFragen(const QString& schluesseldatei, QWidget*
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
     return dlg.textValue();
+}
+
+QString PassphraseBehaltenText(const QString& schluesseldatei) {
+    return QStringLiteral("Die Passphrase für %1 im Schlüsselbund behalten? Dann fragt Tarvik "
+                          "nicht mehr danach, auch nicht bei unbeaufsichtigten Läufen.")
+        .arg(schluesseldatei);
+}
+
+std::optional<QString> PassphraseFuerProjekt(const QString& projekt, const TProjektDaten& p,
+                                             const QString& schluesseldatei, QWidget* parent) {
+    if (std::optional<QString> behalten = PassphraseGespeichert(projekt, p, schluesseldatei))
+        return behalten;
+    std::optional<QString> antwort = PassphraseFragen(schluesseldatei, parent);
+    if (!antwort || antwort->isEmpty() || projekt.isEmpty() ||
+        SchluesselbundPruefen() != SchluesselbundZustand::Bereit)
+        return antwort;
+    if (Frage(PassphraseBehaltenText(schluesseldatei), parent, Titel)) {
+        QString fehler;
+        if (!PassphraseBehalten(projekt, schluesseldatei, *antwort, fehler))
+            Fehlermeldung(QStringLiteral("Die Passphrase konnte nicht im Schlüsselbund "
+                                         "gespeichert werden: ") +
+                              fehler,
+                          parent);
+    }
+    return antwort;
 }
 
 } // namespace tarvik

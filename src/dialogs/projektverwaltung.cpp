@@ -2,6 +2,7 @@
 
 #include "config/inidatei.h"
 #include "config/inischluessel.h"
+#include "config/kennwortablage.h"
 #include "config/verzeichnisse.h"
 
 namespace tarvik {
@@ -51,7 +52,7 @@ QStringList ProjekteListeLesen(int* aktuell) {
 
 SpeicherErgebnis ProjektEditorSpeichern(QStringList& liste, const QString& name,
                                         const TProjektEditorWerte& werte, int aktuellesProjekt,
-                                        bool* sektionGeschrieben) {
+                                        bool* sektionGeschrieben, QString* hinweis) {
     if (sektionGeschrieben)
         *sektionGeschrieben = false;
     if (!name.isEmpty()) {
@@ -62,6 +63,12 @@ SpeicherErgebnis ProjektEditorSpeichern(QStringList& liste, const QString& name,
             return SpeicherErgebnis::PortUngueltig;
         TProjektEditorWerte geschrieben = werte;
         geschrieben.ServerVerzeichnis = ServerVerzeichnisBereinigt(werte.ServerVerzeichnis);
+        QString kennwortFehler;
+        if (!KennwortAblegen(name, geschrieben, hinweis, kennwortFehler)) {
+            if (hinweis)
+                *hinweis = kennwortFehler;
+            return SpeicherErgebnis::KennwortFehler;
+        }
         if (!ProjektSpeichern(name, geschrieben, port))
             return SpeicherErgebnis::SchreibFehler;
         if (!liste.contains(name, Qt::CaseSensitive))
@@ -74,9 +81,13 @@ SpeicherErgebnis ProjektEditorSpeichern(QStringList& liste, const QString& name,
     return SpeicherErgebnis::Gespeichert;
 }
 
-LoeschErgebnis ProjektLoeschen(QStringList& liste, int zeile) {
+LoeschErgebnis ProjektLoeschen(QStringList& liste, int zeile, QString* hinweis) {
     if (zeile < 0 || zeile >= liste.size())
         return LoeschErgebnis::Geloescht;
+    QString kennwortFehler;
+    if (!KennwortEintragLoeschen(liste.at(zeile), kennwortFehler) && hinweis)
+        *hinweis = QStringLiteral("Das Kennwort des Projekts \"%1\" blieb im Schlüsselbund: %2")
+                       .arg(liste.at(zeile), kennwortFehler);
     IniDatei datei(IniDateiPfad());
     if (!datei.eraseSection(liste.at(zeile)))
         return LoeschErgebnis::SektionFehler;

@@ -27,18 +27,22 @@ bool PortAusText(const QString& text, int* port);
 QStringList ProjekteListeLesen(int* aktuell);
 
 enum class SpeicherErgebnis {
-    Gespeichert,   // section (if named), list and current project written
-    NameUngueltig, // refused name: nothing written
-    PortUngueltig, // port text is no whole number: nothing written
-    SchreibFehler, // the file could not be written
+    Gespeichert,    // section (if named), list and current project written
+    NameUngueltig,  // refused name: nothing written
+    PortUngueltig,  // port text is no whole number: nothing written
+    SchreibFehler,  // the file could not be written
+    KennwortFehler, // the keyring item could not follow the project: nothing written
 };
 
 // Saves as the editor does: with a name, the section of that name (the name is appended to
 // liste when no entry equals it exactly); then "Projekte" in list order and "Aktuelles
-// Projekt" := aktuellesProjekt. *sektionGeschrieben tells whether a section was written.
+// Projekt" := aktuellesProjekt. *sektionGeschrieben tells whether a section was written. The
+// password goes where KennwortAblegen puts it; *hinweis receives its line for the status list
+// (or, with KennwortFehler, the reason).
 SpeicherErgebnis ProjektEditorSpeichern(QStringList& liste, const QString& name,
                                         const TProjektEditorWerte& werte, int aktuellesProjekt,
-                                        bool* sektionGeschrieben = nullptr);
+                                        bool* sektionGeschrieben = nullptr,
+                                        QString* hinweis = nullptr);
 
 enum class LoeschErgebnis {
     Geloescht,
@@ -48,7 +52,8 @@ enum class LoeschErgebnis {
 
 // Deletes the entry at zeile (0-based): erases its section, removes it from liste, rewrites
 // "Projekte" and makes the first remaining project the current one; when none remains, removes
-// "Aktuelles Projekt" and "Projekte".
-LoeschErgebnis ProjektLoeschen(QStringList& liste, int zeile);
+// "Aktuelles Projekt" and "Projekte". The project's keyring item goes too; *hinweis says when
+// it could not.
+LoeschErgebnis ProjektLoeschen(QStringList& liste, int zeile, QString* hinweis = nullptr);
 
 } // namespace tarvik

@@ -279,6 +279,7 @@ void TF_Projekte::Aufbauen() {
     // Indented under its check box, which it belongs to.
     nieLoeschenZeile->insertSpacing(0, 20);
     felder->addLayout(nieLoeschenZeile, 14, 0, 1, 2);
+    KennwortAufbauen(felder);
     felder->setColumnStretch(0, 1);
     felder->setColumnStretch(1, 1);
 
@@ -312,6 +313,7 @@ void TF_Projekte::Aufbauen() {
         CheckBoxSicher,       CheckBoxLoeschen,    EditNieLoeschen,       BitBtnSpeichern};
     for (qsizetype i = 1; i < reihe.size(); ++i)
         setTabOrder(reihe.at(i - 1), reihe.at(i));
+    setTabOrder(EditNieLoeschen, EditKennwortBefehl);
     EditPort->Loaded();
     resize(760, 660);
 }
@@ -345,6 +347,7 @@ void TF_Projekte::WerteZeigen(const TProjektEditorWerte& w) {
     SpinEditVerbindungen->setValue(w.Verbindungen);
     CheckBoxLoeschen->setChecked(w.Loeschen);
     EditNieLoeschen->setText(w.NieLoeschen);
+    KennwortZeigen(w);
     SteuerungenFreigeben();
 }
 
@@ -381,6 +384,7 @@ TProjektEditorWerte TF_Projekte::WerteAusFeldern() const {
     w.Verbindungen = SpinEditVerbindungen->value();
     w.Loeschen = CheckBoxLoeschen->isChecked();
     w.NieLoeschen = EditNieLoeschen->text();
+    KennwortAusFeldern(w);
     return w;
 }
 

@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -62,6 +63,10 @@ public:
     QSpinBox* SpinEditVerbindungen = nullptr;
     QCheckBox* CheckBoxLoeschen = nullptr;
     QLineEdit* EditNieLoeschen = nullptr;
+    // "Kennwort-Befehl:": a command that prints the password, for runs without a keyring.
+    QLineEdit* EditKennwortBefehl = nullptr;
+    // Lines for the main window's status list: where saving or deleting put a password.
+    QStringList KennwortHinweise;
     QLabel* Label6 = nullptr;
     QPushButton* BitBtnSpeichern = nullptr;
     QPushButton* BitBtnLoeschen = nullptr;
@@ -101,6 +106,10 @@ protected:
 private:
     void Aufbauen();
     void VerbindungAufbauen();
+    // The password's source: the command's row at the end of the fields, the keyring's item.
+    void KennwortAufbauen(QGridLayout* felder);
+    void KennwortZeigen(const TProjektEditorWerte& werte);
+    void KennwortAusFeldern(TProjektEditorWerte& werte) const;
     // Enables what the chosen protocol and the deletion check box make meaningful.
     void SteuerungenFreigeben();
     void WerteZeigen(const TProjektEditorWerte& werte);
@@ -112,10 +121,13 @@ private:
     QString m_zertifikatHost;   // the server it was accepted for, written back with it
     QString m_zertifikatServer; // Server and Port as shown: a change of either drops them
     QString m_zertifikatPort;
-    QString m_zertifikatSHA256;     // of the project shown, written back unchanged
-    QString m_hostschluesselSHA256; // the same for the pinned SSH host key
-    int m_aktuellGelesen = 0;       // current project number found by the last ProjekteLesen
-    bool m_auswahlIntern = false;   // selection set by the dialog itself, not by the user
+    QString m_zertifikatSHA256;        // of the project shown, written back unchanged
+    QString m_hostschluesselSHA256;    // the same for the pinned SSH host key
+    QString m_kennwortEintrag;         // keyring item of the project shown; empty: none
+    QString m_kennwortProjekt;         // the project it belongs to
+    bool m_kennwortBearbeitet = false; // the password field was typed into since it was shown
+    int m_aktuellGelesen = 0;          // current project number found by the last ProjekteLesen
+    bool m_auswahlIntern = false;      // selection set by the dialog itself, not by the user
     QPoint m_ziehStart;
     bool m_gedrueckt = false;
     bool m_zieht = false;

@@ -112,10 +112,16 @@ void TF_Projekte::BitBtnSpeichernClick(bool vomKnopf) {
     }
     QStringList liste = Projekte();
     bool sektionGeschrieben = false;
+    QString hinweis;
     switch (ProjektEditorSpeichern(liste, name, WerteAusFeldern(), AktuellesProjektBeimOeffnen,
-                                   &sektionGeschrieben)) {
+                                   &sektionGeschrieben, &hinweis)) {
     case SpeicherErgebnis::Gespeichert:
+        if (!hinweis.isEmpty())
+            KennwortHinweise << hinweis;
         break;
+    case SpeicherErgebnis::KennwortFehler:
+        Fehlermeldung(hinweis, this);
+        return;
     case SpeicherErgebnis::NameUngueltig:
         return; // answered above
     case SpeicherErgebnis::PortUngueltig:
@@ -148,7 +154,11 @@ void TF_Projekte::BitBtnLoeschenClick() {
                this))
         return;
     QStringList liste = Projekte();
-    switch (ProjektLoeschen(liste, zeile)) {
+    QString hinweis;
+    const LoeschErgebnis ergebnis = ProjektLoeschen(liste, zeile, &hinweis);
+    if (!hinweis.isEmpty())
+        KennwortHinweise << hinweis;
+    switch (ergebnis) {
     case LoeschErgebnis::Geloescht:
         break;
     case LoeschErgebnis::SektionFehler:

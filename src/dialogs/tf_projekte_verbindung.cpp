@@ -41,9 +41,10 @@ void TF_Projekte::VerbindungAufbauen() {
 
     EditSchluesseldatei = new QLineEdit(this);
     EditSchluesseldatei->setObjectName(QStringLiteral("EditSchluesseldatei"));
-    EditSchluesseldatei->setToolTip(QStringLiteral(
-        "Privater OpenSSH-Schlüssel, versucht nach dem SSH-Agenten und vor dem "
-        "Kennwort; eine Passphrase wird beim Verbinden erfragt und nie gespeichert"));
+    EditSchluesseldatei->setToolTip(
+        QStringLiteral("Privater OpenSSH-Schlüssel, versucht nach dem SSH-Agenten und vor dem "
+                       "Kennwort; eine Passphrase wird beim Verbinden erfragt und auf Wunsch im "
+                       "Schlüsselbund behalten, nie in tarvik.ini"));
     BitBtnSchluesseldatei = new QPushButton(QStringLiteral("..."), this);
     BitBtnSchluesseldatei->setObjectName(QStringLiteral("BitBtnSchluesseldatei"));
     BitBtnSchluesseldatei->setToolTip(QStringLiteral("Schlüsseldatei auswählen"));

@@ -119,8 +119,10 @@ TF_FTP::TF_FTP(QWidget* parent) : QDialog(parent) {
         }
         return antwort;
     });
-    IdFTP2->setPassphraseFrage(
-        [this](const QString& datei) { return PassphraseFragen(datei, this); });
+    IdFTP2->setPassphraseFrage([this](const QString& datei) {
+        return PassphraseFuerProjekt(ProgrammEinstellungen().AktuellerProjektName, ProjektDaten(),
+                                     datei, this);
+    });
 
     SteuerelementeErstellen();
     MenuesErstellen();

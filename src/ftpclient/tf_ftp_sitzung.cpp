@@ -5,6 +5,7 @@
 #include "components/meldungen.h"
 #include "components/pause.h"
 #include "config/einstellungen.h"
+#include "config/kennwortquelle.h"
 #include "config/projekte.h"
 #include "ftpclient/dateiverwaltung.h"
 #include "ftpclient/serverdateienmodell.h"
@@ -164,8 +165,18 @@ bool TF_FTP::ConnectToServer() {
                                          QStringLiteral("' ist kein gültiger Integerwert"))
                                      .toStdString());
 
+    // The project keeps its password in the keyring or gets it from a command: fetched now,
+    // when a connection needs it, unless the user typed one into the field.
+    QString kennwort = edPasswort->text();
+    TProjektDaten& daten = ProjektDaten();
+    if (kennwort.isEmpty() && (!daten.KennwortBefehl.isEmpty() || !daten.KennwortOrt.isEmpty())) {
+        QString fehler;
+        if (!KennwortBeschaffen(ProgrammEinstellungen().AktuellerProjektName, daten, fehler, true))
+            throw std::runtime_error(fehler.toStdString());
+        kennwort = daten.Kennwort;
+    }
     IdFTP2->setUsername(edUser->text());
-    IdFTP2->setPassword(edPasswort->text());
+    IdFTP2->setPassword(kennwort);
     IdFTP2->setHost(edServer->text().trimmed());
     // The visible switch counts: the box shows the project's value and may be changed for
     // the next connect.
