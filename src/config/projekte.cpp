@@ -6,6 +6,8 @@
 #include "config/kennwort.h"
 #include "config/verzeichnisse.h"
 
+#include <algorithm>
+
 namespace tarvik {
 
 namespace {
@@ -31,6 +33,7 @@ void SicherheitLesen(const IniInhalt& ini, const QString& name, TProjektDaten& p
     p.Loeschen = ini.readBool(name, ini::Loeschen, false);
     p.NieLoeschen = ini.readString(name, ini::NieLoeschen, QString());
     p.ZeitBehalten = ini.readBool(name, ini::ZeitBehalten, true);
+    p.Bandbreite = BandbreiteWert(ini.readInteger(name, ini::Bandbreite, 0));
     p.Port = ini.readInteger(name, ini::Port, StandardPort(p.Protokoll));
 }
 
@@ -128,6 +131,10 @@ int VerbindungenWert(int gelesen) {
     return gelesen >= 1 && gelesen <= 8 ? gelesen : 4;
 }
 
+int BandbreiteWert(int gelesen) {
+    return std::max(gelesen, 0);
+}
+
 int StandardPort(int protokoll) {
     return protokoll == 1 ? 22 : 21;
 }
@@ -172,6 +179,8 @@ TProjektEditorWerte ProjektEditorLesen(const QString& name) {
     w.Verbindungen = VerbindungenWert(ini.readInteger(name, ini::Verbindungen, 4));
     w.Loeschen = ini.readBool(name, ini::Loeschen, false);
     w.NieLoeschen = ini.readString(name, ini::NieLoeschen, QString());
+    w.ZeitBehalten = ini.readBool(name, ini::ZeitBehalten, w.ZeitBehalten);
+    w.Bandbreite = BandbreiteWert(ini.readInteger(name, ini::Bandbreite, 0));
     return w;
 }
 
@@ -205,6 +214,8 @@ bool ProjektSpeichern(const QString& name, const TProjektEditorWerte& w, int por
                           {ini::Verbindungen, QString::number(VerbindungenWert(w.Verbindungen))},
                           {ini::Loeschen, bool01(w.Loeschen)},
                           {ini::NieLoeschen, w.NieLoeschen},
+                          {ini::ZeitBehalten, bool01(w.ZeitBehalten)},
+                          {ini::Bandbreite, QString::number(BandbreiteWert(w.Bandbreite))},
                       });
 }
 

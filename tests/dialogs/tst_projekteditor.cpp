@@ -486,7 +486,9 @@ private slots:
                                         ini::HostschluesselSHA256,
                                         ini::Verbindungen,
                                         ini::Loeschen,
-                                        ini::NieLoeschen};
+                                        ini::NieLoeschen,
+                                        ini::ZeitBehalten,
+                                        ini::Bandbreite};
         QCOMPARE(datei().readSection("D"), schluessel);
         QCOMPARE(datei().readString("D", ini::Server, {}), QStringLiteral("d.example"));
         QCOMPARE(datei().readString("D", ini::Port, {}), QStringLiteral("2121"));
