@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(datei().readString("A", ini::Port, {}), QStringLiteral("990"));
         // The fingerprint was accepted on port 21: port 990 must prove itself anew.
         QCOMPARE(datei().readString("A", ini::ZertifikatSHA256, {}), QString());
-        QCOMPARE(datei().readSection("A").size(), 26);
+        QCOMPARE(datei().readSection("A").size(), 28);
 
         // B has no key: shown as unencrypted, and a port other than 21 stays as it is.
         dlg->ListBox->setCurrentIndex(dlg->ListBoxEintraege->index(1));
