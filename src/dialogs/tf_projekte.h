@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -62,6 +63,8 @@ public:
     QSpinBox* SpinEditVerbindungen = nullptr;
     QCheckBox* CheckBoxLoeschen = nullptr;
     QLineEdit* EditNieLoeschen = nullptr;
+    QCheckBox* CheckBoxZeitBehalten = nullptr;
+    QSpinBox* SpinEditBandbreite = nullptr; // "Höchstens … KB/s", 0: no limit
     QLabel* Label6 = nullptr;
     QPushButton* BitBtnSpeichern = nullptr;
     QPushButton* BitBtnLoeschen = nullptr;
@@ -101,6 +104,8 @@ protected:
 private:
     void Aufbauen();
     void VerbindungAufbauen();
+    // Kept times and the speed limit; answers the limit's row.
+    QHBoxLayout* UebertragungAufbauen();
     // Enables what the chosen protocol and the deletion check box make meaningful.
     void SteuerungenFreigeben();
     void WerteZeigen(const TProjektEditorWerte& werte);
