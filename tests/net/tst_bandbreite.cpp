@@ -1,10 +1,11 @@
 // The speed limit of a project (key "Bandbreite"): the connections of a run draw on one
 // allowance, so an upload and a download side by side move no more together than the limit,
-// measured over real servers (pyftpdlib for FTP, OpenSSH's sshd for SFTP).
+// measured over real servers (pyftpdlib for FTP, also over TLS, and OpenSSH's sshd for SFTP).
 #include "support/testumgebung.h"
 
 #include "support/ftptestserver.h"
 #include "support/sshdtestserver.h"
+#include "support/testzertifikate.h"
 
 #include "config/einstellungen.h"
 #include "net/transferverbindung.h"
@@ -20,6 +21,7 @@ using namespace tarvik;
 using tarvik::test::BytesSchreiben;
 using tarvik::test::FtpTestServer;
 using tarvik::test::SshdTestServer;
+using tarvik::test::TestZertifikate;
 using tarvik::test::ZufallsBytes;
 
 namespace {
@@ -35,13 +37,26 @@ class TestBandbreite : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<FtpTestServer> ftp;
+    std::unique_ptr<FtpTestServer> ftps; // explicit FTP over TLS
     std::unique_ptr<SshdTestServer> sshd;
+    TestZertifikate zertifikate;
+    QString fingerabdruck;
 
 private slots:
     void initTestCase() {
         qunsetenv("SSH_AUTH_SOCK");
         ftp = std::make_unique<FtpTestServer>();
         QVERIFY2(ftp->laeuft(), qPrintable(ftp->fehler()));
+        QVERIFY2(zertifikate.ok(), qPrintable(zertifikate.fehler()));
+        const auto paar =
+            zertifikate.selbstSigniert(QStringLiteral("srv"), {QStringLiteral("IP:127.0.0.1")});
+        fingerabdruck = TestZertifikate::fingerabdruck(paar.zertifikat);
+        FtpTestServer::TlsOptionen tls;
+        tls.tls = QStringLiteral("explicit");
+        tls.zertifikat = paar.zertifikat;
+        tls.schluessel = paar.schluessel;
+        ftps = std::make_unique<FtpTestServer>(FtpTestServer::Optionen{}, tls);
+        QVERIFY2(ftps->laeuft(), qPrintable(ftps->fehler()));
         sshd = std::make_unique<SshdTestServer>();
     }
 
@@ -56,17 +71,19 @@ private slots:
         QVERIFY(Drossel::Gemeinsam(301) != a);
     }
 
-    // Two connections, one sending and one fetching a file at the same time for about five
+    // Two connections, one sending and one fetching a file at the same time for over three
     // seconds: together they move the limit, within a tenth.
     void zweiVerbindungenHaltenDieGrenze_data() {
-        QTest::addColumn<bool>("sftp");
-        QTest::newRow("FTP") << false;
-        QTest::newRow("SFTP") << true;
+        QTest::addColumn<QString>("art");
+        QTest::newRow("FTP") << "ftp";
+        QTest::newRow("FTP über TLS") << "tls";
+        QTest::newRow("SFTP") << "sftp";
     }
     void zweiVerbindungenHaltenDieGrenze() {
-        QFETCH(bool, sftp);
+        QFETCH(QString, art);
+        const bool sftp = art == QLatin1String("sftp");
         constexpr int kGrenzeKb = 400;
-        constexpr qint64 kJeDatei = 1000 * 1024; // 2.5 s of the limit each
+        constexpr qint64 kJeDatei = 650 * 1024; // 1.6 s of the limit each
         TProjektDaten p;
         p.Server = QStringLiteral("127.0.0.1");
         p.Bandbreite = kGrenzeKb;
@@ -83,14 +100,19 @@ private slots:
             ordner = sshd->wurzel() + QStringLiteral("/grenze");
             aufPlatte = ordner;
         } else {
-            p.Port = ftp->port();
+            const FtpTestServer& server = art == QLatin1String("tls") ? *ftps : *ftp;
+            if (&server == ftps.get()) {
+                p.TLS = 1;
+                p.ZertifikatSHA256 = fingerabdruck;
+            }
+            p.Port = server.port();
             p.Benutzer = QString::fromLatin1(FtpTestServer::kBenutzer);
             p.Kennwort = QString::fromLatin1(FtpTestServer::kPasswort);
             ordner = QStringLiteral("/grenze");
-            aufPlatte = ftp->pfad(QStringLiteral("grenze"));
+            aufPlatte = server.pfad(QStringLiteral("grenze"));
         }
         QVERIFY(QDir().mkpath(aufPlatte));
-        const QString lokal = tarvik::test::TestWurzel() + (sftp ? "/sftp" : "/ftp");
+        const QString lokal = tarvik::test::TestWurzel() + "/" + art;
         QVERIFY(QDir().mkpath(lokal));
         const QByteArray hoch = ZufallsBytes(kJeDatei, 1);
         const QByteArray her = ZufallsBytes(kJeDatei, 2);
