@@ -22,6 +22,7 @@ std::shared_ptr<Drossel> Drossel::Gemeinsam(int kbProSekunde) {
     if (!d) {
         d = std::make_shared<Drossel>(qint64(kbProSekunde) * 1024);
         eintrag = d;
+        std::erase_if(vorhanden, [](const auto& e) { return e.second.expired(); });
     }
     return d;
 }
@@ -30,7 +31,9 @@ void Drossel::auffuellen() {
     const Uhr::time_point jetzt = Uhr::now();
     const double sekunden = std::chrono::duration<double>(jetzt - m_stand).count();
     m_stand = jetzt;
-    m_guthaben = std::min(m_guthaben + sekunden * double(m_rate), double(m_stueck));
+    // What a late wake-up left unused is saved for a while, so a busy machine still reaches
+    // the limit; a long pause is not.
+    m_guthaben = std::min(m_guthaben + sekunden * double(m_rate), double(kVorrat * m_stueck));
 }
 
 qint64 Drossel::frei(qint64 hoechstens) {

@@ -3,7 +3,7 @@
 // it draws on, uploads and downloads alike, so the connections of a run together stay under
 // the limit. A transfer loop asks how much it may move now, moves at most that and books what
 // it moved; what was moved beyond the allowance is owed and makes the next asks wait. The
-// allowance saves up no more than one piece, so a pause is never made up by a burst.
+// allowance saves up no more than a few pieces, so a pause is never made up by a burst.
 // Safe from any thread.
 #include <QtGlobal>
 
@@ -35,7 +35,8 @@ public:
 
 private:
     using Uhr = std::chrono::steady_clock;
-    void auffuellen(); // with m_sperre held
+    static constexpr int kVorrat = 4; // pieces saved up at most
+    void auffuellen();                // with m_sperre held
 
     const qint64 m_rate;
     const qint64 m_stueck;

@@ -172,7 +172,8 @@ void SftpKanal::herunterladen(const QByteArray& pfad, qint64 ab,
                     throw FtpFehler(QStringLiteral("Größe von %1 unbekannt.").arg(name));
                 if (hoechstens >= 0 && gesamt > hoechstens)
                     gesamt = hoechstens; // a size the caller won't take whole
-                if (drossel)             // the first read, asked for with the size
+                // The first read went out with the question for the size.
+                if (drossel)
                     drossel->buchen(qBound<qint64>(0, gesamt - ab, kLeseStueck));
                 ziel = &oeffnen(gesamt);
                 if (fortschritt)
