@@ -1,6 +1,6 @@
 #include "app/lokaledateiensuche.h"
 
-#include "app/ignorierliste.h"
+#include "platform/ignorierliste.h"
 
 #include <QDir>
 #include <QFile>

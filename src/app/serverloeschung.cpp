@@ -1,9 +1,9 @@
 #include "app/serverloeschung.h"
 
-#include "app/ignorierliste.h"
 #include "app/lokaledateiensuche.h"
 #include "config/einstellungen.h"
 #include "config/projekte.h"
+#include "platform/ignorierliste.h"
 
 #include <QFile>
 #include <QSet>

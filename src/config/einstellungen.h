@@ -57,6 +57,7 @@ struct TProjektDaten {
     bool Loeschen = false;        // delete on the server what Tarvik sent and is gone locally
     QString NieLoeschen;          // masks (";"-separated) that are never deleted on the server
     bool ZeitBehalten = true;     // the server's copy gets the local file's modification time
+    int Bandbreite = 0;           // KB/s that all connections together may move; 0: no limit
     // Where the password comes from when the INI file holds none: the keyring (KennwortOrt
     // "Schluesselbund") or a command; Kennwort is then filled when a connection needs it.
     QString KennwortOrt;

@@ -33,6 +33,7 @@ inline const QString ZertifikatSHA256 = QStringLiteral("Zertifikat-SHA256");
 inline const QString ZertifikatHost = QStringLiteral("Zertifikat-Host");
 inline const QString SicherHochladen = QStringLiteral("SicherHochladen");
 inline const QString ZeitBehalten = QStringLiteral("ZeitBehalten");
+inline const QString Bandbreite = QStringLiteral("Bandbreite");
 inline const QString Protokoll = QStringLiteral("Protokoll");
 inline const QString Schluesseldatei = QStringLiteral("Schluesseldatei");
 inline const QString HostschluesselSHA256 = QStringLiteral("Hostschluessel-SHA256");

@@ -8,6 +8,8 @@
 #include "config/schluesselbund.h"
 #include "config/verzeichnisse.h"
 
+#include <algorithm>
+
 namespace tarvik {
 
 namespace {
@@ -33,6 +35,7 @@ void SicherheitLesen(const IniInhalt& ini, const QString& name, TProjektDaten& p
     p.Loeschen = ini.readBool(name, ini::Loeschen, false);
     p.NieLoeschen = ini.readString(name, ini::NieLoeschen, QString());
     p.ZeitBehalten = ini.readBool(name, ini::ZeitBehalten, true);
+    p.Bandbreite = BandbreiteWert(ini.readInteger(name, ini::Bandbreite, 0));
     p.Port = ini.readInteger(name, ini::Port, StandardPort(p.Protokoll));
     KennwortQuelleLesen(ini, name, p);
 }
@@ -131,6 +134,10 @@ int VerbindungenWert(int gelesen) {
     return gelesen >= 1 && gelesen <= 8 ? gelesen : 4;
 }
 
+int BandbreiteWert(int gelesen) {
+    return std::max(gelesen, 0);
+}
+
 int StandardPort(int protokoll) {
     return protokoll == 1 ? 22 : 21;
 }
@@ -184,6 +191,8 @@ TProjektEditorWerte ProjektEditorLesen(const QString& name) {
     }
     w.KennwortProjekt = name;
     w.KennwortUnveraendert = true;
+    w.ZeitBehalten = ini.readBool(name, ini::ZeitBehalten, w.ZeitBehalten);
+    w.Bandbreite = BandbreiteWert(ini.readInteger(name, ini::Bandbreite, 0));
     return w;
 }
 
@@ -216,6 +225,8 @@ bool ProjektSpeichern(const QString& name, const TProjektEditorWerte& w, int por
         {ini::Verbindungen, QString::number(VerbindungenWert(w.Verbindungen))},
         {ini::Loeschen, bool01(w.Loeschen)},
         {ini::NieLoeschen, w.NieLoeschen},
+        {ini::ZeitBehalten, bool01(w.ZeitBehalten)},
+        {ini::Bandbreite, QString::number(BandbreiteWert(w.Bandbreite))},
     };
     // The keys of the password's source only where they say something: a project without
     // them is written as older programs (and Windows) write it.

@@ -55,8 +55,8 @@ struct TProjektEditorWerte {
     int Verbindungen = 4;
     bool Loeschen = false;
     QString NieLoeschen;
-    // ZeitBehalten has no field in the editor: saving leaves it as it is.
-
+    bool ZeitBehalten = true;
+    int Bandbreite = 0; // KB/s, 0: no limit
     // Where the password is kept. A password in the keyring is not read to show the project:
     // Kennwort is then empty and KennwortEintrag names the item (of KennwortProjekt as read).
     QString KennwortOrt; // "Schluesselbund" or empty (the scrambled key)
@@ -72,6 +72,8 @@ int TlsWert(int gelesen);
 int ProtokollWert(int gelesen);
 // The value of the key "Verbindungen": 1..8; missing or unreadable: 4.
 int VerbindungenWert(int gelesen);
+// The value of the key "Bandbreite" in KB/s: as stored, but 0 (no limit) for anything below.
+int BandbreiteWert(int gelesen);
 // The port a project uses when its key "Port" is missing: 22 for SFTP, else 21.
 int StandardPort(int protokoll);
 

@@ -194,6 +194,7 @@ void TF_Projekte::Aufbauen() {
                   QStringLiteral("Masken relativ zum lokalen Verzeichnis, die nie gelöscht werden "
                                  "( trennen mit ; z.B.: downloads/*;*.pdf )"));
     VerbindungAufbauen();
+    QHBoxLayout* bandbreiteZeile = UebertragungAufbauen();
 
     Label6 = new QLabel(this);
     Label6->setObjectName(QStringLiteral("Label6"));
@@ -279,6 +280,8 @@ void TF_Projekte::Aufbauen() {
     // Indented under its check box, which it belongs to.
     nieLoeschenZeile->insertSpacing(0, 20);
     felder->addLayout(nieLoeschenZeile, 14, 0, 1, 2);
+    felder->addWidget(CheckBoxZeitBehalten, 15, 0, 1, 2);
+    felder->addLayout(bandbreiteZeile, 16, 0, 1, 2);
     KennwortAufbauen(felder);
     felder->setColumnStretch(0, 1);
     felder->setColumnStretch(1, 1);
@@ -310,12 +313,13 @@ void TF_Projekte::Aufbauen() {
         SpeedButton2,         cbProtokoll,         cbVerschluesselung,    EditPort,
         SpinEditVerbindungen, EditSchluesseldatei, BitBtnSchluesseldatei, CheckBoxLANConnect,
         CheckBoxPassive,      CheckBoxSound,       CheckBoxAutoProjekt,   CheckBoxAttribut,
-        CheckBoxSicher,       CheckBoxLoeschen,    EditNieLoeschen,       BitBtnSpeichern};
+        CheckBoxSicher,       CheckBoxLoeschen,    EditNieLoeschen,       CheckBoxZeitBehalten,
+        SpinEditBandbreite,   BitBtnSpeichern};
     for (qsizetype i = 1; i < reihe.size(); ++i)
         setTabOrder(reihe.at(i - 1), reihe.at(i));
-    setTabOrder(EditNieLoeschen, EditKennwortBefehl);
+    setTabOrder(SpinEditBandbreite, EditKennwortBefehl);
     EditPort->Loaded();
-    resize(760, 660);
+    resize(760, 720);
 }
 
 void TF_Projekte::WerteZeigen(const TProjektEditorWerte& w) {
@@ -347,6 +351,8 @@ void TF_Projekte::WerteZeigen(const TProjektEditorWerte& w) {
     SpinEditVerbindungen->setValue(w.Verbindungen);
     CheckBoxLoeschen->setChecked(w.Loeschen);
     EditNieLoeschen->setText(w.NieLoeschen);
+    CheckBoxZeitBehalten->setChecked(w.ZeitBehalten);
+    SpinEditBandbreite->setValue(w.Bandbreite);
     KennwortZeigen(w);
     SteuerungenFreigeben();
 }
@@ -384,6 +390,8 @@ TProjektEditorWerte TF_Projekte::WerteAusFeldern() const {
     w.Verbindungen = SpinEditVerbindungen->value();
     w.Loeschen = CheckBoxLoeschen->isChecked();
     w.NieLoeschen = EditNieLoeschen->text();
+    w.ZeitBehalten = CheckBoxZeitBehalten->isChecked();
+    w.Bandbreite = SpinEditBandbreite->value();
     KennwortAusFeldern(w);
     return w;
 }

@@ -11,6 +11,7 @@
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -67,6 +68,8 @@ public:
     QLineEdit* EditKennwortBefehl = nullptr;
     // Lines for the main window's status list: where saving or deleting put a password.
     QStringList KennwortHinweise;
+    QCheckBox* CheckBoxZeitBehalten = nullptr;
+    QSpinBox* SpinEditBandbreite = nullptr; // "Höchstens … KB/s", 0: no limit
     QLabel* Label6 = nullptr;
     QPushButton* BitBtnSpeichern = nullptr;
     QPushButton* BitBtnLoeschen = nullptr;
@@ -110,6 +113,8 @@ private:
     void KennwortAufbauen(QGridLayout* felder);
     void KennwortZeigen(const TProjektEditorWerte& werte);
     void KennwortAusFeldern(TProjektEditorWerte& werte) const;
+    // Kept times and the speed limit; answers the limit's row.
+    QHBoxLayout* UebertragungAufbauen();
     // Enables what the chosen protocol and the deletion check box make meaningful.
     void SteuerungenFreigeben();
     void WerteZeigen(const TProjektEditorWerte& werte);

@@ -41,6 +41,7 @@ class QTreeView;
 namespace tarvik {
 
 class FtpSitzung;
+class IgnorierPruefer;
 class ServerDateienModell;
 class TransferVerteiler;
 
@@ -373,9 +374,12 @@ private:
     bool m_schlangeAktiv = false; // the outermost folder call works off the queue
     // Marks the drags of this window's two lists (a drop accepts only the other list's).
     const QByteArray m_zugKennung = QUuid::createUuid().toRfc4122();
-    QString m_ulWurzel;        // the chosen folder of a folder upload (canonical), "/" at its end
-    QString m_ulBasis;         // the same as the walk names it, "/" at its end
-    qint64 m_balkenTeiler = 1; // 64-bit sizes shown on the int range of the bar
+    QString m_ulWurzel; // the chosen folder of a folder upload (canonical), "/" at its end
+    QString m_ulBasis;  // the same as the walk names it, "/" at its end
+    // The ignore files that hold for the running folder upload: from the project's local
+    // folder on when the chosen one lies in it, else from the chosen one.
+    std::shared_ptr<IgnorierPruefer> m_ulIgnorieren;
+    qint64 m_balkenTeiler = 1;            // 64-bit sizes shown on the int range of the bar
     QElapsedTimer m_letzteAnzeige;        // progress painted at most about 20 times a second
     QElapsedTimer m_letztesBild;          // the window's last picture
     QTimer* m_bildNachholen = nullptr;    // paints what a refused picture left, when it is due

@@ -13,6 +13,7 @@
 #include "net/ftpsitzung.h"
 #include "net/ftptls.h"
 #include "net/internet.h"
+#include "platform/drossel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -196,6 +197,8 @@ bool TF_FTP::ConnectToServer() {
     IdFTP2->setSchluesseldatei(projekt.Schluesseldatei);
     IdFTP2->setHostSchluesselSHA256(projekt.HostschluesselSHA256);
     IdFTP2->setHostSchluesselFuer(ZertifikatZiel(projekt.Server, projekt.Port));
+    // The project's speed limit, shared with the window's further connections.
+    IdFTP2->setDrossel(Drossel::Gemeinsam(projekt.Bandbreite));
     bool ok = port > 0 && port <= 65535;
     if (ok) {
         IdFTP2->setPort(quint16(port));

@@ -70,7 +70,10 @@ bool TF_FTP::EineDateiUploaden(const QString& lokal, const QString& name) {
         // Checked after sending; with the project's SicherHochladen under a temporary name,
         // then renamed, so the server never shows a half-written file.
         const Uebertragung uebertragung(*this);
-        FtpHochladen::Fuer(*IdFTP2).SendenWiederholt(
+        FtpHochladen& hochladen = FtpHochladen::Fuer(*IdFTP2);
+        // The server's file gets the local file's time where the project keeps times.
+        hochladen.setZeitBehalten(ProjektDaten().ZeitBehalten);
+        hochladen.SendenWiederholt(
             lokal, name, ProjektDaten().SicherHochladen,
             [this](const QString& meldung) { StatusAusgabe(meldung, Gruen()); },
             [this] { return Abgebrochen; });

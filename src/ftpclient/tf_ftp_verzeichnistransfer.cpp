@@ -10,11 +10,13 @@
 #include "ftpclient/dateiverwaltung.h"
 #include "ftpclient/transferverteiler.h"
 #include "net/ftpsitzung.h"
+#include "platform/ignorierliste.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -120,7 +122,19 @@ bool TF_FTP::ULDateien(const QString& lokal, const QStringList& ausschluss, bool
         m_vorfahren.clear();
         m_ulBasis = L;
         m_ulWurzel = MitSchraegstrich(QFileInfo(L).canonicalFilePath());
+        // A folder inside the project's local folder follows the ignore files above it too,
+        // as a run of the main window would.
+        const QString projekt = ProjektDaten().LokalesVerzeichnis;
+        const QString wurzel =
+            !projekt.isEmpty() && L.startsWith(MitSchraegstrich(QDir::cleanPath(projekt)))
+                ? MitSchraegstrich(QDir::cleanPath(projekt))
+                : L;
+        m_ulIgnorieren = std::make_shared<IgnorierPruefer>(QFile::encodeName(wurzel));
     }
+    // What the ignore files hold back is neither created nor sent.
+    const auto ignoriert = [this](const QString& pfad, bool ordner) {
+        return m_ulIgnorieren && m_ulIgnorieren->Ignoriert(QFile::encodeName(pfad), ordner);
+    };
 
     // The exclusions apply to the path below the chosen folder: a folder above it whose name
     // happens to hold an entry must not exclude the whole upload.
@@ -173,6 +187,8 @@ bool TF_FTP::ULDateien(const QString& lokal, const QStringList& ausschluss, bool
                               Blau());
                 continue;
             }
+            if (ignoriert(L + e.fileName(), e.isDir()))
+                continue;
             if (e.isDir()) {
                 // A folder already on the way down (a link back up the tree) is not entered
                 // again; the walk would never end.
@@ -207,6 +223,8 @@ bool TF_FTP::ULDateien(const QString& lokal, const QStringList& ausschluss, bool
         m_schlangeAktiv = false;
         m_vorfahren.clear();
     }
+    if (aeussererAufruf)
+        m_ulIgnorieren.reset();
     btAbbruch->hide();
     return betreten;
 }

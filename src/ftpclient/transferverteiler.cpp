@@ -184,6 +184,7 @@ void TransferVerteiler::starten(int k, const Auftrag& a) {
         s.ziel = a.ordner;
         s.typ = typ(a.lokal);
         s.sicher = ProjektDaten().SicherHochladen;
+        s.zeitBehalten = ProjektDaten().ZeitBehalten;
         c.verbindung->Senden(s, zurueck);
     } else {
         HoleAuftrag h;

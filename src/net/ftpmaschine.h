@@ -70,6 +70,7 @@ public:
         setTls(schutz.tls);
         setFingerabdruck(schutz.fingerabdruck);
     }
+    void setDrossel(std::shared_ptr<Drossel> drossel) override { m_drossel = std::move(drossel); }
 
     // Blocking calls; each throws FtpFehler on refusal or failure. With encryption, verbinden
     // throws FtpZertifikatFehler for a certificate that cannot be trusted.
@@ -162,7 +163,9 @@ private:
     void datenVorbereiten(Datenkanal& kanal);
     FtpAntwort datenStarten(const QString& zeile, Datenkanal& kanal, bool fehlerMelden = true,
                             qint64 ab = 0);
-    void datenEmpfangen(Datenkanal& kanal, const std::function<void(const char*, qint64)>& ziel);
+    // `drossel`: the limit the bytes count against (none for listings).
+    void datenEmpfangen(Datenkanal& kanal, Drossel* drossel,
+                        const std::function<void(const char*, qint64)>& ziel);
     void datenSenden(Datenkanal& kanal, QIODevice& quelle, Fortschritt& fortschritt);
     bool direktSenden(Datenkanal& kanal, QIODevice& quelle, Fortschritt& fortschritt,
                       QElapsedTimer& stille);
@@ -178,6 +181,7 @@ private:
     QList<FtpListenEintrag> listeHolen(const QString& zeile, bool fehlerMelden, FtpListenArt art);
 
     Rueckmeldungen m_rueck;
+    std::shared_ptr<Drossel> m_drossel; // file transfers only; empty: no limit
     std::unique_ptr<QTcpSocket> m_steuer;
     std::atomic<int> m_timeout{60000};
     std::atomic<bool> m_passiv{true};

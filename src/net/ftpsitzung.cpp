@@ -425,6 +425,7 @@ void FtpSitzung::VerbindenEinmal(const QString& fingerabdruck, const QString& ho
     const bool login = m_autoLogin;
     const FtpTransferType typ = m_transferType;
     const MaschinenSchutz schutz = Schutz(fingerabdruck, hostSchluessel);
+    const std::shared_ptr<Drossel> drossel = m_drossel;
     QString gruss, system, verschluesselung;
     QStringList features;
     m_verschluesselung.clear();
@@ -435,6 +436,7 @@ void FtpSitzung::VerbindenEinmal(const QString& fingerabdruck, const QString& ho
         Ausfuehren([&](Maschine& m) {
             m.setTransferType(typ);
             m.setSchutz(schutz);
+            m.setDrossel(drossel);
             if (auto* sftp = dynamic_cast<SftpProtokoll*>(&m))
                 sftp->setPassphraseFragen(fragen);
             m.verbinden(host, port);

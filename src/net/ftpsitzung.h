@@ -77,6 +77,9 @@ public:
         m_hostSchluesselFrage = std::move(frage);
     }
     void setPassphraseFrage(PassphraseRueckfrage frage) { m_passphraseFrage = std::move(frage); }
+    // The speed limit of the file transfers (project key "Bandbreite"), shared with the other
+    // sessions that draw on it; empty: none.
+    void setDrossel(std::shared_ptr<Drossel> drossel) { m_drossel = std::move(drossel); }
     // The passphrase the question gave (memory only), for further sessions of the same run.
     QString Passphrase() const { return m_passphrase; }
     void setPassphrase(const QString& passphrase) { m_passphrase = passphrase; }
@@ -256,6 +259,7 @@ private:
     HostSchluesselRueckfrage m_hostSchluesselFrage;
     PassphraseRueckfrage m_passphraseFrage;
     QString m_angenommen;
+    std::shared_ptr<Drossel> m_drossel;
 };
 
 } // namespace tarvik

@@ -13,8 +13,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace tarvik {
+
+class Drossel;
 
 // The protocol a session speaks (project key "Protokoll").
 enum class SitzungsProtokoll { Ftp, Sftp };
@@ -56,6 +59,8 @@ public:
     virtual bool verbunden() const = 0;
 
     virtual void setSchutz(const MaschinenSchutz& schutz) = 0;
+    // The speed limit the file transfers draw on (empty: none); between calls only.
+    virtual void setDrossel(std::shared_ptr<Drossel> drossel) = 0;
     virtual void verbinden(const QString& host, quint16 port) = 0;
     virtual void anmelden(const QString& benutzer, const QString& passwort) = 0;
     virtual bool verbindungPruefen() = 0; // never throws

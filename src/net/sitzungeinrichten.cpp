@@ -3,6 +3,7 @@
 #include "config/einstellungen.h"
 #include "net/ftpsitzung.h"
 #include "net/ftptls.h"
+#include "platform/drossel.h"
 
 #include <QtGlobal>
 
@@ -23,6 +24,8 @@ void SitzungEinrichten(FtpSitzung& sitzung, const TProjektDaten& p) {
     sitzung.setSchluesseldatei(p.Schluesseldatei);
     sitzung.setHostSchluesselSHA256(p.HostschluesselSHA256);
     sitzung.setHostSchluesselFuer(ZertifikatZiel(p.Server, p.Port));
+    // One allowance for every session under the same limit: a run's connections share it.
+    sitzung.setDrossel(Drossel::Gemeinsam(p.Bandbreite));
 }
 
 } // namespace tarvik

@@ -7,8 +7,8 @@ namespace tarvik {
 class FtpSitzung;
 struct TProjektDaten;
 
-// Server, port, account, passive mode, protocol and the trusted certificate or host key. The
-// trusted fingerprints hold only for the project's own server and port.
+// Server, port, account, passive mode, protocol, the trusted certificate or host key and the
+// speed limit. The trusted fingerprints hold only for the project's own server and port.
 void SitzungEinrichten(FtpSitzung& sitzung, const TProjektDaten& projekt);
 
 } // namespace tarvik

@@ -2,10 +2,10 @@
 // the local selection, in the deletion plan, and at the size of a large site.
 #include "support/testumgebung.h"
 
-#include "app/ignorierliste.h"
 #include "app/lokaledateienmodell.h"
 #include "app/lokaledateiensuche.h"
 #include "app/serverloeschung.h"
+#include "platform/ignorierliste.h"
 #include "platform/uploadstatus.h"
 
 #include <QDir>

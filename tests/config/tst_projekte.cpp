@@ -3,6 +3,7 @@
 
 #include "config/einstellungen.h"
 #include "config/inidatei.h"
+#include "config/inischluessel.h"
 #include "config/kennwort.h"
 #include "config/projekte.h"
 #include "config/textdatei.h"
@@ -401,6 +402,37 @@ private slots:
         QCOMPARE(w.Verbindungen, verbindungen);
     }
 
+    // Kept times and the speed limit as all three readers see them, and written back as read.
+    void zeitUndBandbreite_data() {
+        QTest::addColumn<QString>("zeilen");
+        QTest::addColumn<bool>("zeit");
+        QTest::addColumn<int>("bandbreite");
+        QTest::newRow("fehlen") << QString() << true << 0;
+        QTest::newRow("gesetzt") << "ZeitBehalten=0\r\nBandbreite=250\r\n" << false << 250;
+        QTest::newRow("negativ") << "Bandbreite=-5\r\n" << true << 0;
+        QTest::newRow("keine Zahl") << "ZeitBehalten=1\r\nBandbreite=viel\r\n" << true << 0;
+    }
+    void zeitUndBandbreite() {
+        QFETCH(QString, zeilen);
+        QFETCH(bool, zeit);
+        QFETCH(int, bandbreite);
+        iniSchreiben("[Projekte]\r\n1=P\r\n[P]\r\nServer=s\r\n" + zeilen);
+        QCOMPARE(ProjektLesenDatei(1), 1);
+        QCOMPARE(ProjektDaten().ZeitBehalten, zeit);
+        QCOMPARE(ProjektDaten().Bandbreite, bandbreite);
+        ProjektDaten() = {};
+        ProjektDatenLesen(QStringLiteral("P"));
+        QCOMPARE(ProjektDaten().ZeitBehalten, zeit);
+        QCOMPARE(ProjektDaten().Bandbreite, bandbreite);
+        const TProjektEditorWerte w = ProjektEditorLesen(QStringLiteral("P"));
+        QCOMPARE(w.ZeitBehalten, zeit);
+        QCOMPARE(w.Bandbreite, bandbreite);
+        QVERIFY(ProjektSpeichern(QStringLiteral("P"), w, 21));
+        const IniDatei ini(IniDateiPfad());
+        QCOMPARE(ini.readString("P", ini::ZeitBehalten, {}), zeit ? QStringLiteral("1") : "0");
+        QCOMPARE(ini.readString("P", ini::Bandbreite, {}), QString::number(bandbreite));
+    }
+
     void speichernUndLesen() {
         TProjektEditorWerte w;
         w.Server = "ftp.example.org";
@@ -448,7 +480,9 @@ private slots:
                               "Hostschluessel-SHA256",
                               "Verbindungen",
                               "Loeschen",
-                              "NieLoeschen"}));
+                              "NieLoeschen",
+                              "ZeitBehalten",
+                              "Bandbreite"}));
         const IniDatei ini(IniDateiPfad());
         QCOMPARE(ini.readString("Seite", "SicherHochladen", {}), QStringLiteral("1"));
         QCOMPARE(ini.readSection("Projekte"), QStringList({"1", "3"}));

@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(datei().readString("A", ini::Port, {}), QStringLiteral("990"));
         // The fingerprint was accepted on port 21: port 990 must prove itself anew.
         QCOMPARE(datei().readString("A", ini::ZertifikatSHA256, {}), QString());
-        QCOMPARE(datei().readSection("A").size(), 26);
+        QCOMPARE(datei().readSection("A").size(), 28);
 
         // B has no key: shown as unencrypted, and a port other than 21 stays as it is.
         dlg->ListBox->setCurrentIndex(dlg->ListBoxEintraege->index(1));
@@ -318,6 +318,54 @@ private slots:
         QCOMPARE(datei().readString("P", ini::Loeschen, {}), QStringLiteral("1"));
         QCOMPARE(datei().readString("P", ini::NieLoeschen, {}),
                  QStringLiteral("downloads/*;*.pdf"));
+    }
+
+    // Kept times and the speed limit: shown as stored (kept and no limit when the keys are
+    // missing), changed in the dialog and written by a save.
+    void uebertragungRundreise_data() {
+        QTest::addColumn<QStringList>("zeilen");
+        QTest::addColumn<bool>("zeit");
+        QTest::addColumn<int>("bandbreite");
+        QTest::newRow("fehlen") << QStringList{} << true << 0;
+        QTest::newRow("gesetzt") << QStringList{"ZeitBehalten=0", "Bandbreite=250"} << false << 250;
+    }
+    void uebertragungRundreise() {
+        QFETCH(QStringList, zeilen);
+        QFETCH(bool, zeit);
+        QFETCH(int, bandbreite);
+        iniSchreiben(QStringList{"[Projekte]", "1=P", "[Einstellungen]", "Aktuelles Projekt=1",
+                                 "[P]", "Server=p.example"} +
+                     zeilen);
+        MeldungsAttrappe meldungen;
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        QCOMPARE(dlg->CheckBoxZeitBehalten->text(),
+                 QStringLiteral("Änderungszeit der Dateien auf dem Server übernehmen"));
+        QCOMPARE(dlg->CheckBoxZeitBehalten->isChecked(), zeit);
+        QCOMPARE(dlg->SpinEditBandbreite->value(), bandbreite);
+        QCOMPARE(dlg->SpinEditBandbreite->minimum(), 0);
+        QVERIFY(!dlg->Geaendert);
+        // "Höchstens … KB/s": the caption before the field names it, the unit follows it.
+        QStringList texte;
+        for (const QLabel* l : dlg->findChildren<QLabel*>())
+            if (l->buddy() == dlg->SpinEditBandbreite)
+                texte << l->text();
+        QCOMPARE(texte, QStringList{QStringLiteral("Höchstens")});
+        bool einheit = false;
+        for (const QLabel* l : dlg->findChildren<QLabel*>())
+            einheit = einheit || (l->text() == QLatin1String("KB/s") && l->isVisible());
+        QVERIFY(einheit);
+
+        QTest::mouseClick(dlg->CheckBoxZeitBehalten, Qt::LeftButton);
+        dlg->SpinEditBandbreite->setFocus();
+        dlg->SpinEditBandbreite->selectAll();
+        QTest::keyClicks(dlg->SpinEditBandbreite, "512");
+        QVERIFY(dlg->Geaendert);
+        QTest::mouseClick(dlg->BitBtnSpeichern, Qt::LeftButton);
+        QCOMPARE(meldungen.texte(), QStringList{gespeichertText()});
+        QCOMPARE(datei().readString("P", ini::ZeitBehalten, {}),
+                 zeit ? QStringLiteral("0") : QStringLiteral("1"));
+        QCOMPARE(datei().readString("P", ini::Bandbreite, {}), QStringLiteral("512"));
     }
 
     // Choosing the protocol moves the port between 21 (990 with implicit TLS) and 22 only when
@@ -486,7 +534,9 @@ private slots:
                                         ini::HostschluesselSHA256,
                                         ini::Verbindungen,
                                         ini::Loeschen,
-                                        ini::NieLoeschen};
+                                        ini::NieLoeschen,
+                                        ini::ZeitBehalten,
+                                        ini::Bandbreite};
         QCOMPARE(datei().readSection("D"), schluessel);
         QCOMPARE(datei().readString("D", ini::Server, {}), QStringLiteral("d.example"));
         QCOMPARE(datei().readString("D", ini::Port, {}), QStringLiteral("2121"));

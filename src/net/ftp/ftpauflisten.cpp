@@ -28,7 +28,8 @@ QList<FtpListenEintrag> FtpMaschine::listeHolen(const QString& zeile, bool fehle
     Datenkanal kanal;
     datenStarten(zeile, kanal, fehlerMelden);
     FtpListenLeser leser(art, QDateTime::currentDateTime(), m_listenGrenzen, &m_abbruch);
-    datenEmpfangen(kanal, [&](const char* d, qint64 n) { leser.dazu(QByteArrayView(d, n)); });
+    datenEmpfangen(kanal, nullptr,
+                   [&](const char* d, qint64 n) { leser.dazu(QByteArrayView(d, n)); });
     datenAbschliessen(kanal);
     return leser.ende();
 }

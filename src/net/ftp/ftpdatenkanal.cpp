@@ -2,6 +2,7 @@
 #include "net/ftpmaschine.h"
 
 #include "net/ftp/ftpintern.h"
+#include "platform/drossel.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -9,6 +10,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <algorithm>
 
@@ -188,7 +190,7 @@ void FtpMaschine::abbruchAblauf(Datenkanal& kanal, const QString& grund, bool se
     verbindungAufgeben(QStringLiteral("Der Server beendet den Abbruch nicht."));
 }
 
-void FtpMaschine::datenEmpfangen(Datenkanal& kanal,
+void FtpMaschine::datenEmpfangen(Datenkanal& kanal, Drossel* drossel,
                                  const std::function<void(const char*, qint64)>& ziel) {
     if (kanal.schonFertig)
         return;
@@ -203,7 +205,17 @@ void FtpMaschine::datenEmpfangen(Datenkanal& kanal,
     for (;;) {
         if (m_abbruch || m_beenden)
             abbruchAblauf(kanal, QStringLiteral("Übertragung abgebrochen."));
-        const qint64 n = s.bytesAvailable() > 0 ? s.read(puffer.data(), puffer.size()) : 0;
+        // Under a limit, what is not taken yet waits in the socket; the server then has to
+        // wait for room, and the silence meanwhile is no stall.
+        qint64 hoechstens = puffer.size();
+        if (drossel && s.bytesAvailable() > 0 && (hoechstens = drossel->frei(hoechstens)) == 0) {
+            QThread::msleep(ulong(drossel->wartezeit(kKurzeWarteZeit)));
+            stille.restart();
+            continue;
+        }
+        const qint64 n = s.bytesAvailable() > 0 ? s.read(puffer.data(), hoechstens) : 0;
+        if (drossel && n > 0)
+            drossel->buchen(n);
         if (n > 0) {
             try {
                 ziel(puffer.constData(), n);

@@ -6,6 +6,7 @@
 #include "net/ftp/ftpintern.h"
 #include "net/ftppruefung.h"
 #include "net/ftpzeilenenden.h"
+#include "platform/drossel.h"
 #include "platform/teildatei.h"
 
 #include <QElapsedTimer>
@@ -199,9 +200,18 @@ bool FtpMaschine::direktSenden(Datenkanal& kanal, QIODevice& quelle, Fortschritt
             anfang = 0;
             ende = n;
         }
+        qint64 stueck = ende - anfang;
+        if (m_drossel && (stueck = m_drossel->frei(stueck)) == 0) {
+            // Held back by the limit: the wait is no stall.
+            QThread::msleep(ulong(m_drossel->wartezeit(kKurzeWarteZeit)));
+            stille.restart();
+            continue;
+        }
         qint64 gesendet = 0;
-        switch (direkt::senden(sock, puffer.constData() + anfang, ende - anfang, gesendet)) {
+        switch (direkt::senden(sock, puffer.constData() + anfang, stueck, gesendet)) {
         case direkt::Schritt::Gesendet:
+            if (m_drossel)
+                m_drossel->buchen(gesendet);
             anfang += gesendet;
             fortschritt.unterwegs(fortschritt.uebergeben() + gesendet, s);
             stille.restart();
@@ -257,7 +267,19 @@ void FtpMaschine::gepuffertSenden(Datenkanal& kanal, QIODevice& quelle, Fortschr
         if (s.state() != QAbstractSocket::ConnectedState)
             break; // the server closed the data connection; its reply tells why
         if (!dateiEnde && s.bytesToWrite() < kPuffer) {
-            const qint64 n = quelle.read(puffer.data(), puffer.size());
+            qint64 stueck = puffer.size();
+            if (m_drossel && (stueck = m_drossel->frei(stueck)) == 0) {
+                // Held back by the limit: the wait is no stall. Over TLS the socket is kept
+                // writing what it holds.
+                const int ms = m_drossel->wartezeit(kKurzeWarteZeit);
+                if (s.bytesToWrite() > 0)
+                    s.waitForBytesWritten(ms);
+                else
+                    QThread::msleep(ulong(ms));
+                stille.restart();
+                continue;
+            }
+            const qint64 n = quelle.read(puffer.data(), stueck);
             if (n < 0)
                 abbruchAblauf(kanal, QStringLiteral("Lesefehler in der lokalen Datei: ") +
                                          quelle.errorString());
@@ -265,6 +287,8 @@ void FtpMaschine::gepuffertSenden(Datenkanal& kanal, QIODevice& quelle, Fortschr
                 dateiEnde = true;
                 continue;
             }
+            if (m_drossel)
+                m_drossel->buchen(n);
             if (ascii) {
                 wandler.wandeln(puffer.constData(), n, gewandelt);
                 s.write(gewandelt);
@@ -411,7 +435,7 @@ void FtpMaschine::retrHoechstens(const QString& entfernt, const QString& lokal, 
         // At the cap the transfer is aborted (ABOR); the bytes up to it are the result.
         bool voll = false;
         try {
-            datenEmpfangen(kanal, [&](const char* d, qint64 n) {
+            datenEmpfangen(kanal, m_drossel.get(), [&](const char* d, qint64 n) {
                 if (hoechstens >= 0 && fortschritt.anzahl() + n >= hoechstens) {
                     n = hoechstens - fortschritt.anzahl();
                     voll = true;
@@ -492,7 +516,7 @@ void FtpMaschine::retrAb(const QString& entfernt, const QString& lokal, qint64 a
     status(FtpStatus::Uebertragung, QStringLiteral("Übertragung gestartet: %1").arg(entfernt));
     {
         Fortschritt fortschritt(m_rueck, FtpWorkMode::Lesen, erwartet.value_or(ab) - ab);
-        datenEmpfangen(kanal, [&](const char* d, qint64 n) {
+        datenEmpfangen(kanal, m_drossel.get(), [&](const char* d, qint64 n) {
             if (n > 0 && ziel.write(d, n) != n)
                 throw FtpFehler(QStringLiteral("Schreibfehler in der lokalen Datei %1: %2")
                                     .arg(lokal, ziel.errorString()));

@@ -2,14 +2,17 @@
 #include "net/sftp/sftpkanal.h"
 
 #include "net/sftp/sftppaket.h"
+#include "platform/drossel.h"
 
 #include <QIODevice>
 #include <QtEndian>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <thread>
 
 namespace tarvik {
 
@@ -116,6 +119,16 @@ SftpKanal::Antwort SftpKanal::antwort() {
     return a;
 }
 
+bool SftpKanal::antwortBereit() {
+    // An error or the channel's end counts as ready: the read that follows says what it is.
+    return m_vorratAb < m_vorrat.size() || ssh_channel_poll(m_kanal, 0) != 0;
+}
+
+void SftpKanal::drosselWarten(Drossel& drossel) {
+    // Short steps, so an abort is seen within one of them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(drossel.wartezeit(100)));
+}
+
 void SftpKanal::statusPruefen(const Antwort& a, const QString& was) const {
     if (a.typ != kStatus)
         throw FtpFehler(was + QStringLiteral(": unerwartete Antwort des Servers"));
@@ -140,7 +153,7 @@ void SftpKanal::posixRename(const QByteArray& alt, const QByteArray& neu) {
 
 qint64 SftpKanal::hochladen(const QByteArray& pfad, QIODevice& quelle, quint32 modus,
                             const std::function<void(qint64)>& fortschritt,
-                            const std::atomic<bool>& abbruch, qint64 ab) {
+                            const std::atomic<bool>& abbruch, qint64 ab, Drossel* drossel) {
     const QString name = QString::fromUtf8(pfad);
     QByteArray n;
     Text(n, pfad);
@@ -187,13 +200,19 @@ qint64 SftpKanal::hochladen(const QByteArray& pfad, QIODevice& quelle, quint32 m
         return true;
     };
     while (!offen.empty() || (!ende && fehler.isEmpty())) {
-        // Keep the window full while there is data and nothing went wrong.
+        // Keep the window full while there is data, nothing went wrong and the limit allows.
+        bool gedrosselt = false;
         while (!ende && fehler.isEmpty() && offen.size() < size_t(kFenster)) {
             if (abbruch) {
                 fehler = QStringLiteral("Übertragung abgebrochen.");
                 break;
             }
-            const qint64 r = quelle.read(puffer.data(), puffer.size());
+            qint64 laenge = puffer.size();
+            if (drossel && (laenge = drossel->frei(laenge)) == 0) {
+                gedrosselt = true;
+                break;
+            }
+            const qint64 r = quelle.read(puffer.data(), laenge);
             if (r < 0) {
                 fehler = QStringLiteral("Die lokale Datei kann nicht gelesen werden: ") +
                          quelle.errorString();
@@ -210,8 +229,15 @@ qint64 SftpKanal::hochladen(const QByteArray& pfad, QIODevice& quelle, quint32 m
             Text(w, QByteArray::fromRawData(puffer.constData(), r));
             id = m_naechsteId++;
             senden(kWrite, w, id);
+            if (drossel)
+                drossel->buchen(r);
             offen.push_back({id, r});
             gelesen += r;
+        }
+        // Held back by the limit: replies that came in are counted meanwhile, else it waits.
+        if (gedrosselt && !antwortBereit()) {
+            drosselWarten(*drossel);
+            continue;
         }
         // The whole file is on its way: the size and the close follow the last writes at once
         // (the server takes a handle's requests in order), their replies come in with theirs.

@@ -16,6 +16,8 @@ class QIODevice;
 
 namespace tarvik {
 
+class Drossel;
+
 class SftpKanal {
 public:
     // Opens the channel and the SFTP subsystem; throws FtpFehler.
@@ -32,21 +34,24 @@ public:
     // Writes all of quelle to pfad (created or truncated, mode for a new file); fortschritt
     // gets the bytes acknowledged so far; abbruch is checked between requests. With `ab` the
     // file is kept and quelle is written from that offset on. Answers the file's size on the
-    // server after the last write (-1 when the server doesn't say).
+    // server after the last write (-1 when the server doesn't say). With a `drossel` the
+    // writes keep to its limit.
     qint64 hochladen(const QByteArray& pfad, QIODevice& quelle, quint32 modus,
                      const std::function<void(qint64)>& fortschritt,
-                     const std::atomic<bool>& abbruch, qint64 ab = 0);
+                     const std::atomic<bool>& abbruch, qint64 ab = 0, Drossel* drossel = nullptr);
 
     // Reads pfad from offset ab on up to the size that its attributes give when it is opened;
     // a server that answers a read with fewer bytes is asked for the rest, and only an end of
     // file before that size fails ("verändert"). oeffnen gets that size before the first byte
     // and answers where the bytes go (it may throw); fortschritt gets the bytes written so far
     // (from the file's start) and the size; abbruch is checked between replies. hoechstens >= 0:
-    // no more than that many bytes are asked for, whatever size the server names.
+    // no more than that many bytes are asked for, whatever size the server names. With a
+    // `drossel` the reads are asked for within its limit.
     void herunterladen(const QByteArray& pfad, qint64 ab,
                        const std::function<QIODevice&(qint64 gesamt)>& oeffnen,
                        const std::function<void(qint64, qint64)>& fortschritt,
-                       const std::atomic<bool>& abbruch, qint64 hoechstens = -1);
+                       const std::atomic<bool>& abbruch, qint64 hoechstens = -1,
+                       Drossel* drossel = nullptr);
 
     static constexpr qint64 kStueck = 32 * 1024 - 64; // bytes per write request
     static constexpr int kFenster = 32;               // write requests in flight
@@ -64,6 +69,10 @@ private:
     void senden(quint8 typ, const QByteArray& nutzlast, quint32 id);
     void lesen(char* ziel, qint64 n);
     Antwort antwort();
+    // A reply, or a part of one, has arrived and can be read without waiting.
+    bool antwortBereit();
+    // Held back by the limit: waits a little, as long as the limit asks or an abort allows.
+    static void drosselWarten(Drossel& drossel);
     // Waits for the status reply to id; throws with was and the server's message unless OK.
     void statusPruefen(const Antwort& a, const QString& was) const;
 

@@ -2,6 +2,7 @@
 #include "net/sftp/sftpkanal.h"
 
 #include "net/sftp/sftppaket.h"
+#include "platform/drossel.h"
 
 #include <QIODevice>
 #include <QScopeGuard>
@@ -16,7 +17,8 @@ using namespace sftppaket;
 void SftpKanal::herunterladen(const QByteArray& pfad, qint64 ab,
                               const std::function<QIODevice&(qint64)>& oeffnen,
                               const std::function<void(qint64, qint64)>& fortschritt,
-                              const std::atomic<bool>& abbruch, qint64 hoechstens) {
+                              const std::atomic<bool>& abbruch, qint64 hoechstens,
+                              Drossel* drossel) {
     const QString name = QString::fromUtf8(pfad);
     // The receive window is opened wide from the first reply on, and its buffer given back
     // when the download is over.
@@ -126,7 +128,9 @@ void SftpKanal::herunterladen(const QByteArray& pfad, qint64 ab,
     };
     bool statOffen = true;
     for (;;) {
-        // Keep the window full while the size is known and nothing went wrong.
+        // Keep the window full while the size is known, nothing went wrong and the limit
+        // allows. The limit counts a read when it is asked for; a rest asked again was counted.
+        bool gedrosselt = false;
         while (gesamt >= 0 && fehler.isEmpty() && offen.size() < size_t(kLeseFenster)) {
             if (!rest.empty()) {
                 const Anfrage r = rest.front();
@@ -134,12 +138,25 @@ void SftpKanal::herunterladen(const QByteArray& pfad, qint64 ab,
                 if (r.ab < gesamt)
                     lesenAnfragen({r.ab, qMin(r.laenge, gesamt - r.ab)});
             } else if (angefragt < gesamt) {
-                const qint64 laenge = qMin(stueck, gesamt - angefragt);
+                qint64 laenge = qMin(stueck, gesamt - angefragt);
+                if (drossel && (laenge = drossel->frei(laenge)) == 0) {
+                    gedrosselt = true;
+                    break;
+                }
                 lesenAnfragen({angefragt, laenge});
+                if (drossel)
+                    drossel->buchen(laenge);
                 angefragt += laenge;
             } else {
                 break;
             }
+        }
+        // Held back by the limit: replies that came in are taken meanwhile, else it waits.
+        if (gedrosselt && !antwortBereit()) {
+            drosselWarten(*drossel);
+            if (abbruch)
+                scheitern(QStringLiteral("Übertragung abgebrochen."));
+            continue;
         }
         // Nothing more in flight and nothing more to ask: done, or failed.
         if (!statOffen && offen.empty())
@@ -155,6 +172,9 @@ void SftpKanal::herunterladen(const QByteArray& pfad, qint64 ab,
                     throw FtpFehler(QStringLiteral("Größe von %1 unbekannt.").arg(name));
                 if (hoechstens >= 0 && gesamt > hoechstens)
                     gesamt = hoechstens; // a size the caller won't take whole
+                // The first read went out with the question for the size.
+                if (drossel)
+                    drossel->buchen(qBound<qint64>(0, gesamt - ab, kLeseStueck));
                 ziel = &oeffnen(gesamt);
                 if (fortschritt)
                     fortschritt(geschrieben, gesamt);

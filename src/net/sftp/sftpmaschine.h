@@ -22,6 +22,7 @@ struct sftp_attributes_struct;
 
 namespace tarvik {
 
+class Drossel;
 class SftpKanal;
 class SftpWache;
 
@@ -94,6 +95,8 @@ public:
     // True: a key file that needs an unknown passphrase ends the login with
     // SftpPassphraseFehler (the caller asks and connects again); false: the password is next.
     void setPassphraseFragen(bool ja) { m_passphraseFragen = ja; }
+    // The speed limit uploads and downloads draw on (empty: none); between calls only.
+    void setDrossel(std::shared_ptr<Drossel> drossel) { m_drossel = std::move(drossel); }
 
     void verbinden(const QString& host, quint16 port);
     void anmelden(const QString& benutzer, const QString& passwort);
@@ -198,6 +201,7 @@ private:
     QString m_anmeldeweg;
     QStringList m_anmeldeHinweise;
     bool m_passphraseFragen = false;
+    std::shared_ptr<Drossel> m_drossel;
     QString m_ordner;
     QHash<QString, QByteArray> m_achtBitNamen; // listed names that are not UTF-8, as sent
     QString m_host;

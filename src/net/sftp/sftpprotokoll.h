@@ -26,6 +26,9 @@ public:
     bool verbunden() const override { return m_sftp.verbunden(); }
 
     void setSchutz(const MaschinenSchutz& schutz) override;
+    void setDrossel(std::shared_ptr<Drossel> drossel) override {
+        m_sftp.setDrossel(std::move(drossel));
+    }
     // See SftpMaschine::setPassphraseFragen.
     void setPassphraseFragen(bool ja) { m_sftp.setPassphraseFragen(ja); }
     void verbinden(const QString& host, quint16 port) override;

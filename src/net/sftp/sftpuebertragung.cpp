@@ -34,7 +34,7 @@ qint64 SftpMaschine::hochladenOhneWache(QIODevice& quelle, qint64 gesamt, const 
                 if (f)
                     f(erledigt, gesamt);
             },
-            m_abbruch, ab);
+            m_abbruch, ab, m_drossel.get());
     } catch (const FtpFehler&) {
         if (!ssh_is_connected(m_s->ssh.get()))
             m_verbunden = false;
@@ -79,7 +79,7 @@ void SftpMaschine::herunterladenOhneWache(const QString& entfernt, const QString
                 if (f)
                     f(erledigt, gesamt);
             },
-            m_abbruch, hoechstens);
+            m_abbruch, hoechstens, m_drossel.get());
     } catch (const FtpFehler&) {
         if (sicher)
             sicher->cancelWriting();

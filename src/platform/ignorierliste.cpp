@@ -1,4 +1,4 @@
-#include "app/ignorierliste.h"
+#include "platform/ignorierliste.h"
 
 #include <cctype>
 #include <cerrno>
