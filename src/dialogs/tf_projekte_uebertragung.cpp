@@ -23,6 +23,7 @@ QHBoxLayout* TF_Projekte::UebertragungAufbauen() {
     // Up to about 1 GB/s; 0 is no limit.
     SpinEditBandbreite->setRange(0, 1000000);
     SpinEditBandbreite->setSingleStep(50);
+    SpinEditBandbreite->setSpecialValueText(QStringLiteral("unbegrenzt"));
     SpinEditBandbreite->setToolTip(
         QStringLiteral("Alle Verbindungen eines Laufs zusammen, hoch- und herunterladen, "
                        "übertragen höchstens so viele Kilobytes in der Sekunde; 0: unbegrenzt"));
