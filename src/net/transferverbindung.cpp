@@ -153,6 +153,33 @@ public:
             fehlgeschlagen(QString::fromUtf8(f.what()), e);
         }
     }
+
+    void auflisten(const QString& ordner, ListenErgebnis& e) {
+        if (abbruch || !sitzung)
+            return;
+        const bool sftp = sitzung->Protokoll() == SitzungsProtokoll::Sftp;
+        try {
+            // MLSD shows hidden entries by itself; LIST needs "-a".
+            MitNeuenVersuchen(
+                *sitzung,
+                [&] {
+                    e.eintraege =
+                        sitzung->Auflisten(sftp ? ordner : QStringLiteral("-a ") + ordner);
+                },
+                [this](const QString& text) { detail(text); }, [this] { return abbruch.load(); });
+            e.erfolg = true;
+            // Where FEAT names MLST, the listing came by MLSD (times in UTC seconds).
+            e.sekundengenau = sftp;
+            for (const QString& f : sitzung->Features())
+                e.sekundengenau |= f.startsWith(QLatin1String("MLST"), Qt::CaseInsensitive);
+        } catch (const FtpFehler& f) {
+            e.art = f.art();
+            e.vielleichtNichtDa = VielleichtNichtDa(f);
+            e.fehler = f.text();
+        } catch (const std::exception& f) {
+            e.fehler = QString::fromUtf8(f.what());
+        }
+    }
 };
 
 TransferVerbindung::TransferVerbindung(const TProjektDaten& projekt, const QString& fingerabdruck,
@@ -225,6 +252,12 @@ void TransferVerbindung::Holen(const HoleAuftrag& auftragDaten,
             a.holen(auftragDaten, ascii, binaer, e);
         },
         std::move(fertig));
+}
+
+void TransferVerbindung::Auflisten(const QString& ordner,
+                                   std::function<void(const ListenErgebnis&)> fertig) {
+    auftrag<ListenErgebnis>([ordner](Arbeiter& a, ListenErgebnis& e) { a.auflisten(ordner, e); },
+                            std::move(fertig));
 }
 
 void TransferVerbindung::Abbrechen() {
