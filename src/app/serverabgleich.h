@@ -54,9 +54,10 @@ struct AbgleichZeile {
 
 struct AbgleichPlan {
     std::vector<AbgleichZeile> zeilen; // one per AbgleichDatei, in their order
-    QStringList nurAufServer;          // files there that are neither ours nor in the selection
-    QStringList vergessen;             // recorded paths gone from the listed folders
-    qint64 versatz = 0;                // seconds the server's LIST times stand from UTC
+    // Entries there that are neither ours nor in the selection; a folder not entered ends in "/".
+    QStringList nurAufServer;
+    QStringList vergessen; // recorded paths gone from the listed folders
+    qint64 versatz = 0;    // seconds the server's LIST times stand from UTC
     int anzahl(ServerGrund grund) const;
     bool abweichung() const;
 };

@@ -74,11 +74,29 @@ bool TF_Uploader::ServerAbgleichen(QObject* Sender) {
         BtnCtrl(true);
         StatusText(1, {});
     });
+    // Only the folders that hold a file of the selection or one Tarvik sent are entered: the
+    // rest of the server is not ours, and a link shown as a folder would lead round in circles.
+    UploadStatus& speicher = UploadStatus::Standard();
+    const ServerKonto konto = ProjektKonto(p);
+    const QList<ServerDatei> aufgezeichnet = speicher.ServerDateienLesen(konto);
+    QSet<QString> noetig;
+    auto mitOberordnern = [&](const QString& pfad) {
+        for (QString o = pfad.left(pfad.lastIndexOf(u'/')); o.size() > 1 && !noetig.contains(o);
+             o = o.left(o.lastIndexOf(u'/')))
+            noetig.insert(o);
+    };
+    if (p.Unterverzeichnisse) {
+        for (const AbgleichDatei& d : dateien)
+            mitOberordnern(d.serverpfad);
+        for (const ServerDatei& s : aufgezeichnet)
+            if (s.serverpfad.startsWith(wurzel))
+                mitOberordnern(s.serverpfad);
+    }
     DetailStatus(QStringLiteral("Abgleich mit dem Server: ") + wurzel + QStringLiteral(" lesen"));
     BaumListe liste(p, IdFTP1->AngenommenerFingerabdruck(), IdFTP1->Passphrase(), IdFTP1->Timeout(),
                     p.Verbindungen);
     const BaumErgebnis baum = liste.Lesen(
-        wurzel, p.Unterverzeichnisse,
+        wurzel, [&noetig](const QString& ordner) { return noetig.contains(ordner); },
         [this](qint64 ordner, qint64 eintraege) {
             StatusText(0, QStringLiteral("Server abgleichen: %1 Verzeichnisse gelesen, %2 "
                                          "Einträge")
@@ -97,9 +115,7 @@ bool TF_Uploader::ServerAbgleichen(QObject* Sender) {
         DetailStatus(QStringLiteral("Server-Verzeichnis ") + wurzel +
                      QStringLiteral(" ist nicht vorhanden"));
 
-    UploadStatus& speicher = UploadStatus::Standard();
-    const ServerKonto konto = ProjektKonto(p);
-    const AbgleichPlan plan = AbgleichPlanen(dateien, baum, speicher.ServerDateienLesen(konto));
+    const AbgleichPlan plan = AbgleichPlanen(dateien, baum, aufgezeichnet);
     const bool abweichung = plan.abweichung();
     AbgleichAbweichung |= abweichung;
 

@@ -49,11 +49,12 @@ void BaumListe::scheitern(const QString& grund) {
     m_warten.wecken();
 }
 
-BaumErgebnis BaumListe::Lesen(const QString& wurzel, bool rekursiv, const Fortschritt& fortschritt,
-                              const Zeilen& zeilen, const std::function<bool()>& abgebrochen) {
+BaumErgebnis BaumListe::Lesen(const QString& wurzel, const Betreten& betreten,
+                              const Fortschritt& fortschritt, const Zeilen& zeilen,
+                              const std::function<bool()>& abgebrochen) {
     m_ergebnis = {};
     m_wurzel = wurzel.isEmpty() ? QStringLiteral("/") : wurzel;
-    m_rekursiv = rekursiv;
+    m_betreten = betreten;
     m_zeilen = zeilen;
     m_ende = false;
     m_abbruch = false;
@@ -165,7 +166,7 @@ void BaumListe::gelistet(int k, const QString& ordner, const ListenErgebnis& e) 
             continue;
         ++m_ergebnis.gesehen;
         const QString pfad = Unterpfad(ordner, eintrag.name);
-        if (m_rekursiv && eintrag.art == FtpEintragArt::Ordner)
+        if (eintrag.art == FtpEintragArt::Ordner && m_betreten && m_betreten(pfad))
             m_warteschlange.push_back(pfad);
         m_ergebnis.eintraege.insert(pfad, eintrag);
     }

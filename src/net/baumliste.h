@@ -1,8 +1,10 @@
 #pragma once
 // Lists a whole server folder tree over several connections at once: each connection lists one
 // folder at a time, the folders it finds go back into one queue on the window's thread, and the
-// call returns when every folder is listed. Links are listed as entries, never entered. The
-// window stays alive meanwhile; the progress names the folders listed and the entries seen.
+// call returns when every folder is listed. Only the folders the caller asks for are entered:
+// a server may show a link to a folder as a folder (MLSD of pyftpdlib does), and a walk that
+// entered every one would never end. The window stays alive meanwhile; the progress names the
+// folders listed and the entries seen.
 #include "net/transferverbindung.h"
 #include "net/warteschleife.h"
 
@@ -33,6 +35,8 @@ class BaumListe {
 public:
     using Fortschritt = std::function<void(qint64 ordner, qint64 eintraege)>;
     using Zeilen = std::function<void(const StatusBlock&)>;
+    // Whether a folder found (full path) is listed too; empty: none is.
+    using Betreten = std::function<bool(const QString&)>;
 
     // `fingerabdruck`, `passphrase` as for TransferVerbindung; `verbindungen` 1..8.
     BaumListe(const TProjektDaten& projekt, QString fingerabdruck, QString passphrase, int timeout,
@@ -41,11 +45,12 @@ public:
     BaumListe(const BaumListe&) = delete;
     BaumListe& operator=(const BaumListe&) = delete;
 
-    // Lists `wurzel` (full path) and, with `rekursiv`, every folder below it. Blocks while window
-    // messages are processed; `zeilen` gets each connection's status lines. When `abgebrochen`
-    // answers true (asked several times a second), every listing stops.
-    BaumErgebnis Lesen(const QString& wurzel, bool rekursiv, const Fortschritt& fortschritt,
-                       const Zeilen& zeilen, const std::function<bool()>& abgebrochen = {});
+    // Lists `wurzel` (full path) and every folder below it that `betreten` takes. Blocks while
+    // window messages are processed; `zeilen` gets each connection's status lines. When
+    // `abgebrochen` answers true (asked several times a second), every listing stops.
+    BaumErgebnis Lesen(const QString& wurzel, const Betreten& betreten,
+                       const Fortschritt& fortschritt, const Zeilen& zeilen,
+                       const std::function<bool()>& abgebrochen = {});
     // Stops every listing; Lesen then ends without success.
     void Abbrechen();
 
@@ -67,7 +72,7 @@ private:
     std::vector<Kanal> m_kanaele;
     std::deque<QString> m_warteschlange;
     QString m_wurzel;
-    bool m_rekursiv = true;
+    Betreten m_betreten;
     int m_laufend = 0; // listings under way
     int m_verbindenOffen = 0;
     QString m_verbindenFehler; // the first refusal of a login
