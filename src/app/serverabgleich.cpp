@@ -193,12 +193,14 @@ AbgleichPlan AbgleichPlanen(const std::vector<AbgleichDatei>& dateien, const Bau
         plan.zeilen.push_back(z);
     }
     // Folders that were not entered hold nothing of ours: they are named as a whole.
-    for (auto it = baum.eintraege.constBegin(); it != baum.eintraege.constEnd(); ++it)
-        if (it->art == FtpEintragArt::Ordner && !baum.ordner.contains(it.key()))
-            plan.nurAufServer << it.key() + u'/';
-        else if (it->art != FtpEintragArt::Ordner && !unsere.contains(it.key()) &&
-                 !akte.contains(it.key()))
+    for (auto it = baum.eintraege.constBegin(); it != baum.eintraege.constEnd(); ++it) {
+        if (unsere.contains(it.key()) || akte.contains(it.key()))
+            continue;
+        if (it->art != FtpEintragArt::Ordner)
             plan.nurAufServer << it.key();
+        else if (!baum.ordner.contains(it.key()))
+            plan.nurAufServer << it.key() + u'/';
+    }
     plan.nurAufServer.sort();
     // A recorded file is gone only where a listing of its folder shows it no more.
     if (!baum.wurzelFehlt)
