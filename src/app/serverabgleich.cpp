@@ -153,7 +153,7 @@ AbgleichPlan AbgleichPlanen(const std::vector<AbgleichDatei>& dateien, const Bau
             neu.mzeit = alt ? alt->mzeit : -1;
         else if (genau)
             neu.mzeit = s.zeit.toSecsSinceEpoch();
-        else if (alt && ZeitPasst(alt->mzeit, s.zeit, false, plan.versatz))
+        else if (alt && alt->mzeit >= 0 && ZeitPasst(alt->mzeit, s.zeit, false, plan.versatz))
             neu.mzeit = alt->mzeit;
         else
             neu.mzeit = ListenZeit(s.zeit, plan.versatz);

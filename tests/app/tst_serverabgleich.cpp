@@ -41,7 +41,8 @@ private slots:
         QTest::addColumn<bool>("sekundengenau");
         QTest::addColumn<qint64>("versatz");
         QTest::addColumn<bool>("passt");
-        QTest::newRow("nicht aufgezeichnet") << qint64(-1) << Lokal(Zeit) << true << qint64(0) << true;
+        QTest::newRow("nicht aufgezeichnet")
+            << qint64(-1) << Lokal(Zeit) << true << qint64(0) << true;
         QTest::newRow("keine Zeit gelistet") << Zeit << QDateTime() << true << qint64(0) << true;
         QTest::newRow("MLSD gleich") << Zeit << Lokal(Zeit) << true << qint64(0) << true;
         QTest::newRow("MLSD eine Sekunde") << Zeit << Lokal(Zeit + 1) << true << qint64(0) << false;
@@ -49,14 +50,14 @@ private slots:
         QTest::newRow("LIST Minute") << Zeit << Minute(Zeit) << false << qint64(0) << true;
         QTest::newRow("LIST Minute gleich, MLSD nicht")
             << Zeit << Minute(Zeit) << true << qint64(0) << false;
-        QTest::newRow("LIST zwei Minuten") << Zeit << Minute(Zeit + 120) << false << qint64(0)
-                                           << false;
+        QTest::newRow("LIST zwei Minuten")
+            << Zeit << Minute(Zeit + 120) << false << qint64(0) << false;
         QTest::newRow("LIST Serverzone +2 h")
             << Zeit << Minute(Zeit, 7200) << false << qint64(7200) << true;
         QTest::newRow("LIST Serverzone unbekannt")
             << Zeit << Minute(Zeit, 7200) << false << qint64(0) << false;
-        QTest::newRow("LIST Sommerzeit") << Zeit << Minute(Zeit, 7200) << false << qint64(3600)
-                                         << true;
+        QTest::newRow("LIST Sommerzeit")
+            << Zeit << Minute(Zeit, 7200) << false << qint64(3600) << true;
         // Old files show only their day.
         const QDateTime tag(Lokal(Zeit).date(), QTime(0, 0));
         QTest::newRow("LIST nur Tag") << Zeit << tag << false << qint64(0) << true;
@@ -99,8 +100,8 @@ private slots:
         };
         // Three files as sent, so the server's zone is known; one edited there an hour and a
         // half later with its size kept.
-        for (const QString& n : {QStringLiteral("a.htm"), QStringLiteral("b.htm"),
-                                QStringLiteral("c.htm")}) {
+        for (const QString& n :
+             {QStringLiteral("a.htm"), QStringLiteral("b.htm"), QStringLiteral("c.htm")}) {
             lokal(n, 10);
             aufgezeichnet(n, 10, Zeit + 17);
             dazu(QStringLiteral("/web/") + n, Datei(n, 10, gelistet(Zeit + 17)));
@@ -140,16 +141,16 @@ private slots:
         QStringList gruende;
         for (const AbgleichZeile& z : plan.zeilen)
             gruende << ServerGrundText(z.grund);
-        QCOMPARE(gruende, (QStringList{QStringLiteral("wie gesendet"),
-                                       QStringLiteral("wie gesendet"),
-                                       QStringLiteral("wie gesendet"),
-                                       QStringLiteral("auf dem Server geändert"),
-                                       QStringLiteral("fehlt auf dem Server"),
-                                       QStringLiteral("andere Größe auf dem Server"),
-                                       QStringLiteral("gleich, neu aufgezeichnet"),
-                                       QStringLiteral("andere Größe auf dem Server"),
-                                       QStringLiteral("vorhanden, nicht aufgezeichnet"),
-                                       QStringLiteral("auf dem Server keine Datei")}));
+        QCOMPARE(
+            gruende,
+            (QStringList{QStringLiteral("wie gesendet"), QStringLiteral("wie gesendet"),
+                         QStringLiteral("wie gesendet"), QStringLiteral("auf dem Server geändert"),
+                         QStringLiteral("fehlt auf dem Server"),
+                         QStringLiteral("andere Größe auf dem Server"),
+                         QStringLiteral("gleich, neu aufgezeichnet"),
+                         QStringLiteral("andere Größe auf dem Server"),
+                         QStringLiteral("vorhanden, nicht aufgezeichnet"),
+                         QStringLiteral("auf dem Server keine Datei")}));
         QVERIFY(plan.abweichung());
         QCOMPARE(plan.nurAufServer,
                  (QStringList{QStringLiteral("/web/fremd.htm"), QStringLiteral("/web/stats/")}));
