@@ -175,11 +175,11 @@ AbgleichPlan AbgleichPlanen(const std::vector<AbgleichDatei>& dateien, const Bau
         } else if (s->art != FtpEintragArt::Datei) {
             z.grund = ServerGrund::KeineDatei;
         } else {
-            // The size the server should show: the recorded one, else the local one where the
-            // transfer keeps the bytes as they are.
-            const qint64 erwartet = alt && alt->groesse >= 0 ? alt->groesse
-                                    : d.text                 ? -1
-                                                             : d.groesse;
+            // The size the server should show: the local one where the transfer keeps the bytes
+            // as they are, else (text, other line ends) the one recorded after the upload.
+            const qint64 erwartet = !d.text                    ? d.groesse
+                                    : alt && alt->groesse >= 0 ? alt->groesse
+                                                               : -1;
             if (erwartet >= 0 && erwartet != s->groesse)
                 z.grund = ServerGrund::AndereGroesse;
             else if (!alt)

@@ -24,7 +24,7 @@ void AbgleichSetzen(bool an);
 
 enum class ServerGrund {
     Fehlt,            // not on the server: to send
-    AndereGroesse,    // another size there: to send
+    AndereGroesse,    // another size there than here (a text file: than recorded): to send
     Geaendert,        // same size, but another time or hash than recorded: asked, or sent
     KeineDatei,       // a folder or link stands there: never replaced
     WieGesendet,      // as Tarvik left it: the record is confirmed

@@ -1,6 +1,7 @@
 // Start-up of the main window (creation, first activation with the countdown), the wait
 // routine Pause, the button states during transfers, help, the maker's mark, and closing.
 #include "app/tf_uploader.h"
+#include "app/lokaledateienmodell.h"
 
 #include "app/statusleiste.h"
 #include "app/statuslistbox.h"
@@ -102,6 +103,8 @@ void TF_Uploader::FormActivate() {
     GitterKopfSetzen(
         StringGridLokal, {25, 128, 143, 65, 105, 150},
         {"Neu", " Datei-Name", " Lokales Verzeichnis", "Bytes     ", "    Datum / Zeit", "Server"});
+    // The column "Server" appears with the first comparison with the server.
+    StringGridLokal->setColumnHidden(LokaleDateienModell::SpalteServer, true);
     GitterKopfSetzen(StringGridServer, {180, 60, 65, 60},
                      {" Datei-Name", "Bytes    ", "Datum", "  Attribute"});
 

@@ -17,8 +17,10 @@
 #include "net/ftpsitzung.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLocale>
 #include <QScopeGuard>
+#include <QTableView>
 
 namespace tarvik {
 
@@ -182,6 +184,12 @@ bool TF_Uploader::ServerAbgleichen(QObject* Sender) {
     for (int z = 0; z < modell->AnzahlDateien(); ++z)
         spalte << gruende.value(modell->VollerPfadLokal(z));
     modell->ServerGruendeSetzen(spalte);
+    // The reasons stand beside the names, where a narrow window still shows them; the model's
+    // columns stay as they are.
+    QHeaderView* kopf = StringGridLokal->horizontalHeader();
+    StringGridLokal->setColumnHidden(LokaleDateienModell::SpalteServer, false);
+    kopf->moveSection(kopf->visualIndex(LokaleDateienModell::SpalteServer),
+                      LokaleDateienModell::SpalteVerzeichnis);
 
     int zuSenden = plan.anzahl(ServerGrund::Fehlt) + plan.anzahl(ServerGrund::AndereGroesse);
     if (geaendertSenden)

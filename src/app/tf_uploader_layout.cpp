@@ -94,8 +94,9 @@ void TF_Uploader::FormularAnpassung() {
     BitBtn_ServerLesen->setGeometry(serverLinks, gitterUnten, 180, h - 2);
     // "Mit Server abgleichen" under the local grid, as "Server-Verzeichnis lesen" under the
     // server's.
-    BitBtn_Abgleich->setGeometry(6 + gb - 180, gitterUnten, 180, h - 2);
-    Label4->setGeometry(6, gitterUnten + 2, gb - 184, Beschriftungshoehe);
+    const int abgleichBreite = BitBtn_Abgleich->sizeHint().width();
+    BitBtn_Abgleich->setGeometry(6 + gb - abgleichBreite, gitterUnten, abgleichBreite, h - 2);
+    Label4->setGeometry(6, gitterUnten + 2, gb - abgleichBreite - 4, Beschriftungshoehe);
     Label9->setGeometry(serverLinks + gb - 160, gitterUnten + 2, 160, Beschriftungshoehe);
 
     // Labels above the grids: two captions one above the other, both values 6 to the right of

@@ -120,6 +120,10 @@ private slots:
         dazu(QStringLiteral("/web/text.txt"), Datei({}, 104, gelistet(Zeit)));
         lokal(QStringLiteral("bild.png"), 100);
         dazu(QStringLiteral("/web/bild.png"), Datei({}, 104, gelistet(Zeit)));
+        // Changed here since it was sent: the server's copy is not this one.
+        lokal(QStringLiteral("hier.htm"), 8, false, true);
+        aufgezeichnet(QStringLiteral("hier.htm"), 5, Zeit);
+        dazu(QStringLiteral("/web/hier.htm"), Datei({}, 5, gelistet(Zeit)));
         lokal(QStringLiteral("neu.htm"), 7, false, true);
         dazu(QStringLiteral("/web/neu.htm"), Datei({}, 7, gelistet(Zeit)));
         lokal(QStringLiteral("ordner"), 3);
@@ -148,6 +152,7 @@ private slots:
                          QStringLiteral("fehlt auf dem Server"),
                          QStringLiteral("andere Größe auf dem Server"),
                          QStringLiteral("gleich, neu aufgezeichnet"),
+                         QStringLiteral("andere Größe auf dem Server"),
                          QStringLiteral("andere Größe auf dem Server"),
                          QStringLiteral("vorhanden, nicht aufgezeichnet"),
                          QStringLiteral("auf dem Server keine Datei")}));
