@@ -11,6 +11,7 @@
 #include "tst_senden_lauf.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QTableView>
 
 using namespace tarvik;
@@ -155,6 +156,26 @@ private slots:
         // A new read of the selection empties the column.
         l.fenster->Zuordnen(nullptr);
         QCOMPARE(Grund(l, QStringLiteral("d.htm")), QString());
+    }
+
+    // The button stands under the local list, beside "Server-Verzeichnis lesen", and is locked
+    // with the other main buttons while a run is under way.
+    void knopf() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Lauf l;
+        l.starten(server.port());
+        TF_Uploader& f = *l.fenster;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QCOMPARE(f.BitBtn_Abgleich->y(), f.BitBtn_ServerLesen->y());
+        QVERIFY(f.BitBtn_Abgleich->x() + f.BitBtn_Abgleich->width() <=
+                f.StringGridLokal->x() + f.StringGridLokal->width());
+        QVERIFY(f.Label4->x() + f.Label4->width() < f.BitBtn_Abgleich->x());
+        f.BtnCtrl(false);
+        QVERIFY(!f.BitBtn_Abgleich->isEnabled());
+        f.BtnCtrl(true);
+        QVERIFY(f.BitBtn_Abgleich->isEnabled());
     }
 
     // A server folder that is not there: every file is marked, nothing fails.
