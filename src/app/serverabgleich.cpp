@@ -211,4 +211,23 @@ AbgleichPlan AbgleichPlanen(const std::vector<AbgleichDatei>& dateien, const Bau
     return plan;
 }
 
+void PruefsummenAnwenden(AbgleichPlan& plan, const std::vector<AbgleichDatei>& dateien,
+                         const QHash<QString, QByteArray>& hashes) {
+    // "SHA-256" and "sha256" name the same algorithm.
+    auto art = [](const QByteArray& hash) {
+        return hash.left(hash.indexOf(':')).toUpper().replace("-", "");
+    };
+    for (size_t i = 0; i < dateien.size() && i < plan.zeilen.size(); ++i) {
+        AbgleichZeile& z = plan.zeilen[i];
+        const auto s = hashes.constFind(dateien[i].serverpfad);
+        if (z.grund != ServerGrund::WieGesendet || s == hashes.constEnd() ||
+            z.server.hash.isEmpty() || art(*s) != art(z.server.hash))
+            continue;
+        if (s->mid(s->indexOf(':') + 1).toLower() !=
+            z.server.hash.mid(z.server.hash.indexOf(':') + 1).toLower())
+            z.grund = ServerGrund::Geaendert;
+        z.server.hash = *s;
+    }
+}
+
 } // namespace tarvik

@@ -70,4 +70,9 @@ bool ZeitPasst(qint64 aufgezeichnet, const QDateTime& gelistet, bool sekundengen
 AbgleichPlan AbgleichPlanen(const std::vector<AbgleichDatei>& dateien, const BaumErgebnis& baum,
                             const QList<ServerDatei>& aufgezeichnet);
 
+// The server's hashes (full path to "<algorithm>:<hex>") for files as sent: one of the same
+// algorithm as the recorded one that differs from it makes the file changed there.
+void PruefsummenAnwenden(AbgleichPlan& plan, const std::vector<AbgleichDatei>& dateien,
+                         const QHash<QString, QByteArray>& hashes);
+
 } // namespace tarvik

@@ -117,7 +117,23 @@ bool TF_Uploader::ServerAbgleichen(QObject* Sender) {
         DetailStatus(QStringLiteral("Server-Verzeichnis ") + wurzel +
                      QStringLiteral(" ist nicht vorhanden"));
 
-    const AbgleichPlan plan = AbgleichPlanen(dateien, baum, aufgezeichnet);
+    AbgleichPlan plan = AbgleichPlanen(dateien, baum, aufgezeichnet);
+    // Where the record has a hash of the bytes sent and the server offers one, a file whose
+    // size and time are as recorded is checked by its content as well.
+    QStringList hashPruefen;
+    for (size_t i = 0; i < dateien.size(); ++i)
+        if (plan.zeilen[i].grund == ServerGrund::WieGesendet &&
+            !plan.zeilen[i].server.hash.isEmpty())
+            hashPruefen << dateien[i].serverpfad;
+    if (!hashPruefen.isEmpty() && p.Protokoll == 0) {
+        StatusText(0, QStringLiteral("Server abgleichen: Prüfsummen von %1 Dateien lesen")
+                          .arg(Anzahl(hashPruefen.size())));
+        PruefsummenAnwenden(plan, dateien,
+                            liste.Pruefsummen(
+                                hashPruefen,
+                                [this](const StatusBlock& block) { StatusBlockSchreiben(block); },
+                                [this] { return Abgebrochen || ProgrammBeendet; }));
+    }
     const bool abweichung = plan.abweichung();
     AbgleichAbweichung |= abweichung;
 

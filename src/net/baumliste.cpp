@@ -106,13 +106,60 @@ BaumErgebnis BaumListe::Lesen(const QString& wurzel, const Betreten& betreten,
     }
     if (fortschritt)
         fortschritt(m_ergebnis.ordner.size(), m_ergebnis.gesehen);
-    // Listings still under way end within one short wait; their answers are dropped.
-    for (Kanal& c : m_kanaele)
-        if (c.verbindung)
-            c.verbindung->Abbrechen();
-    m_kanaele.clear();
     m_ergebnis.erfolg = m_ergebnis.fehler.isEmpty() && !m_abbruch;
+    // Listings still under way end within one short wait; their answers are dropped. After a
+    // success none is, and the connections stay for the hashes.
+    if (!m_ergebnis.erfolg) {
+        for (Kanal& c : m_kanaele)
+            if (c.verbindung)
+                c.verbindung->Abbrechen();
+        m_kanaele.clear();
+    }
     return std::move(m_ergebnis);
+}
+
+QHash<QString, QByteArray> BaumListe::Pruefsummen(const QStringList& pfade, const Zeilen& zeilen,
+                                                  const std::function<bool()>& abgebrochen) {
+    m_hashes.clear();
+    m_hashAuftraege.clear();
+    m_zeilen = zeilen;
+    // In pieces, so every connection has its share and an abort waits for one piece at most.
+    constexpr qsizetype Stueck = 50;
+    for (qsizetype i = 0; i < pfade.size(); i += Stueck)
+        m_hashAuftraege.push_back(pfade.mid(i, Stueck));
+    m_laufend = 0;
+    hashesVerteilen();
+    while ((!m_hashAuftraege.empty() || m_laufend > 0) && !m_abbruch) {
+        if (abgebrochen && abgebrochen())
+            Abbrechen();
+        m_warten.warten(100);
+        hashesVerteilen();
+    }
+    return std::move(m_hashes);
+}
+
+void BaumListe::hashesVerteilen() {
+    bool offen = false;
+    for (int k = 0; k < int(m_kanaele.size()); ++k) {
+        Kanal& c = m_kanaele[size_t(k)];
+        offen |= c.offen;
+        if (!c.offen || !c.frei || m_hashAuftraege.empty())
+            continue;
+        c.frei = false;
+        ++m_laufend;
+        c.verbindung->Pruefsummen(m_hashAuftraege.front(), [this, k](const PruefsummenErgebnis& e) {
+            --m_laufend;
+            m_kanaele[size_t(k)].frei = true;
+            if (m_zeilen && !e.zeilen.isEmpty())
+                m_zeilen(e.zeilen);
+            m_hashes.insert(e.hashes);
+            hashesVerteilen();
+            m_warten.wecken();
+        });
+        m_hashAuftraege.pop_front();
+    }
+    if (!offen)
+        m_hashAuftraege.clear(); // no connection left: the times and sizes decide
 }
 
 void BaumListe::verteilen() {

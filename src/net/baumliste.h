@@ -51,6 +51,10 @@ public:
     BaumErgebnis Lesen(const QString& wurzel, const Betreten& betreten,
                        const Fortschritt& fortschritt, const Zeilen& zeilen,
                        const std::function<bool()>& abgebrochen = {});
+    // After a Lesen that succeeded, over its connections: the server's hashes of the files
+    // (full paths) where its FEAT offers a hash command; see TransferVerbindung::Pruefsummen.
+    QHash<QString, QByteArray> Pruefsummen(const QStringList& pfade, const Zeilen& zeilen,
+                                           const std::function<bool()>& abgebrochen = {});
     // Stops every listing; Lesen then ends without success.
     void Abbrechen();
 
@@ -63,6 +67,7 @@ private:
     void verteilen();
     void gelistet(int k, const QString& ordner, const ListenErgebnis& e);
     void scheitern(const QString& grund);
+    void hashesVerteilen();
 
     TProjektDaten m_projekt;
     QString m_fingerabdruck;
@@ -71,6 +76,8 @@ private:
     int m_verbindungen;
     std::vector<Kanal> m_kanaele;
     std::deque<QString> m_warteschlange;
+    std::deque<QStringList> m_hashAuftraege;
+    QHash<QString, QByteArray> m_hashes;
     QString m_wurzel;
     Betreten m_betreten;
     int m_laufend = 0; // listings under way

@@ -11,6 +11,7 @@
 #include "platform/serverreste.h"
 #include "platform/serverstand.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QThread>
@@ -62,6 +63,13 @@ struct ListenErgebnis {
     StatusBlock zeilen;
 };
 
+// The server's hashes of files by full path, "<algorithm>:<hex>" (algorithm as ArtName of
+// net/ftppruefung.h); a file the server gives none for is missing.
+struct PruefsummenErgebnis {
+    QHash<QString, QByteArray> hashes;
+    StatusBlock zeilen;
+};
+
 struct VerbindenErgebnis {
     bool verbunden = false;
     int code = 0;   // the server's reply code of a refusal (421, 530 ...), else 0
@@ -98,6 +106,10 @@ public:
     void Holen(const HoleAuftrag& auftrag, std::function<void(const TransferErgebnis&)> fertig);
     // Lists the folder (full path) with hidden entries; a broken line is made anew.
     void Auflisten(const QString& ordner, std::function<void(const ListenErgebnis&)> fertig);
+    // Asks the server for the hashes of the files (full paths) with the hash command its FEAT
+    // offers (HASH, XSHA256 ...); nothing over SFTP or where none is offered.
+    void Pruefsummen(const QStringList& pfade,
+                     std::function<void(const PruefsummenErgebnis&)> fertig);
     // Stops the running transfer within one short wait of the engine; no further file starts.
     void Abbrechen();
     bool Beschaeftigt() const { return m_beschaeftigt; }

@@ -177,6 +177,43 @@ private slots:
         QVERIFY(!AbgleichPlanen(gleich, baum, akte).abweichung());
     }
 
+    // The server's hash decides for a file whose size and time are as recorded, where the
+    // algorithm is the recorded one.
+    void pruefsummen_data() {
+        QTest::addColumn<QByteArray>("aufgezeichnet");
+        QTest::addColumn<QByteArray>("server"); // empty: the server gave none
+        QTest::addColumn<QString>("grund");
+        const QString gleich = QStringLiteral("wie gesendet");
+        const QString geaendert = QStringLiteral("auf dem Server geändert");
+        QTest::newRow("gleich") << QByteArray("SHA-256:ab12") << QByteArray("SHA-256:ab12")
+                                << gleich;
+        QTest::newRow("anders") << QByteArray("SHA-256:ab12") << QByteArray("SHA-256:ab13")
+                                << geaendert;
+        QTest::newRow("Schreibweise")
+            << QByteArray("sha256:AB12") << QByteArray("SHA-256:ab12") << gleich;
+        QTest::newRow("anderes Verfahren")
+            << QByteArray("MD5:ab12") << QByteArray("SHA-256:ffff") << gleich;
+        QTest::newRow("keiner vom Server") << QByteArray("SHA-256:ab12") << QByteArray() << gleich;
+    }
+    void pruefsummen() {
+        QFETCH(QByteArray, aufgezeichnet);
+        QFETCH(QByteArray, server);
+        QFETCH(QString, grund);
+        BaumErgebnis baum;
+        baum.ordner = {QStringLiteral("/web")};
+        baum.eintraege.insert(QStringLiteral("/web/a.htm"),
+                              Datei(QStringLiteral("a.htm"), 4, Lokal(Zeit)));
+        const std::vector<AbgleichDatei> dateien{{"a", QStringLiteral("/web/a.htm"), 4}};
+        AbgleichPlan plan = AbgleichPlanen(
+            dateien, baum, {{QStringLiteral("/web/a.htm"), "a", {4, Zeit, aufgezeichnet}}});
+        QCOMPARE(ServerGrundText(plan.zeilen[0].grund), QStringLiteral("wie gesendet"));
+        QHash<QString, QByteArray> hashes;
+        if (!server.isEmpty())
+            hashes.insert(QStringLiteral("/web/a.htm"), server);
+        PruefsummenAnwenden(plan, dateien, hashes);
+        QCOMPARE(ServerGrundText(plan.zeilen[0].grund), grund);
+    }
+
     void schalter() {
         QVERIFY(AbgleichSchalter({QStringLiteral("-ohnefenster"), QStringLiteral("-Abgleich")}));
         QVERIFY(AbgleichSchalter({QStringLiteral("/abgleich")}));

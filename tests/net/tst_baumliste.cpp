@@ -6,6 +6,7 @@
 #include "config/einstellungen.h"
 #include "net/baumliste.h"
 
+#include "support/ftpfakeserver.h"
 #include "support/ftptestserver.h"
 #include "support/sshdtestserver.h"
 
@@ -142,6 +143,31 @@ private slots:
         QCOMPARE(g.baum.eintraege.value(QStringLiteral("/web/o3")).art, FtpEintragArt::Ordner);
         QVERIFY(!g.baum.eintraege.contains(QStringLiteral("/web/o3/u")));
         QVERIFY(g.baum.eintraege.contains(QStringLiteral("/web/o4/u/d0.htm")));
+    }
+
+    // The hashes of files by the command the server's FEAT offers: HASH after choosing its
+    // algorithm; a file it refuses has none.
+    void pruefsummen() {
+        FtpFakeServer fake;
+        const QByteArray hex(64, 'a');
+        fake.anmeldung(" SIZE\r\n HASH SHA-1;SHA-256\r\n")
+            .passiv()
+            .antworte("LIST -a /web", "150 Liste.")
+            .daten("-rw-r--r-- 1 u g 4 Jan 01 12:00 a.htm\r\n"
+                   "-rw-r--r-- 1 u g 4 Jan 01 12:00 b.htm\r\n")
+            .sende("226 Fertig.\r\n")
+            .antworte("OPTS HASH SHA-256", "200 SHA-256.")
+            .antworte("HASH /web/a.htm", "213 SHA-256 0-3 " + hex + " /web/a.htm")
+            .antworte("HASH /web/b.htm", "550 Nein.");
+        TProjektDaten p = FtpProjekt(fake.port());
+        BaumListe liste(p, {}, {}, 10000, 1);
+        const BaumErgebnis baum = liste.Lesen(QStringLiteral("/web"), {}, {}, {});
+        QVERIFY2(baum.erfolg, qPrintable(baum.fehler + u'\n' + fake.befehle().join(u'\n')));
+        QCOMPARE(baum.eintraege.size(), 2);
+        const QHash<QString, QByteArray> hashes =
+            liste.Pruefsummen({QStringLiteral("/web/a.htm"), QStringLiteral("/web/b.htm")}, {});
+        QCOMPARE(hashes.size(), 1);
+        QCOMPARE(hashes.value(QStringLiteral("/web/a.htm")), "SHA-256:" + hex);
     }
 
     // A top folder that is not there is no failure: nothing is there.
