@@ -8,7 +8,9 @@
 # Tarvik at most 0.7 x lftp's time with 4 connections. Everything lives in /dev/shm; prints the
 # median of RUNDEN pairs as a time ratio (Tarvik / lftp); every run is checked.
 #   RUNDEN=3; ORDNER=400; DATEIEN=50 (per folder); VERBINDUNGEN=4; VERZOEGERUNG=20 (ms each
-#   way); LFTP_PARALLEL=1 (lftp's --parallel); BUILD=<build folder with the tarvik executable>
+#   way); LFTP_PARALLEL=1 (lftp's --parallel); LFTP_MDTM=0 turns off lftp's MDTM per file,
+#   which it sends where LIST gives no seconds (then both sides only list); BUILD=<build folder
+#   with the tarvik executable>
 set -euo pipefail
 hier=$(cd "$(dirname "$0")" && pwd)
 wurzel=$(dirname "$hier")
@@ -22,6 +24,8 @@ dateien=${DATEIEN:-50}
 verbindungen=${VERBINDUNGEN:-4}
 verzoegerung=${VERZOEGERUNG:-20}
 lftp_parallel=${LFTP_PARALLEL:-1}
+lftp_mdtm=on
+[ "${LFTP_MDTM:-1}" = 0 ] && lftp_mdtm=off
 tarvik_bauen
 
 arbeit_anlegen tarvik-abgleich
@@ -92,7 +96,7 @@ for i in $(seq "$runden"); do
     t0=$(jetzt)
     abgleich_laufen "$i"
     t1=$(jetzt)
-    lftp -u "$benutzer,$passwort" -p "$port" -e "set ftp:ssl-allow no; mirror -R --dry-run \
+    lftp -u "$benutzer,$passwort" -p "$port" -e "set ftp:ssl-allow no; set ftp:use-mdtm $lftp_mdtm; mirror -R --dry-run \
 --no-perms --parallel=$lftp_parallel $lokal $ziel/lftp; quit" 127.0.0.2 >"$arbeit/lftp.out"
     t2=$(jetzt)
     # lftp read the whole tree: a dry run over a matching copy plans nothing to send.
@@ -107,7 +111,7 @@ for i in $(seq "$runden"); do
 done
 mt=$(median "${tarvik_zeiten[@]}")
 ml=$(median "${lftp_zeiten[@]}")
-printf 'compare: tarvik -abgleich -vorschau (%d connections) %.2f s, lftp mirror -R --dry-run --parallel=%d %.2f s, ratio (tarvik / lftp): %.2f (target <= 0.7)\n' \
-    "$verbindungen" "$mt" "$lftp_parallel" "$ml" "$(echo "$mt / $ml" | bc -l)"
+printf 'compare: tarvik -abgleich -vorschau (%d connections) %.2f s, lftp mirror -R --dry-run --parallel=%d (ftp:use-mdtm %s) %.2f s, ratio (tarvik / lftp): %.2f (target <= 0.7)\n' \
+    "$verbindungen" "$mt" "$lftp_parallel" "$lftp_mdtm" "$ml" "$(echo "$mt / $ml" | bc -l)"
 printf '    median of the pair ratios: %.2f\n' "$(median "${paare[@]}")"
 printf 'load: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
