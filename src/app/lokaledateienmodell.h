@@ -1,11 +1,12 @@
 #pragma once
 // The local selection as a table of five columns: mark (" + " or "   "), file name, folder
 // (ending in "/"), size in plain digits and the last-write time in the locale's short date and
-// long time format, and after a comparison with the server its reason per file. Rows keep the order
-// in which the search found them. Counters and sizes are 64-bit. The upload-state store is the
-// lasting flag; the marks are its on-screen copy. After the files come the deletions planned on the
-// server, marked " − " with their server path; their marks live only here (an unmarked one is left
-// alone by the next run) and they count in none of the file counters.
+// long time format. Rows keep the order in which the search found them. Counters and sizes are
+// 64-bit. The upload-state store is the lasting flag; the marks are its on-screen copy.
+// After the files come the deletions planned on the server, marked " − " with their server
+// path; their marks live only here (an unmarked one is left alone by the next run) and they
+// count in none of the file counters. A sixth column, "Server", holds what the last comparison
+// with the server found for each file.
 #include "app/lokaledateiensuche.h"
 
 #include <QAbstractTableModel>

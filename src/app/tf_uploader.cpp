@@ -1,8 +1,8 @@
 // Start-up of the main window (creation, first activation with the countdown), the wait
 // routine Pause, the button states during transfers, help, the maker's mark, and closing.
 #include "app/tf_uploader.h"
-#include "app/lokaledateienmodell.h"
 
+#include "app/lokaledateienmodell.h"
 #include "app/statusleiste.h"
 #include "app/statuslistbox.h"
 #include "components/meldungen.h"
