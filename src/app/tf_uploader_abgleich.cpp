@@ -55,7 +55,6 @@ bool TF_Uploader::ServerAbgleichen(QObject* Sender) {
     const QString wurzel = ServerZielBilden(p.ServerVerzeichnis, basis, basis);
     const bool ausschliessen = NichtSendenAnwenden(p.NichtSenden, p.NichtSendenNurAuto, Aktion);
     std::vector<AbgleichDatei> dateien;
-    std::vector<int> zeilen;
     for (int z = 0; z < modell->AnzahlDateien(); ++z) {
         const QString name = modell->Name(z);
         const QString ordner = modell->Verzeichnis(z);
@@ -66,7 +65,6 @@ bool TF_Uploader::ServerAbgleichen(QObject* Sender) {
              ServerPfadBilden(ServerZielBilden(p.ServerVerzeichnis, basis, ordner), name),
              modell->Groesse(z), IstTextDatei(name, ProgrammEinstellungen().AsciiEndungen),
              modell->Markiert(z)});
-        zeilen.push_back(z);
     }
 
     BtnCtrl(false);
@@ -90,8 +88,9 @@ bool TF_Uploader::ServerAbgleichen(QObject* Sender) {
     if (p.Unterverzeichnisse) {
         for (const AbgleichDatei& d : dateien)
             mitOberordnern(d.serverpfad);
+        const QString unter = wurzel.endsWith(u'/') ? wurzel : wurzel + u'/';
         for (const ServerDatei& s : aufgezeichnet)
-            if (s.serverpfad.startsWith(wurzel))
+            if (s.serverpfad.startsWith(unter))
                 mitOberordnern(s.serverpfad);
     }
     DetailStatus(QStringLiteral("Abgleich mit dem Server: ") + wurzel + QStringLiteral(" lesen"));
