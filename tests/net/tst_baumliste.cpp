@@ -11,6 +11,7 @@
 #include "support/sshdtestserver.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 using namespace tarvik;
@@ -178,6 +179,22 @@ private slots:
         QVERIFY(g.baum.erfolg);
         QVERIFY(g.baum.wurzelFehlt);
         QVERIFY(g.baum.eintraege.isEmpty());
+    }
+
+    // An abort ends the listing at once, without success.
+    void abbruch() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        BaumAnlegen(server.wurzel());
+        BaumListe liste(FtpProjekt(server.port()), {}, {}, 20000, 2);
+        QElapsedTimer uhr;
+        uhr.start();
+        const BaumErgebnis baum = liste.Lesen(
+            QStringLiteral("/web"), [](const QString&) { return true; }, {}, {},
+            [] { return true; });
+        QVERIFY(!baum.erfolg);
+        QCOMPARE(baum.fehler, QStringLiteral("Abgleich abgebrochen"));
+        QVERIFY(uhr.elapsed() < 5000);
     }
 
     // A login refused on every connection fails with the server's reason.
