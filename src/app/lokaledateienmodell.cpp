@@ -32,7 +32,7 @@ int LokaleDateienModell::rowCount(const QModelIndex& parent) const {
 }
 
 int LokaleDateienModell::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 5;
+    return parent.isValid() ? 0 : 6;
 }
 
 QString LokaleDateienModell::datumText(qint64 mtimeNs) const {
@@ -57,6 +57,8 @@ QString LokaleDateienModell::Text(int zeile, int spalte) const {
         return QString::number(z.groesse);
     case SpalteDatum:
         return datumText(z.mtimeNs);
+    case SpalteServer:
+        return zeile < m_serverGrund.size() ? m_serverGrund.at(zeile) : QString();
     default:
         return {};
     }
@@ -95,6 +97,8 @@ QVariant LokaleDateienModell::headerData(int section, Qt::Orientation orientatio
         return QStringLiteral("Bytes     ");
     case SpalteDatum:
         return QStringLiteral("    Datum / Zeit");
+    case SpalteServer:
+        return QStringLiteral("Server");
     default:
         return {};
     }
@@ -103,6 +107,7 @@ QVariant LokaleDateienModell::headerData(int section, Qt::Orientation orientatio
 void LokaleDateienModell::leeren() {
     beginResetModel();
     m_zeilen.clear();
+    m_serverGrund.clear();
     m_loeschen.clear();
     m_ordner.clear();
     m_ordnerText.clear();
@@ -143,6 +148,7 @@ void LokaleDateienModell::Einlesen(const QString& lokalesVerzeichnis, const QStr
                                    bool inhaltsvergleich) {
     beginResetModel();
     m_zeilen.clear();
+    m_serverGrund.clear();
     m_loeschen.clear();
     m_ordner.clear();
     m_ordnerText.clear();
@@ -225,6 +231,12 @@ void LokaleDateienModell::AlleMarkierungenSetzen(bool markiert) {
     m_bytesMarkiert = markiert ? m_bytesGesamt : 0;
     if (rowCount() > 0)
         emit dataChanged(index(0, SpalteNeu), index(rowCount() - 1, SpalteNeu));
+}
+
+void LokaleDateienModell::ServerGruendeSetzen(const QStringList& gruende) {
+    m_serverGrund = gruende;
+    if (!m_zeilen.empty())
+        emit dataChanged(index(0, SpalteServer), index(int(m_zeilen.size()) - 1, SpalteServer));
 }
 
 QList<QByteArray> LokaleDateienModell::AllePfade() const {

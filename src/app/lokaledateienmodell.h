@@ -5,7 +5,8 @@
 // 64-bit. The upload-state store is the lasting flag; the marks are its on-screen copy.
 // After the files come the deletions planned on the server, marked " − " with their server
 // path; their marks live only here (an unmarked one is left alone by the next run) and they
-// count in none of the file counters.
+// count in none of the file counters. A sixth column, "Server", holds what the last comparison
+// with the server found for each file.
 #include "app/lokaledateiensuche.h"
 
 #include <QAbstractTableModel>
@@ -20,7 +21,14 @@ class UploadStatus;
 class LokaleDateienModell : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Spalte { SpalteNeu, SpalteName, SpalteVerzeichnis, SpalteBytes, SpalteDatum };
+    enum Spalte {
+        SpalteNeu,
+        SpalteName,
+        SpalteVerzeichnis,
+        SpalteBytes,
+        SpalteDatum,
+        SpalteServer
+    };
     static inline const QString MarkText = QStringLiteral(" + ");
     static inline const QString LeerText = QStringLiteral("   ");
     static inline const QString LoeschText = QStringLiteral(" \u2212 ");
@@ -68,6 +76,10 @@ public:
     // Server paths of the deletions the user unmarked.
     QStringList NichtMarkierteLoeschungen() const;
 
+    // The column "Server": what the last comparison with the server found for each file row
+    // (in row order; missing ones stay empty). Every read of the selection empties it.
+    void ServerGruendeSetzen(const QStringList& gruende);
+
     // Local paths of every file row, in row order.
     QList<QByteArray> AllePfade() const;
 
@@ -94,6 +106,7 @@ private:
     std::vector<Loeschung> m_loeschen;
 
     std::vector<Zeile> m_zeilen;
+    QStringList m_serverGrund;  // per file row, while a comparison's reasons are shown
     QList<QByteArray> m_ordner; // folder paths, each stored once
     QStringList m_ordnerText;   // the same as text
     QHash<QByteArray, int> m_ordnerIndex;

@@ -2,6 +2,7 @@
 
 #include "app/kennwortsetzen.h"
 #include "app/ohnefenster.h"
+#include "app/serverabgleich.h"
 #include "app/tarvikanwendung.h"
 #include "app/tf_uploader.h"
 #include "app/vorschau.h"
@@ -33,6 +34,7 @@ int ProgrammStarten(int argc, char** argv) {
     if (OhneFensterSchalter(argumente) || KeinBildschirm())
         OhneFensterSetzen(true);
     VorschauSetzen(VorschauSchalter(argumente));
+    AbgleichSetzen(AbgleichSchalter(argumente));
     // The journal of deletions only reads the store: it runs beside a running instance.
     if (GeloeschtSchalter(argumente))
         return GeloeschtAusgeben();

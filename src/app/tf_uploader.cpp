@@ -2,6 +2,7 @@
 // routine Pause, the button states during transfers, help, the maker's mark, and closing.
 #include "app/tf_uploader.h"
 
+#include "app/lokaledateienmodell.h"
 #include "app/statusleiste.h"
 #include "app/statuslistbox.h"
 #include "components/meldungen.h"
@@ -100,8 +101,10 @@ void TF_Uploader::FormActivate() {
     Label10->setText(ProjektDaten().Server);
 
     GitterKopfSetzen(
-        StringGridLokal, {25, 128, 143, 65, 105},
-        {"Neu", " Datei-Name", " Lokales Verzeichnis", "Bytes     ", "    Datum / Zeit"});
+        StringGridLokal, {25, 128, 143, 65, 105, 150},
+        {"Neu", " Datei-Name", " Lokales Verzeichnis", "Bytes     ", "    Datum / Zeit", "Server"});
+    // The column "Server" appears with the first comparison with the server.
+    StringGridLokal->setColumnHidden(LokaleDateienModell::SpalteServer, true);
     GitterKopfSetzen(StringGridServer, {180, 60, 65, 60},
                      {" Datei-Name", "Bytes    ", "Datum", "  Attribute"});
 
@@ -142,9 +145,9 @@ bool TF_Uploader::Pause(qint64 ms) {
 }
 
 void TF_Uploader::BtnCtrl(bool on) {
-    for (QPushButton* b :
-         {BitBtn_Ende, BitBtn_NeuLesen, BitBtn_Senden, BitBtn_Markieren, BitBtn_Demarkieren,
-          BitBtn_Projekte, BitBtn_FTP, BitBtn_Einstellungen, BitBtn_ServerLesen})
+    for (QPushButton* b : {BitBtn_Ende, BitBtn_NeuLesen, BitBtn_Abgleich, BitBtn_Senden,
+                           BitBtn_Markieren, BitBtn_Demarkieren, BitBtn_Projekte, BitBtn_FTP,
+                           BitBtn_Einstellungen, BitBtn_ServerLesen})
         b->setEnabled(on);
     BitBtn_Abbrechen->setVisible(!on);
     BitBtn_Abbrechen->repaint();

@@ -41,6 +41,7 @@ public:
     QPushButton* BitBtn_Disconnect = nullptr;
     QLabel* Label5 = nullptr; // "Autoprojekt: " + name during the auto run
     QPushButton* BitBtn_NeuLesen = nullptr;
+    QPushButton* BitBtn_Abgleich = nullptr; // "Mit Server abgleichen"
     QPushButton* BitBtn_Senden = nullptr;
     QPushButton* BitBtn_Markieren = nullptr;
     QPushButton* BitBtn_Demarkieren = nullptr;
@@ -191,6 +192,14 @@ public:
     // nothing; false when the plan would fail the project.
     bool VorschauAusgeben();
 
+    // --- Comparing with the server (tf_uploader_abgleich.cpp) --------------------------------
+    // Lists the project's server tree and compares it with the selection and the record; the
+    // grid then shows the reasons in its column "Server". False when it could not be done.
+    bool ServerAbgleichen(QObject* Sender = nullptr);
+    // A comparison of this program run found the server differing (exit status 3 of the
+    // switches "abgleich" with "vorschau").
+    bool AbgleichAbweichung = false;
+
     // --- Server connection -------------------------------------------------------------------
     // The window's FTP session (passive by default, no proxy), a child of the window.
     FtpSitzung* IdFTP1 = SitzungErstellen();
@@ -274,7 +283,8 @@ public:
     // Some auto project of the unattended run failed, or the run was aborted.
     bool AutoLaufFehlgeschlagen = false;
     // The program's exit status once the window has closed: 2 when the user folder could not
-    // be created, 1 when the unattended run failed, else 0.
+    // be created, 1 when the unattended run failed, 3 when the site check ("abgleich" with
+    // "vorschau") found the server differing, else 0.
     int Beendigungsstatus() const;
     void AutoProjekte_Ausfuehren(QObject* Sender = nullptr);
     void BeendenClick();

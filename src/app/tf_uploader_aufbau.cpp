@@ -106,6 +106,10 @@ void TF_Uploader::SteuerelementeErstellen() {
 
     BitBtn_NeuLesen = knopf(k, "BitBtn_NeuLesen", QStringLiteral("&Lokale Auswahl lesen"),
                             QStringLiteral("Neue (geänderte) Dateien einlesen"), "neulesen.png");
+    BitBtn_Abgleich = knopf(k, "BitBtn_Abgleich", QStringLiteral("Mit Server abgleichen"),
+                            QStringLiteral("Den Server lesen und mit der lokalen Auswahl und dem "
+                                           "Gesendeten vergleichen"),
+                            "serverlesen.png");
     BitBtn_Senden =
         knopf(k, "BitBtn_Senden", QStringLiteral("&Neue Dateien senden"),
               QStringLiteral("Neue (geänderte) Dateien zum Server senden"), "senden.png");
@@ -262,6 +266,7 @@ void TF_Uploader::SignaleVerbinden() {
 
     klick(BitBtn_NeuLesen, [this] { Zuordnen(BitBtn_NeuLesen); });
     klick(BitBtn_Senden, [this] { NeueSenden(BitBtn_Senden); });
+    klick(BitBtn_Abgleich, [this] { ServerAbgleichen(BitBtn_Abgleich); });
     klick(BitBtn_Markieren, &TF_Uploader::BitBtn_MarkierenClick);
     klick(BitBtn_Demarkieren, &TF_Uploader::BitBtn_DemarkierenClick);
     klick(BitBtn_Projekte, &TF_Uploader::ProjektVerwaltung);

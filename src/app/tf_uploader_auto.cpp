@@ -6,6 +6,7 @@
 
 #include "app/ohnefenster.h"
 #include "app/sendeverteiler.h"
+#include "app/serverabgleich.h"
 #include "app/statusleiste.h"
 #include "app/vorschau.h"
 #include "components/pause.h"
@@ -102,7 +103,14 @@ void TF_Uploader::AutoProjekte_Ausfuehren(QObject* Sender) {
                 Zuordnen(Sender);
                 if (LokalesVerzeichnisFehlt)
                     AutoLaufFehlgeschlagen = true;
-                if (Vorschau()) {
+                // The comparison marks what the server lacks before the run sends; a site check
+                // ("vorschau") only reports it.
+                if (Abgleich() && !LokalesVerzeichnisFehlt && !Abgebrochen && !ProgrammBeendet &&
+                    !ServerAbgleichen(Sender))
+                    AutoLaufFehlgeschlagen = true;
+                if (Vorschau() && Abgleich()) {
+                    // the differences are written; nothing is sent
+                } else if (Vorschau()) {
                     if (!VorschauAusgeben())
                         AutoLaufFehlgeschlagen = true;
                 } else if ((AnzahlDateien > 0 || LoeschungAnstehend()) && !Abgebrochen &&
@@ -135,7 +143,10 @@ void TF_Uploader::AutoProjekte_Ausfuehren(QObject* Sender) {
 int TF_Uploader::Beendigungsstatus() const {
     if (!UserVerzeichnisVorhanden)
         return 2; // no settings, no projects, no log: nothing could be done
-    return AutoLaufFehlgeschlagen ? 1 : 0;
+    if (AutoLaufFehlgeschlagen)
+        return 1;
+    // The site check: the server differs from what it should hold.
+    return Abgleich() && Vorschau() && AbgleichAbweichung ? 3 : 0;
 }
 
 void TF_Uploader::BeendenClick() {

@@ -92,7 +92,11 @@ void TF_Uploader::FormularAnpassung() {
     StringGridServer->setGeometry(serverLinks, gitterOben, gb, gitterUnten - gitterOben);
 
     BitBtn_ServerLesen->setGeometry(serverLinks, gitterUnten, 180, h - 2);
-    Label4->setGeometry(6, gitterUnten + 2, gb, Beschriftungshoehe);
+    // "Mit Server abgleichen" under the local grid, as "Server-Verzeichnis lesen" under the
+    // server's.
+    const int abgleichBreite = BitBtn_Abgleich->sizeHint().width();
+    BitBtn_Abgleich->setGeometry(6 + gb - abgleichBreite, gitterUnten, abgleichBreite, h - 2);
+    Label4->setGeometry(6, gitterUnten + 2, gb - abgleichBreite - 4, Beschriftungshoehe);
     Label9->setGeometry(serverLinks + gb - 160, gitterUnten + 2, 160, Beschriftungshoehe);
 
     // Labels above the grids: two captions one above the other, both values 6 to the right of

@@ -2,6 +2,7 @@
 
 #include "net/ftpherunterladen.h"
 #include "net/ftphochladen.h"
+#include "net/ftppruefung.h"
 #include "net/ftpsitzung.h"
 #include "net/ftptls.h"
 #include "net/neuerversuch.h"
@@ -153,6 +154,57 @@ public:
             fehlgeschlagen(QString::fromUtf8(f.what()), e);
         }
     }
+
+    void auflisten(const QString& ordner, ListenErgebnis& e) {
+        if (abbruch || !sitzung)
+            return;
+        const bool sftp = sitzung->Protokoll() == SitzungsProtokoll::Sftp;
+        try {
+            // MLSD shows hidden entries by itself; LIST needs "-a".
+            MitNeuenVersuchen(
+                *sitzung,
+                [&] {
+                    e.eintraege =
+                        sitzung->Auflisten(sftp ? ordner : QStringLiteral("-a ") + ordner);
+                },
+                [this](const QString& text) { detail(text); }, [this] { return abbruch.load(); });
+            e.erfolg = true;
+            // Where FEAT names MLST, the listing came by MLSD (times in UTC seconds).
+            e.sekundengenau = sftp;
+            for (const QString& f : sitzung->Features())
+                e.sekundengenau |= f.startsWith(QLatin1String("MLST"), Qt::CaseInsensitive);
+        } catch (const FtpFehler& f) {
+            e.art = f.art();
+            e.vielleichtNichtDa = VielleichtNichtDa(f);
+            e.fehler = f.text();
+        } catch (const std::exception& f) {
+            e.fehler = QString::fromUtf8(f.what());
+        }
+    }
+
+    void pruefsummen(const QStringList& pfade, PruefsummenErgebnis& e) {
+        if (abbruch || !sitzung || sitzung->Protokoll() == SitzungsProtokoll::Sftp)
+            return;
+        const FtpPruefung p = PruefungAusFeatures(sitzung->Features());
+        if (!p.hash())
+            return;
+        const QByteArray art = ArtName(p.art).toLatin1();
+        try {
+            // A refused choice leaves the server's own; a hash of another length is no answer.
+            if (p.hashAuswaehlen)
+                sitzung->Befehl(QStringLiteral("OPTS HASH ") + ArtName(p.art));
+            for (const QString& pfad : pfade) {
+                if (abbruch)
+                    return;
+                const FtpAntwort a = sitzung->Befehl(BefehlsName(p.befehl) + u' ' + pfad);
+                if (const auto hex = HashAusAntwort(a.code, a.text, p.art))
+                    e.hashes.insert(pfad, art + ':' + *hex);
+            }
+        } catch (const FtpFehler& f) {
+            // Without the hashes the times and sizes decide, as on a server without them.
+            detail(f.text());
+        }
+    }
 };
 
 TransferVerbindung::TransferVerbindung(const TProjektDaten& projekt, const QString& fingerabdruck,
@@ -224,6 +276,19 @@ void TransferVerbindung::Holen(const HoleAuftrag& auftragDaten,
         [auftragDaten, ascii = m_typAscii, binaer = m_typBinaer](Arbeiter& a, TransferErgebnis& e) {
             a.holen(auftragDaten, ascii, binaer, e);
         },
+        std::move(fertig));
+}
+
+void TransferVerbindung::Auflisten(const QString& ordner,
+                                   std::function<void(const ListenErgebnis&)> fertig) {
+    auftrag<ListenErgebnis>([ordner](Arbeiter& a, ListenErgebnis& e) { a.auflisten(ordner, e); },
+                            std::move(fertig));
+}
+
+void TransferVerbindung::Pruefsummen(const QStringList& pfade,
+                                     std::function<void(const PruefsummenErgebnis&)> fertig) {
+    auftrag<PruefsummenErgebnis>(
+        [pfade](Arbeiter& a, PruefsummenErgebnis& e) { a.pruefsummen(pfade, e); },
         std::move(fertig));
 }
 

@@ -11,6 +11,8 @@
 #include "platform/serverreste.h"
 #include "platform/serverstand.h"
 
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QThread>
 
@@ -49,6 +51,25 @@ struct TransferErgebnis {
     ServerStand server; // what the server holds for it
 };
 
+// One server folder listed for the program's own use (hidden entries included).
+struct ListenErgebnis {
+    bool erfolg = false;
+    FehlerArt art = FehlerArt::Sonstiges; // of the failure
+    bool vielleichtNichtDa = false;       // the failure may mean the folder is not there
+    QString fehler;
+    QList<FtpListenEintrag> eintraege;
+    // The times are to the second (MLSD or SFTP); LIST gives minutes or only the day.
+    bool sekundengenau = false;
+    StatusBlock zeilen;
+};
+
+// The server's hashes of files by full path, "<algorithm>:<hex>" (algorithm as ArtName of
+// net/ftppruefung.h); a file the server gives none for is missing.
+struct PruefsummenErgebnis {
+    QHash<QString, QByteArray> hashes;
+    StatusBlock zeilen;
+};
+
 struct VerbindenErgebnis {
     bool verbunden = false;
     int code = 0;   // the server's reply code of a refusal (421, 530 ...), else 0
@@ -83,6 +104,12 @@ public:
     void Verbinden(std::function<void(const VerbindenErgebnis&)> fertig);
     void Senden(const SendeAuftrag& auftrag, std::function<void(const TransferErgebnis&)> fertig);
     void Holen(const HoleAuftrag& auftrag, std::function<void(const TransferErgebnis&)> fertig);
+    // Lists the folder (full path) with hidden entries; a broken line is made anew.
+    void Auflisten(const QString& ordner, std::function<void(const ListenErgebnis&)> fertig);
+    // Asks the server for the hashes of the files (full paths) with the hash command its FEAT
+    // offers (HASH, XSHA256 ...); nothing over SFTP or where none is offered.
+    void Pruefsummen(const QStringList& pfade,
+                     std::function<void(const PruefsummenErgebnis&)> fertig);
     // Stops the running transfer within one short wait of the engine; no further file starts.
     void Abbrechen();
     bool Beschaeftigt() const { return m_beschaeftigt; }
