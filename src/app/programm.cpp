@@ -1,16 +1,19 @@
 #include "app/programm.h"
 
+#include "app/beobachten.h"
 #include "app/ohnefenster.h"
 #include "app/tarvikanwendung.h"
 #include "app/tf_uploader.h"
 #include "app/vorschau.h"
 #include "platform/einzelinstanz.h"
+#include "platform/endesignal.h"
 #include "platform/loeschjournal.h"
 
 #include <QLibraryInfo>
 #include <QTranslator>
 
 #include <cstdio>
+#include <optional>
 
 namespace tarvik {
 
@@ -24,7 +27,10 @@ int ProgrammStarten(int argc, char** argv) {
         argumente << QString::fromLocal8Bit(argv[i]);
     // Without a desktop (a cron job, a server) the program runs on the offscreen platform
     // and never waits for a click.
-    if (OhneFensterSchalter(argumente) || KeinBildschirm())
+    // Watching the folders of the auto projects runs without a desktop as well (a service).
+    const bool beobachten = BeobachtenSchalter(argumente);
+    BeobachtenModusSetzen(beobachten);
+    if (OhneFensterSchalter(argumente) || KeinBildschirm() || beobachten)
         OhneFensterSetzen(true);
     VorschauSetzen(VorschauSchalter(argumente));
     // The journal of deletions only reads the store: it runs beside a running instance.
@@ -51,9 +57,21 @@ int ProgrammStarten(int argc, char** argv) {
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTexte);
     TF_Uploader F_Uploader;
+    // A service manager stops the watching program with SIGTERM, a terminal with SIGINT: the
+    // file in flight is aborted and the window closes by its own steps.
+    std::optional<EndeSignal> ende;
+    if (beobachten) {
+        ende.emplace();
+        QObject::connect(&*ende, &EndeSignal::Empfangen, &F_Uploader, [&F_Uploader] {
+            if (F_Uploader.m_beobachter)
+                F_Uploader.m_beobachter->EndeAnfordern();
+        });
+    }
     F_Uploader.show();
     const int ergebnis = app.exec();
-    return ergebnis != 0 ? ergebnis : F_Uploader.Beendigungsstatus();
+    if (ergebnis != 0)
+        return ergebnis;
+    return beobachten ? BeobachtenBeendigungsstatus(F_Uploader) : F_Uploader.Beendigungsstatus();
 }
 
 } // namespace tarvik
