@@ -127,7 +127,7 @@ for fall in $faelle; do
         sleep 1 # a second burst would show here
         beobachten_beenden
         # The first run sent every file once, the burst once more: two lines per file.
-        doppelt=$(grep ' erfolgreich gesendet$' "$arbeit/tarvik.out" | sed 's/.* - //' |
+        doppelt=$(grep -o '/[^ ]* erfolgreich gesendet$' "$arbeit/tarvik.out" |
             sort | uniq -c | awk '$1 != 2' | wc -l)
         zeilen=$(grep -c ' erfolgreich gesendet$' "$arbeit/tarvik.out")
         printf 'schwall: %d files in 50 folders all on the server %.2f s after the first write; %d upload lines for 2 x %d files, %d files not sent exactly once by the burst\n' \

@@ -130,9 +130,7 @@ QString Beobachter::StatusZeile() const {
         ordner << pr->ordnerText;
     QString text = QStringLiteral("Beobachtet: ") + ordner.join(QStringLiteral(", ")) +
                    QStringLiteral(" – zuletzt gesendet ") +
-                   (m_zuletzt.isValid() ? QLocale().toString(m_zuletzt.time(), QLocale::LongFormat)
-                                               .remove(QLatin1Char('t'))
-                                               .trimmed()
+                   (m_zuletzt.isValid() ? m_zuletzt.toString(QStringLiteral("HH:mm:ss"))
                                         : QStringLiteral("noch nichts"));
     if (const int n = Wartend(); n > 0)
         text += QStringLiteral(", %1 %2 wartend").arg(n).arg(n == 1 ? QStringLiteral("Änderung")
