@@ -34,10 +34,18 @@ OrdnerWache::~OrdnerWache() {
 }
 
 qint64 OrdnerWache::WachenGrenze() {
-    QFile f(QStringLiteral("/proc/sys/fs/inotify/max_user_watches"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    return f.readAll().trimmed().toLongLong();
+    // The system's limit, and the user namespace's where it is lower (a container).
+    qint64 grenze = 0;
+    for (const char* datei :
+         {"/proc/sys/fs/inotify/max_user_watches", "/proc/sys/user/max_inotify_watches"}) {
+        QFile f(QString::fromLatin1(datei));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const qint64 wert = f.readAll().trimmed().toLongLong();
+        if (wert > 0 && (grenze == 0 || wert < grenze))
+            grenze = wert;
+    }
+    return grenze;
 }
 
 bool OrdnerWache::Starten(const QByteArray& wurzel, bool unterverzeichnisse) {
