@@ -101,8 +101,13 @@ private slots:
              {"bin/tarvik", "share/applications/tarvik.desktop", "share/tarvik/ok.wav",
               "share/tarvik/Tarvik.html", "share/icons/hicolor/16x16/apps/tarvik.png",
               "share/icons/hicolor/48x48/apps/tarvik.png",
-              "share/icons/hicolor/256x256/apps/tarvik.png"})
+              "share/icons/hicolor/256x256/apps/tarvik.png",
+              "lib/systemd/user/tarvik-beobachten.service"})
             QVERIFY2(QFileInfo(d.filePath(QString::fromLatin1(datei))).isFile(), datei);
+        const QByteArray dienst =
+            DateiLesen(d.filePath(QStringLiteral("lib/systemd/user/tarvik-beobachten.service")));
+        for (const char* zeile : {"\nExecStart=tarvik -beobachten\n", "\nWantedBy=default.target\n"})
+            QVERIFY2(dienst.contains(zeile), zeile);
         const QByteArray eintrag =
             DateiLesen(d.filePath(QStringLiteral("share/applications/tarvik.desktop")));
         for (const char* zeile : {"Exec=tarvik\n", "Icon=tarvik\n",
@@ -184,7 +189,8 @@ private slots:
         QVERIFY2(install.status == 0, qPrintable(install.ausgabe + install.fehler));
         for (const char* datei : {"/usr/bin/tarvik", "/usr/share/applications/tarvik.desktop",
                                   "/usr/share/icons/hicolor/48x48/apps/tarvik.png",
-                                  "/usr/share/tarvik/ok.wav", "/usr/share/tarvik/Tarvik.html"})
+                                  "/usr/share/tarvik/ok.wav", "/usr/share/tarvik/Tarvik.html",
+                                  "/usr/lib/systemd/user/tarvik-beobachten.service"})
             QVERIFY2(QFileInfo(QString::fromLatin1(datei)).isFile(), datei);
 
         InstalliertesProgrammPruefen(QStringLiteral("/usr/bin/tarvik"),
