@@ -85,8 +85,9 @@ Beobachter::Beobachter(TF_Uploader& fenster) : QObject(&fenster), m_fenster(fens
             if (m_kasten->isChecked())
                 QTimer::singleShot(0, this, [this] { Umschalten(m_kasten->isChecked()); });
         });
-        // The window lays out the local grid; the box keeps to its lower right corner.
-        fenster.StringGridLokal->installEventFilter(this);
+        // The window lays out its labels; the box keeps to the right end of the local count,
+        // just below the send buttons.
+        fenster.Label2->installEventFilter(this);
     }
     m_nachsehen.setSingleShot(true);
     m_nachsehen.setInterval(250);
@@ -101,7 +102,7 @@ Beobachter::Beobachter(TF_Uploader& fenster) : QObject(&fenster), m_fenster(fens
 Beobachter::~Beobachter() = default;
 
 bool Beobachter::eventFilter(QObject* objekt, QEvent* event) {
-    if (objekt == m_fenster.StringGridLokal &&
+    if (objekt == m_fenster.Label2 &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         Anordnen();
     return QObject::eventFilter(objekt, event);
@@ -110,11 +111,12 @@ bool Beobachter::eventFilter(QObject* objekt, QEvent* event) {
 void Beobachter::Anordnen() {
     if (!m_kasten)
         return;
-    const QRect g = m_fenster.StringGridLokal->geometry();
+    const QRect zahl = m_fenster.Label2->geometry();
+    const int rechts = m_fenster.StringGridLokal->geometry().right() + 1;
     const int breite = m_kasten->sizeHint().width() + 4;
-    m_kasten->setGeometry(g.right() + 1 - breite, g.bottom() + 3, breite, 20);
-    // The marking summary beside it ends where the box begins.
-    m_fenster.Label4->setMaximumWidth(std::max(0, g.width() - breite - 6));
+    m_kasten->setGeometry(rechts - breite, zahl.y() - 2, breite, 20);
+    // The count beside it ends where the box begins.
+    m_fenster.Label2->setMaximumWidth(std::max(0, rechts - breite - 6 - zahl.x()));
 }
 
 int Beobachter::Wartend() const {
@@ -133,8 +135,9 @@ QString Beobachter::StatusZeile() const {
                    (m_zuletzt.isValid() ? m_zuletzt.toString(QStringLiteral("HH:mm:ss"))
                                         : QStringLiteral("noch nichts"));
     if (const int n = Wartend(); n > 0)
-        text += QStringLiteral(", %1 %2 wartend").arg(n).arg(n == 1 ? QStringLiteral("Änderung")
-                                                                     : QStringLiteral("Änderungen"));
+        text += QStringLiteral(", %1 %2 wartend")
+                    .arg(n)
+                    .arg(n == 1 ? QStringLiteral("Änderung") : QStringLiteral("Änderungen"));
     return text;
 }
 
@@ -221,7 +224,7 @@ void Beobachter::projektStarten(int nummer) {
     connect(&z->wache, &OrdnerWache::Geaendert, this, [this, z](const QByteArray& pfad) {
         z->wartend.insert(pfad);
         if (pfad.endsWith(QByteArray(QByteArray("/") + kIgnorierDatei)))
-            z->voll = true; // what the folder holds back changed
+            z->voll = true;     // what the folder holds back changed
         if (!z->neu.isActive()) // a new try keeps its wait
             z->ruhe.start();
         if (!m_statusTakt.isActive())

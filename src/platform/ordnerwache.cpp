@@ -56,7 +56,8 @@ bool OrdnerWache::Starten(const QByteArray& wurzel, bool unterverzeichnisse) {
     m_fehler.clear();
     m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0) {
-        m_fehler = QStringLiteral("inotify nicht verfügbar: ") + QString::fromLocal8Bit(std::strerror(errno));
+        m_fehler = QStringLiteral("inotify nicht verfügbar: ") +
+                   QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     m_melder = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);

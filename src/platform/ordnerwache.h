@@ -56,7 +56,7 @@ private:
     bool m_grenzeGemeldet = false;
     QString m_fehler;
     struct Ordner {
-        QByteArray pfad; // ending in "/"
+        QByteArray pfad;                 // ending in "/"
         QPair<quint64, quint64> kennung; // device and inode
     };
     QHash<int, Ordner> m_ordner;         // by watch descriptor

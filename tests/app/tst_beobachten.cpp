@@ -46,7 +46,8 @@ struct Beobachtung : ProgrammLauf {
         else
             p.start(vorne.first(), vorne.mid(1) + QStringList{QStringLiteral(TARVIK_EXECUTABLE),
                                                               QStringLiteral("-beobachten")});
-        return p.waitForStarted(10000) && bis([this] { return text().contains(u"\nBeobachtet: "); });
+        return p.waitForStarted(10000) &&
+               bis([this] { return text().contains(u"\nBeobachtet: "); });
     }
     QString text() {
         aus += p.readAllStandardOutput();
@@ -100,9 +101,12 @@ TestProjekt Projekt(const Beobachtung& b, quint16 port) {
 
 bool Angekommen(const FtpTestServer& server, const QString& relativ, const QByteArray& inhalt,
                 Beobachtung& b, int ms = 20000) {
-    return b.bis([&] { return DateiLesen(server.pfad(QStringLiteral("web/") + relativ)) == inhalt &&
-                              QFileInfo::exists(server.pfad(QStringLiteral("web/") + relativ)); },
-                 ms);
+    return b.bis(
+        [&] {
+            return DateiLesen(server.pfad(QStringLiteral("web/") + relativ)) == inhalt &&
+                   QFileInfo::exists(server.pfad(QStringLiteral("web/") + relativ));
+        },
+        ms);
 }
 
 } // namespace
@@ -201,7 +205,8 @@ private slots:
                    !QFileInfo::exists(server.pfad("web/ordner/c.txt"));
         }));
         QVERIFY(QFileInfo::exists(server.pfad("web/b.txt")));
-        QVERIFY(b.bis([&] { return b.text().contains(QStringLiteral("auf dem Server gelöscht")); }));
+        QVERIFY(
+            b.bis([&] { return b.text().contains(QStringLiteral("auf dem Server gelöscht")); }));
         QCOMPARE(b.beenden(), 0);
     }
 
@@ -299,8 +304,8 @@ private slots:
         QVERIFY2(b.starten(), qPrintable(b.text()));
         QVERIFY(DateiSchreiben(b.lokal(QStringLiteral("web/gross.bin")), QByteArray(2 << 20, 'x')));
         auto teile = [&] {
-            return QDir(server.pfad("web")).entryList({QStringLiteral(".tarvik-*")},
-                                                      QDir::Files | QDir::Hidden);
+            return QDir(server.pfad("web"))
+                .entryList({QStringLiteral(".tarvik-*")}, QDir::Files | QDir::Hidden);
         };
         QVERIFY(b.bis([&] {
             const QStringList t = teile();
