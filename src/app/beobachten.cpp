@@ -264,6 +264,7 @@ void Beobachter::projektStarten(int nummer) {
 
 void Beobachter::alleBeenden() {
     m_projekte.clear();
+    m_vorrat.verbindungen.clear();
     m_nachsehen.stop();
     m_wachhalten.stop();
 }
@@ -319,6 +320,9 @@ void Beobachter::lauf(Projekt& pr) {
         }
     });
     m_letzterName = pr.name;
+    // The further connections of the last burst are used again, and kept for the next one.
+    SendeVerteiler::Vorrat = &m_vorrat;
+    auto vorratZurueck = qScopeGuard([] { SendeVerteiler::Vorrat = nullptr; });
 
     QList<QByteArray> pfade(pr.wartend.cbegin(), pr.wartend.cend());
     pr.wartend.clear();
@@ -434,7 +438,23 @@ void Beobachter::auswahlSetzen(Projekt& pr, const QList<QByteArray>& pfade) {
 
 void Beobachter::wachhalten() {
     TF_Uploader& f = m_fenster;
-    if (m_imLauf || !fensterFrei() || !f.IstVerbunden() || f.IdFTP1->Beschaeftigt())
+    if (m_imLauf || !fensterFrei())
+        return;
+    for (const auto& v : m_vorrat.verbindungen) {
+        if (v->Beschaeftigt())
+            continue;
+        TransferVerbindung* zeiger = v.get();
+        // One the server closed is dropped; the next burst makes a new one.
+        v->Wachhalten([this, zeiger](bool steht) {
+            if (steht)
+                return;
+            auto& liste = m_vorrat.verbindungen;
+            liste.erase(std::remove_if(liste.begin(), liste.end(),
+                                       [zeiger](const auto& w) { return w.get() == zeiger; }),
+                        liste.end());
+        });
+    }
+    if (!f.IstVerbunden() || f.IdFTP1->Beschaeftigt())
         return;
     // Its lines would fill the status list once a minute: they are kept back unless it fails.
     StatusBlock zeilen;

@@ -5,6 +5,8 @@
 // "BeobachtenRuhe" ms; then exactly the changed files go out, and with "Loeschen" the
 // deletions, by the window's upload run. The connection stays open between bursts; a server
 // that is away is tried again with the waits of a broken line, and the changes wait for it.
+#include "app/sendeverteiler.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QStringList>
@@ -68,11 +70,12 @@ private:
     std::vector<std::unique_ptr<Projekt>> m_projekte;
     bool m_imLauf = false;
     bool m_ende = false;
-    QString m_letzterName; // project of the last burst: its connection is the open one
-    QDateTime m_zuletzt;   // last time something went out
-    QTimer m_nachsehen;    // a burst waits for the window to be free
-    QTimer m_wachhalten;   // NOOP on an idle connection
-    QTimer m_statusTakt;   // the waiting count, at most four times a second
+    QString m_letzterName;      // project of the last burst: its connection is the open one
+    VerbindungsVorrat m_vorrat; // its further connections, kept between bursts
+    QDateTime m_zuletzt;        // last time something went out
+    QTimer m_nachsehen;         // a burst waits for the window to be free
+    QTimer m_wachhalten;        // NOOP on an idle connection
+    QTimer m_statusTakt;        // the waiting count, at most four times a second
 };
 
 // The exit status of a run with the switch: 0 after a clean end by a signal.

@@ -227,6 +227,27 @@ void TransferVerbindung::Holen(const HoleAuftrag& auftragDaten,
         std::move(fertig));
 }
 
+namespace {
+struct WachErgebnis {
+    bool steht = false;
+    StatusBlock zeilen; // dropped: a NOOP a minute is no news
+};
+} // namespace
+
+void TransferVerbindung::Wachhalten(std::function<void(bool)> fertig) {
+    auftrag<WachErgebnis>(
+        [](Arbeiter& a, WachErgebnis& e) {
+            if (a.abbruch || !a.sitzung)
+                return;
+            try {
+                a.sitzung->Befehl(QStringLiteral("NOOP"));
+                e.steht = true;
+            } catch (const std::exception&) {
+            }
+        },
+        [fertig = std::move(fertig)](const WachErgebnis& e) { fertig(e.steht); });
+}
+
 void TransferVerbindung::Abbrechen() {
     m_arbeiter->abbruch = true;
     // Runs on the connection's thread inside the waiting call's event loop.

@@ -82,6 +82,9 @@ public:
     void Verbinden(std::function<void(const VerbindenErgebnis&)> fertig);
     void Senden(const SendeAuftrag& auftrag, std::function<void(const TransferErgebnis&)> fertig);
     void Holen(const HoleAuftrag& auftrag, std::function<void(const TransferErgebnis&)> fertig);
+    // A NOOP on the idle connection, so that the server keeps it; `fertig` says whether it
+    // still stands.
+    void Wachhalten(std::function<void(bool)> fertig);
     // Stops the running transfer within one short wait of the engine; no further file starts.
     void Abbrechen();
     bool Beschaeftigt() const { return m_beschaeftigt; }

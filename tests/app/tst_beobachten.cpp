@@ -161,6 +161,38 @@ private slots:
         QCOMPARE(b.beenden(SIGINT), 0);
     }
 
+    // Over several connections: the second burst sends over the connections of the first, with
+    // no new login.
+    void verbindungenBleiben() {
+        QTemporaryDir protokollOrdner;
+        const QString protokoll = protokollOrdner.filePath(QStringLiteral("befehle.txt"));
+        FtpTestServer::TlsOptionen t;
+        t.protokoll = protokoll;
+        FtpTestServer server(FtpTestServer::Optionen{}, t);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Beobachtung b;
+        QVERIFY(QDir().mkpath(b.lokal(QStringLiteral("web"))));
+        TestProjekt p = Projekt(b, server.port());
+        p.verbindungen = 3;
+        b.konfigurieren({p});
+        QVERIFY2(b.starten(), qPrintable(b.text()));
+        auto anmeldungen = [&] { return int(DateiLesen(protokoll).count("PASS ")); };
+        for (int schwall = 1; schwall <= 2; ++schwall) {
+            for (int d = 0; d < 6; ++d)
+                QVERIFY(DateiSchreiben(
+                    b.lokal(QStringLiteral("web/s%1/d%2.txt").arg(schwall).arg(d)), "x"));
+            for (int d = 0; d < 6; ++d)
+                QVERIFY(
+                    Angekommen(server, QStringLiteral("s%1/d%2.txt").arg(schwall).arg(d), "x", b));
+            QVERIFY(b.bis([&] {
+                return b.text().count(QStringLiteral(" gesendet, 0 auf dem Server gelöscht")) ==
+                       schwall;
+            }));
+            QCOMPARE(anmeldungen(), 3); // the window's connection and two further ones
+        }
+        QCOMPARE(b.beenden(), 0);
+    }
+
     // A folder made after the start, with files written into it at once, and a folder moved
     // into the tree: every file arrives in the mirrored server folder.
     void neuerOrdner() {
