@@ -490,12 +490,24 @@ void Beobachter::EndeAnfordern() {
         f.UebertragungAbbrechen();
         return;
     }
-    if (!m_imLauf)
-        schliessen();
+    // Otherwise the window closes now; a connect or listing still waiting is ended by its
+    // closing steps, as when the user ends the program meanwhile.
+    schliessen();
 }
 
 void Beobachter::schliessen() {
-    alleBeenden();
+    // A burst under way still holds its project: only the watches and timers end.
+    if (m_imLauf) {
+        for (const auto& pr : m_projekte) {
+            pr->wache.Beenden();
+            pr->ruhe.stop();
+            pr->takt.stop();
+            pr->neu.stop();
+        }
+        m_wachhalten.stop();
+    } else {
+        alleBeenden();
+    }
     if (!m_fenster.ProgrammBeendet)
         m_fenster.close();
 }

@@ -291,6 +291,25 @@ private slots:
         QCOMPARE(b.beenden(), 0);
     }
 
+    // SIGTERM while the changes wait for a server that is away: the program ends at once, with
+    // status 0.
+    void sigtermWaehrendServerWeg() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        FtpRelais relais(server.port());
+        Beobachtung b;
+        QVERIFY(QDir().mkpath(b.lokal(QStringLiteral("web"))));
+        b.konfigurieren({Projekt(b, relais.port())});
+        QVERIFY2(b.starten(), qPrintable(b.text()));
+        relais.weg(60000);
+        QVERIFY(DateiSchreiben(b.lokal(QStringLiteral("web/a.txt")), "a"));
+        QVERIFY(b.bis([&] { return b.text().contains(QStringLiteral("neuer Versuch")); }));
+        QElapsedTimer uhr;
+        uhr.start();
+        QCOMPARE(b.beenden(), 0);
+        QVERIFY2(uhr.elapsed() < 5000, qPrintable(QString::number(uhr.elapsed())));
+    }
+
     // A watch limit lower than the tree's folders (in a user namespace of its own): said once,
     // with the limit and how to raise it, and the files of the folders that are not watched
     // still go out, by reading the whole selection.
