@@ -207,6 +207,8 @@ void Beobachter::projektStarten(int nummer) {
     const int ruhe = ProgrammEinstellungen().BeobachtenRuhe;
     z->ruhe.setSingleShot(true);
     z->ruhe.setInterval(ruhe);
+    // Never early: a coarse timer may fire 5 % before its time, inside a pause of the writer.
+    z->ruhe.setTimerType(Qt::PreciseTimer);
     connect(&z->ruhe, &QTimer::timeout, this, [this, z] {
         z->faellig = true;
         faelligPruefen();
