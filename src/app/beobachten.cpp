@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
@@ -34,6 +35,19 @@ bool s_modus = false;
 // An idle connection gets a NOOP before servers commonly drop it (pyftpdlib and vsftpd after
 // 300 s, many hosters after 60 to 120 s), and never more often than once a minute.
 constexpr int kWachhaltenMs = 55'000;
+
+// The program's own files in a watched tree (a project whose folder is the home folder): its
+// store, log and settings change with every burst, the temporary copy with every file sent. Seen
+// as changes they would start burst after burst.
+bool EigeneDatei(const QByteArray& pfad) {
+    if (!UserVerzeichnis.isEmpty() && pfad.startsWith(QFile::encodeName(UserVerzeichnis)))
+        return true;
+    if (DokumenteVerzeichnis.isEmpty())
+        return false;
+    const QByteArray kopie = QFile::encodeName(DokumenteVerzeichnis) + "_temp-" +
+                             QByteArray::number(QCoreApplication::applicationPid()) + '-';
+    return pfad.startsWith(kopie) && pfad.indexOf('/', kopie.size()) < 0;
+}
 
 } // namespace
 
@@ -224,6 +238,8 @@ void Beobachter::projektStarten(int nummer) {
         faelligPruefen();
     });
     connect(&z->wache, &OrdnerWache::Geaendert, this, [this, z](const QByteArray& pfad) {
+        if (EigeneDatei(pfad))
+            return;
         z->wartend.insert(pfad);
         if (pfad.endsWith(QByteArray(QByteArray("/") + kIgnorierDatei)))
             z->voll = true;     // what the folder holds back changed

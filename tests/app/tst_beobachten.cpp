@@ -68,7 +68,9 @@ struct Beobachtung : ProgrammLauf {
     }
     // Sends the signal and answers the exit status (-1: it did not end within 15 s).
     int beenden(int signal = SIGTERM) {
-        ::kill(pid_t(p.processId()), signal);
+        // Never pid 0: that would signal this test's whole process group.
+        if (p.processId() > 0)
+            ::kill(pid_t(p.processId()), signal);
         if (!p.waitForFinished(15000)) {
             p.kill();
             p.waitForFinished(5000);
@@ -190,6 +192,27 @@ private slots:
             }));
             QCOMPARE(anmeldungen(), 3); // the window's connection and two further ones
         }
+        QCOMPARE(b.beenden(), 0);
+    }
+
+    // A project whose folder holds the program's own folder (the home folder, say): the store,
+    // log and temporary copy that a burst writes start no further burst.
+    void eigeneDateienNicht() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Beobachtung b;
+        TestProjekt p = Projekt(b, server.port());
+        p.lokal = b.wurzel.path() + u'/';
+        b.konfigurieren({p});
+        QVERIFY2(b.starten(), qPrintable(b.text()));
+        auto schwaelle = [&] {
+            return int(b.text().count(QStringLiteral("geänderte Dateien in")));
+        };
+        const int vorher = schwaelle();
+        QVERIFY(DateiSchreiben(b.lokal(QStringLiteral("neu.txt")), "neu"));
+        QVERIFY(b.bis([&] { return DateiLesen(server.pfad("web/lokal/neu.txt")) == "neu"; }));
+        QTest::qWait(4 * kRuhe);
+        QCOMPARE(schwaelle(), vorher + 1);
         QCOMPARE(b.beenden(), 0);
     }
 
