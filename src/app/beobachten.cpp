@@ -32,9 +32,9 @@ namespace {
 
 bool s_modus = false;
 
-// An idle connection gets a NOOP before servers commonly drop it (pyftpdlib and vsftpd after
-// 300 s, many hosters after 60 to 120 s), and never more often than once a minute.
-constexpr int kWachhaltenMs = 55'000;
+// An idle connection gets a NOOP once a minute, not more often: before servers commonly drop
+// it (pyftpdlib and vsftpd after 300 s, many hosters after 90 to 120 s).
+constexpr int kWachhaltenMs = 60'000;
 
 // The program's own files in a watched tree (a project whose folder is the home folder): its
 // store, log and settings change with every burst, the temporary copy with every file sent. Seen
@@ -113,7 +113,9 @@ Beobachter::Beobachter(TF_Uploader& fenster) : QObject(&fenster), m_fenster(fens
     connect(&m_statusTakt, &QTimer::timeout, this, [this] { statusZeigen(false); });
 }
 
-Beobachter::~Beobachter() = default;
+Beobachter::~Beobachter() {
+    alleBeenden();
+}
 
 bool Beobachter::eventFilter(QObject* objekt, QEvent* event) {
     if (objekt == m_fenster.Label2 &&
@@ -277,11 +279,16 @@ void Beobachter::projektStarten(int nummer) {
     m_fenster.DetailStatus(QStringLiteral("Beobachten: ") + p.LokalesVerzeichnis +
                            QStringLiteral(" (%1 Verzeichnisse)").arg(z->wache.AnzahlWachen()));
     m_projekte.push_back(std::move(pr));
+    // While the folder is watched, every run (the bursts and the user's own) takes the further
+    // connections of the last one, and keeps them for the next.
+    SendeVerteiler::Vorrat = &m_vorrat;
     statusZeigen(false);
 }
 
 void Beobachter::alleBeenden() {
     m_projekte.clear();
+    if (SendeVerteiler::Vorrat == &m_vorrat)
+        SendeVerteiler::Vorrat = nullptr;
     m_vorrat.verbindungen.clear();
     m_nachsehen.stop();
     m_wachhalten.stop();
@@ -338,9 +345,6 @@ void Beobachter::lauf(Projekt& pr) {
         }
     });
     m_letzterName = pr.name;
-    // The further connections of the last burst are used again, and kept for the next one.
-    SendeVerteiler::Vorrat = &m_vorrat;
-    auto vorratZurueck = qScopeGuard([] { SendeVerteiler::Vorrat = nullptr; });
 
     QList<QByteArray> pfade(pr.wartend.cbegin(), pr.wartend.cend());
     pr.wartend.clear();
