@@ -481,12 +481,7 @@ void Beobachter::wachhalten() {
     // Its lines would fill the status list once a minute: they are kept back unless it fails.
     StatusBlock zeilen;
     StatusBlock* vorher = std::exchange(f.m_zeilenBlock, &zeilen);
-    bool weg = false;
-    try {
-        f.IdFTP1->Befehl(QStringLiteral("NOOP"));
-    } catch (const std::exception&) {
-        weg = true;
-    }
+    const bool weg = !VerbindungWachhalten(*f.IdFTP1);
     f.m_zeilenBlock = vorher;
     if (weg) {
         // The server closed it meanwhile: the next burst connects anew.

@@ -237,13 +237,8 @@ struct WachErgebnis {
 void TransferVerbindung::Wachhalten(std::function<void(bool)> fertig) {
     auftrag<WachErgebnis>(
         [](Arbeiter& a, WachErgebnis& e) {
-            if (a.abbruch || !a.sitzung)
-                return;
-            try {
-                a.sitzung->Befehl(QStringLiteral("NOOP"));
-                e.steht = true;
-            } catch (const std::exception&) {
-            }
+            if (!a.abbruch && a.sitzung)
+                e.steht = VerbindungWachhalten(*a.sitzung);
         },
         [fertig = std::move(fertig)](const WachErgebnis& e) { fertig(e.steht); });
 }
