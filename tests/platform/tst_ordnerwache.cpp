@@ -94,6 +94,31 @@ private slots:
             QVERIFY2(!p.endsWith("a/x.txt"), p.constData());
     }
 
+    // More changes than the kernel's queue holds before they are read: said once, as a limit.
+    void ueberlauf() {
+        QFile grenzeDatei(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+        QVERIFY(grenzeDatei.open(QIODevice::ReadOnly));
+        const int grenze = grenzeDatei.readAll().trimmed().toInt();
+        if (grenze <= 0 || grenze > 100000)
+            QSKIP("the kernel's event queue is too long to fill here");
+        QTemporaryDir d;
+        OrdnerWache wache;
+        QSignalSpy meldung(&wache, &OrdnerWache::Grenze);
+        QVERIFY(wache.Starten(QFile::encodeName(d.path()) + '/', true));
+        // Two files in turn: the kernel merges only an event equal to the one before it.
+        for (int i = 0; i <= grenze; ++i) {
+            QFile f(d.filePath(i % 2 ? QStringLiteral("a") : QStringLiteral("b")));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Append));
+            f.write("x");
+        }
+        QTRY_COMPARE(meldung.count(), 1);
+        QVERIFY(meldung.first().at(0).toString().contains(QStringLiteral("übergelaufen")));
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(BytesSchreiben(d.filePath(QStringLiteral("c")), "c"));
+        QTest::qWait(100);
+        QCOMPARE(meldung.count(), 1);
+    }
+
     void fehlendeWurzel() {
         OrdnerWache wache;
         QVERIFY(!wache.Starten("/gibt/es/nicht/", true));
