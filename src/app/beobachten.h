@@ -7,15 +7,15 @@
 // that is away is tried again with the waits of a broken line, and the changes wait for it.
 #include "app/sendeverteiler.h"
 
+#include <QCheckBox>
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
 #include <memory>
 #include <vector>
-
-class QCheckBox;
 
 namespace tarvik {
 
@@ -66,7 +66,7 @@ private:
     void schliessen();
 
     TF_Uploader& m_fenster;
-    QCheckBox* m_kasten = nullptr;
+    QPointer<QCheckBox> m_kasten; // a child of the window's client area, which goes first
     std::vector<std::unique_ptr<Projekt>> m_projekte;
     bool m_imLauf = false;
     bool m_ende = false;
