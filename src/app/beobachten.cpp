@@ -81,9 +81,12 @@ struct Beobachter::Projekt {
     bool abtasten = false;  // the watch is incomplete: every burst reads the whole selection
     bool faellig = false;   // quiet for long enough (or a new try is due)
     int versuch = 0;        // new tries after failed bursts in a row
-    QTimer ruhe;            // restarted by every change
-    QTimer takt;            // full reads while the watch is incomplete
-    QTimer neu;             // the wait before a new try
+    // The first file a failed burst left unsent (most likely the one that failed): the next
+    // try sends it last, so a file the server refuses for good holds back no other.
+    QByteArray zuletzt;
+    QTimer ruhe; // restarted by every change
+    QTimer takt; // full reads while the watch is incomplete
+    QTimer neu;  // the wait before a new try
 };
 
 Beobachter::Beobachter(TF_Uploader& fenster) : QObject(&fenster), m_fenster(fenster) {
@@ -348,8 +351,10 @@ void Beobachter::lauf(Projekt& pr) {
 
     QList<QByteArray> pfade(pr.wartend.cbegin(), pr.wartend.cend());
     pr.wartend.clear();
-    // The grid's order: folder by folder, names in order.
+    // The grid's order: folder by folder, names in order; a file that failed before goes last.
     std::sort(pfade.begin(), pfade.end());
+    if (const qsizetype i = pfade.indexOf(pr.zuletzt); i >= 0)
+        pfade.move(i, pfade.size() - 1);
     bool geloescht = std::exchange(pr.geloescht, false);
     const bool voll = pr.abtasten || std::exchange(pr.voll, false);
     if (voll) {
@@ -382,9 +387,13 @@ void Beobachter::lauf(Projekt& pr) {
     if (fehler && !m_ende) {
         // Nothing is lost: what did not go out waits for the next try, with the waits of a
         // broken line, and later every 30 s until the server is back.
+        pr.zuletzt.clear();
         for (const QByteArray& p : std::as_const(pfade))
-            if (UploadStatus::Standard().ArchivBitGesetzt(p))
+            if (UploadStatus::Standard().ArchivBitGesetzt(p)) {
                 pr.wartend.insert(p);
+                if (pr.zuletzt.isEmpty())
+                    pr.zuletzt = p;
+            }
         pr.geloescht = pr.geloescht || geloescht;
         if (voll)
             pr.voll = true;
@@ -395,6 +404,7 @@ void Beobachter::lauf(Projekt& pr) {
         pr.neu.start(sekunden * 1000);
     } else {
         pr.versuch = 0;
+        pr.zuletzt.clear();
     }
     // The window shows the whole selection again; without a desktop nobody looks at it.
     if (!BeobachtenModus() && !voll && !m_ende)

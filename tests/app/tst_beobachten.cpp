@@ -314,6 +314,25 @@ private slots:
         QCOMPARE(b.beenden(), 0);
     }
 
+    // A file the server refuses for good (a folder of its name stands there) holds back none of
+    // the others of its burst: the new try sends it last.
+    void verweigerteDateiHaeltNichtsAuf() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        QVERIFY(QDir().mkpath(server.pfad("web/a.txt")));
+        Beobachtung b;
+        QVERIFY(QDir().mkpath(b.lokal(QStringLiteral("web"))));
+        b.konfigurieren({Projekt(b, server.port())});
+        QVERIFY2(b.starten(), qPrintable(b.text()));
+        QVERIFY(DateiSchreiben(b.lokal(QStringLiteral("web/a.txt")), "a"));
+        QVERIFY(DateiSchreiben(b.lokal(QStringLiteral("web/b.txt")), "b"));
+        QVERIFY(Angekommen(server, QStringLiteral("b.txt"), "b", b));
+        QVERIFY(QFileInfo(server.pfad("web/a.txt")).isDir());
+        QVERIFY(b.text().contains(QStringLiteral("Fehler beim Senden von: ") +
+                                  b.lokal(QStringLiteral("web/a.txt"))));
+        QCOMPARE(b.beenden(), 0);
+    }
+
     // SIGTERM while the changes wait for a server that is away: the program ends at once, with
     // status 0.
     void sigtermWaehrendServerWeg() {
