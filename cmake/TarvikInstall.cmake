@@ -22,6 +22,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/linux/tarvik.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/icons/hicolor
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+# The user service of "tarvik -beobachten", where systemd looks for the units of every user.
+install(FILES ${CMAKE_SOURCE_DIR}/resources/linux/tarvik-beobachten.service
+    DESTINATION lib/systemd/user)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarvik)

@@ -116,6 +116,19 @@ void LokaleDateienModell::leeren() {
     endResetModel();
 }
 
+void LokaleDateienModell::DateienSetzen(const std::vector<Fund>& funde) {
+    beginResetModel();
+    m_zeilen.clear();
+    m_loeschen.clear();
+    m_ordner.clear();
+    m_ordnerText.clear();
+    m_ordnerIndex.clear();
+    m_anzahlMarkiert = m_bytesGesamt = m_bytesMarkiert = 0;
+    for (const Fund& f : funde)
+        DateiEintragen(f.pfad, f.eintrag, f.neu);
+    endResetModel();
+}
+
 bool LokaleDateienModell::DateiEintragen(const QByteArray& pfad, const SuchEintrag& eintrag,
                                          bool neu) {
     if (eintrag.name == "." || eintrag.name == "..")

@@ -47,6 +47,14 @@ public:
     void Einlesen(const QString& lokalesVerzeichnis, const QString& dateimaske,
                   bool unterverzeichnisse, UploadStatus& speicher, bool inhaltsvergleich = true);
     void leeren();
+    // Shows exactly these files, in this order, each with its folder path and mark: the changes
+    // of a watched folder, without reading the tree.
+    struct Fund {
+        QByteArray pfad;
+        SuchEintrag eintrag;
+        bool neu = false;
+    };
+    void DateienSetzen(const std::vector<Fund>& funde);
 
     // Writes one row for a file found in `pfad` and updates the counters; always true.
     bool DateiEintragen(const QByteArray& pfad, const SuchEintrag& eintrag, bool neu);

@@ -1,5 +1,6 @@
 #include "app/programm.h"
 
+#include "app/beobachten.h"
 #include "app/kennwortsetzen.h"
 #include "app/ohnefenster.h"
 #include "app/serverabgleich.h"
@@ -7,6 +8,7 @@
 #include "app/tf_uploader.h"
 #include "app/vorschau.h"
 #include "platform/einzelinstanz.h"
+#include "platform/endesignal.h"
 #include "platform/loeschjournal.h"
 
 #include <QCoreApplication>
@@ -14,6 +16,7 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <optional>
 #include <sys/resource.h>
 
 namespace tarvik {
@@ -31,7 +34,10 @@ int ProgrammStarten(int argc, char** argv) {
         argumente << QString::fromLocal8Bit(argv[i]);
     // Without a desktop (a cron job, a server) the program runs on the offscreen platform
     // and never waits for a click.
-    if (OhneFensterSchalter(argumente) || KeinBildschirm())
+    // Watching the folders of the auto projects runs without a desktop as well (a service).
+    const bool beobachten = BeobachtenSchalter(argumente);
+    BeobachtenModusSetzen(beobachten);
+    if (OhneFensterSchalter(argumente) || KeinBildschirm() || beobachten)
         OhneFensterSetzen(true);
     VorschauSetzen(VorschauSchalter(argumente));
     AbgleichSetzen(AbgleichSchalter(argumente));
@@ -65,9 +71,21 @@ int ProgrammStarten(int argc, char** argv) {
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTexte);
     TF_Uploader F_Uploader;
+    // A service manager stops the watching program with SIGTERM, a terminal with SIGINT: the
+    // file in flight is aborted and the window closes by its own steps.
+    std::optional<EndeSignal> ende;
+    if (beobachten) {
+        ende.emplace();
+        QObject::connect(&*ende, &EndeSignal::Empfangen, &F_Uploader, [&F_Uploader] {
+            if (F_Uploader.m_beobachter)
+                F_Uploader.m_beobachter->EndeAnfordern();
+        });
+    }
     F_Uploader.show();
     const int ergebnis = app.exec();
-    return ergebnis != 0 ? ergebnis : F_Uploader.Beendigungsstatus();
+    if (ergebnis != 0)
+        return ergebnis;
+    return beobachten ? BeobachtenBeendigungsstatus(F_Uploader) : F_Uploader.Beendigungsstatus();
 }
 
 } // namespace tarvik

@@ -23,7 +23,15 @@ SendeVerteiler::SendeVerteiler(TF_Uploader& fenster, QObject* sender, int verbin
 }
 
 SendeVerteiler::~SendeVerteiler() {
-    // The further connections close (QUIT) and their threads end.
+    // Kept for the next run where wanted; the others close (QUIT) and their threads end.
+    if (Vorrat && !m_abbruch && !m_fenster.ProgrammBeendet) {
+        if (Vorrat->projekt != ProjektDaten().Name)
+            Vorrat->verbindungen.clear();
+        Vorrat->projekt = ProjektDaten().Name;
+        for (Kanal& c : m_kanaele)
+            if (c.verbindung && c.offen && c.datei < 0 && !c.verbindung->Beschaeftigt())
+                Vorrat->verbindungen.push_back(std::move(c.verbindung));
+    }
     m_kanaele.clear();
 }
 
@@ -76,17 +84,30 @@ void SendeVerteiler::verbindungenStarten(int weitere) {
     m_kanaele[0].offen = true;
     m_anmeldung.start();
     const QString fingerabdruck = m_fenster.IdFTP1->AngenommenerFingerabdruck();
+    if (Vorrat && Vorrat->projekt != ProjektDaten().Name)
+        Vorrat->verbindungen.clear();
     for (int k = 1; k <= weitere; ++k) {
         Kanal& c = m_kanaele[size_t(k)];
-        c.verbindung = std::make_unique<TransferVerbindung>(ProjektDaten(), fingerabdruck,
-                                                            m_fenster.IdFTP1->Passphrase(),
-                                                            m_fenster.IdFTP1->Timeout());
+        const bool offen = Vorrat && !Vorrat->verbindungen.empty();
+        if (offen) {
+            c.verbindung = std::move(Vorrat->verbindungen.back());
+            Vorrat->verbindungen.pop_back();
+        } else {
+            c.verbindung = std::make_unique<TransferVerbindung>(ProjektDaten(), fingerabdruck,
+                                                                m_fenster.IdFTP1->Passphrase(),
+                                                                m_fenster.IdFTP1->Timeout());
+        }
         TransferVerbindung* v = c.verbindung.get();
-        QObject::connect(v, &TransferVerbindung::WorkBegin, v,
+        // Tied to this run: a kept connection reports to the next run's handlers only.
+        QObject::connect(v, &TransferVerbindung::WorkBegin, &m_waechter,
                          [this, k](qint64 n) { Beginn(k, n); });
-        QObject::connect(v, &TransferVerbindung::Work, v,
+        QObject::connect(v, &TransferVerbindung::Work, &m_waechter,
                          [this, k](qint64 n) { Fortschritt(k, n); });
-        QObject::connect(v, &TransferVerbindung::WorkEnd, v, [this, k] { Ende(k); });
+        QObject::connect(v, &TransferVerbindung::WorkEnd, &m_waechter, [this, k] { Ende(k); });
+        if (offen) {
+            c.offen = true; // still logged in from the last run
+            continue;
+        }
         ++m_verbindenOffen;
         v->Verbinden([this, k](const VerbindenErgebnis& e) { verbunden(k, e); });
     }

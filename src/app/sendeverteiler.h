@@ -23,6 +23,12 @@ namespace tarvik {
 
 class TF_Uploader;
 
+// Further connections kept open between runs (the bursts of a watched folder), for one project.
+struct VerbindungsVorrat {
+    QString projekt;
+    std::vector<std::unique_ptr<TransferVerbindung>> verbindungen;
+};
+
 class SendeVerteiler {
 public:
     // `verbindungen`: the project's number of connections (2..8), connection 1 included.
@@ -37,6 +43,9 @@ public:
     void Abbrechen();
     // For the watchdog's end of the program: the temporary copies in flight go.
     void TempKopienEntfernen();
+    // While set, runs take their further connections from it and give back the ones still
+    // logged in at their end (not after an abort).
+    static inline VerbindungsVorrat* Vorrat = nullptr;
     // Progress of connection `k` (0: the window's session).
     void Beginn(int k, qint64 maximum);
     void Fortschritt(int k, qint64 anzahl);

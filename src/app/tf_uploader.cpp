@@ -2,6 +2,7 @@
 // routine Pause, the button states during transfers, help, the maker's mark, and closing.
 #include "app/tf_uploader.h"
 
+#include "app/beobachten.h"
 #include "app/lokaledateienmodell.h"
 #include "app/statusleiste.h"
 #include "app/statuslistbox.h"
@@ -53,6 +54,7 @@ TF_Uploader::TF_Uploader(QWidget* parent) : QMainWindow(parent) {
     SteuerelementeErstellen();
     MenuesErstellen();
     SignaleVerbinden();
+    m_beobachter = new Beobachter(*this);
     // Window managers that honour it never make the window smaller than its layout needs.
     setMinimumSize(800, 600);
     resize(800, 600);

@@ -27,6 +27,7 @@ class TStatusLeiste;
 class ServerListeModell;
 class LokaleDateienModell;
 class SendeVerteiler;
+class Beobachter;
 
 class TF_Uploader : public QMainWindow {
     Q_OBJECT
@@ -256,6 +257,10 @@ public:
     QString DateiNummerZeigen(int zeile);
     // Panel 0's text for the file in row `zeile` with its number in the run.
     QString DateiText(int zeile, int nummer) const;
+
+    // Watching the local folder (beobachten.h): the check box, or every auto project with the
+    // switch "beobachten".
+    Beobachter* m_beobachter = nullptr;
 
     // --- Status list and log file ------------------------------------------------------------
     void DetailStatus(const QString& meldung);

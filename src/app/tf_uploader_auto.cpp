@@ -4,6 +4,7 @@
 // log file); the transfer watchdog ends a stalled program without them, keeping its record.
 #include "app/tf_uploader.h"
 
+#include "app/beobachten.h"
 #include "app/ohnefenster.h"
 #include "app/sendeverteiler.h"
 #include "app/serverabgleich.h"
@@ -133,6 +134,11 @@ void TF_Uploader::AutoProjekte_Ausfuehren(QObject* Sender) {
     Label5->repaint();
     Aktion.clear();
 
+    // With the switch "beobachten" the run goes on: the auto projects' folders are watched.
+    if (BeobachtenModus() && !Vorschau() && !ProgrammBeendet) {
+        m_beobachter->AutoProjekteBeobachten();
+        return;
+    }
     // Also after an abort: an unattended start must end and leave its log. Without a desktop
     // nobody could end the program, so it ends as well.
     if ((ProgrammEinstellungen().AutomatischBeenden || OhneFenster() || Vorschau()) &&

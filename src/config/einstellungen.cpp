@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace tarvik {
 
 TProgrammEinstellungen& ProgrammEinstellungen() {
@@ -48,6 +50,7 @@ TEinstellungenGelesen EinstellungenLesen(int modus) {
     e.ZwangsAusstieg = ini.readInteger(abschnitt, ini::ZwangsAusstieg, 90);
     e.KopieInTemp = ini.readBool(abschnitt, ini::KopieInTemp, true);
     e.Inhaltsvergleich = ini.readBool(abschnitt, ini::Inhaltsvergleich, true);
+    e.BeobachtenRuhe = std::max(0, ini.readInteger(abschnitt, ini::BeobachtenRuhe, 1500));
     e.LogfensterZeilen = ini.readInteger(abschnitt, ini::LogfensterZeilen, 300);
     e.LogdateiZeilen = ini.readInteger(abschnitt, ini::LogdateiZeilen, 500);
     e.LogStatusmeldungen = ini.readBool(abschnitt, ini::LogStatusmeldungen, true);

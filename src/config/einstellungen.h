@@ -18,6 +18,7 @@ struct TProgrammEinstellungen {
     int ZwangsAusstieg = 90; // seconds without transfer progress before the program ends
     bool KopieInTemp = true;
     bool Inhaltsvergleich = true; // files whose bytes were sent already are not sent again
+    int BeobachtenRuhe = 1500;    // ms a watched folder must be quiet before its changes go out
     int LogfensterZeilen = 300;
     int LogdateiZeilen = 500;
     bool LogStatusmeldungen = true;

@@ -64,5 +64,6 @@ inline const QString Hintergrundbild = QStringLiteral("Hintergrundbild");
 inline const QString HintergrundbildAnzeigen = QStringLiteral("Hintergrundbild anzeigen");
 inline const QString AktuellesProjekt = QStringLiteral("Aktuelles Projekt");
 inline const QString Inhaltsvergleich = QStringLiteral("Inhaltsvergleich");
+inline const QString BeobachtenRuhe = QStringLiteral("BeobachtenRuhe");
 
 } // namespace tarvik::ini

@@ -94,6 +94,13 @@ void TF_Einstellungen::Aufbauen() {
     ZwangsAusstieg->setToolTip(
         QStringLiteral("Timeout bei Datentransfer für Zwangs-Beendigung (65-600)"));
     FeldInGitter(pg, ZwangsAusstieg);
+    BeobachtenRuhe =
+        Zahlenfeld(programm, "BeobachtenRuhe",
+                   QStringLiteral("Ruhezeit beim Ordner beobachten ( MilliSekunden ) "), 600000);
+    BeobachtenRuhe->setToolTip(QStringLiteral(
+        "So lange muss im beobachteten Verzeichnis Ruhe sein, bevor die Änderungen gesendet "
+        "werden"));
+    FeldInGitter(pg, BeobachtenRuhe);
     cbTemp = Kontrollkaestchen(programm, "cbTemp",
                                QStringLiteral("Datei jew. vor Upload in temporäre Datei kopieren"));
     pg->addWidget(cbTemp, pg->rowCount(), 0, 1, 2);

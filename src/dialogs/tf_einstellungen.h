@@ -29,6 +29,7 @@ public:
     EditNum* MaskEditAbbruch = nullptr;
     EditNum* PauseNachConnect = nullptr;
     EditNum* ZwangsAusstieg = nullptr;
+    EditNum* BeobachtenRuhe = nullptr; // quiet time of "Ordner beobachten", ms
     QCheckBox* cbTemp = nullptr;
     QCheckBox* cbInhaltsvergleich = nullptr;
     QCheckBox* MinimiertStarten = nullptr;

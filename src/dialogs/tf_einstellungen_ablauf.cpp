@@ -81,6 +81,7 @@ void TF_Einstellungen::FormActivate() {
     MaskEditAbbruch->setText(ini.readString(s, ini::AbbruchZeit, QStringLiteral("6")));
     PauseNachConnect->setText(QString::number(ini.readInteger(s, ini::ConnectPause, 0)));
     ZwangsAusstieg->setText(QString::number(ini.readInteger(s, ini::ZwangsAusstieg, 90)));
+    BeobachtenRuhe->setText(QString::number(ini.readInteger(s, ini::BeobachtenRuhe, 1500)));
     cbTemp->setChecked(ini.readBool(s, ini::KopieInTemp, true));
     cbInhaltsvergleich->setChecked(ini.readBool(s, ini::Inhaltsvergleich, true));
     MinimiertStarten->setChecked(ini.readBool(s, ini::MinimiertStarten, false));
@@ -150,6 +151,7 @@ void TF_Einstellungen::BtOKClick() {
     ini.writeString(s, ini::Hintergrundbild, ProgrammEinstellungen().Hintergrundbild);
     ini.writeBool(s, ini::HintergrundbildAnzeigen, CB_BildAnzeigen->isChecked());
     ini.writeBool(s, ini::Inhaltsvergleich, cbInhaltsvergleich->isChecked());
+    zahlSchreiben(BeobachtenRuhe, ini::BeobachtenRuhe, false);
     // An existing file that could not be read is left alone rather than replaced.
     if (!gelesen || !ini.speichern(IniDateiPfad())) {
         Fehlermeldung(QStringLiteral("Fehler beim Schreiben der Datei ") + IniDateiPfad(), this);

@@ -39,6 +39,18 @@ bool LeitungsFehler(FtpSitzung& sitzung, const FtpFehler& fehler) {
     return fehler.art() == FehlerArt::Sonstiges && fehler.code() == 0 && !sitzung.Verbunden();
 }
 
+bool VerbindungWachhalten(FtpSitzung& sitzung) {
+    try {
+        sitzung.Befehl(sitzung.Protokoll() == SitzungsProtokoll::Sftp ? QStringLiteral("SIZE .")
+                                                                      : QStringLiteral("NOOP"));
+        return true;
+    } catch (const FtpFehler& f) {
+        return !LeitungsFehler(sitzung, f);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 bool NeuVerbinden(FtpSitzung& sitzung, int versuch,
                   const std::function<void(const QString&)>& melder,
                   const std::function<bool()>& abgebrochen) {

@@ -25,6 +25,10 @@ bool NeuerVersuchWarten(qint64 ms, const std::function<bool()>& abgebrochen);
 // Whether a failure is the line's (lost or timed out: reset, closed, 421/425/426) and a new
 // connection may mend it; a full disk, an abort or any other refusal is not.
 bool LeitungsFehler(FtpSitzung& sitzung, const FtpFehler& fehler);
+// Keeps an idle connection open: a NOOP over FTP, a stat of the current folder over SFTP (its
+// engine answers NOOP itself, so only a request reaches the server). False when the line is
+// gone; a refusal of the server is an answer and counts as a line that stands.
+bool VerbindungWachhalten(FtpSitzung& sitzung);
 // Connects anew after a broken line, once the n-th wait is over; false when the caller's abort
 // ended the wait or the server is still away (a further try may reach it). A refused login
 // throws: no new try mends it. A connection that failed writes its reason to `melder`.

@@ -292,6 +292,22 @@ void TransferVerbindung::Pruefsummen(const QStringList& pfade,
         std::move(fertig));
 }
 
+namespace {
+struct WachErgebnis {
+    bool steht = false;
+    StatusBlock zeilen; // dropped: a NOOP a minute is no news
+};
+} // namespace
+
+void TransferVerbindung::Wachhalten(std::function<void(bool)> fertig) {
+    auftrag<WachErgebnis>(
+        [](Arbeiter& a, WachErgebnis& e) {
+            if (!a.abbruch && a.sitzung)
+                e.steht = VerbindungWachhalten(*a.sitzung);
+        },
+        [fertig = std::move(fertig)](const WachErgebnis& e) { fertig(e.steht); });
+}
+
 void TransferVerbindung::Abbrechen() {
     m_arbeiter->abbruch = true;
     // Runs on the connection's thread inside the waiting call's event loop.

@@ -110,6 +110,9 @@ public:
     // offers (HASH, XSHA256 ...); nothing over SFTP or where none is offered.
     void Pruefsummen(const QStringList& pfade,
                      std::function<void(const PruefsummenErgebnis&)> fertig);
+    // A NOOP on the idle connection, so that the server keeps it; `fertig` says whether it
+    // still stands.
+    void Wachhalten(std::function<void(bool)> fertig);
     // Stops the running transfer within one short wait of the engine; no further file starts.
     void Abbrechen();
     bool Beschaeftigt() const { return m_beschaeftigt; }

@@ -101,8 +101,14 @@ private slots:
              {"bin/tarvik", "share/applications/tarvik.desktop", "share/tarvik/ok.wav",
               "share/tarvik/Tarvik.html", "share/icons/hicolor/16x16/apps/tarvik.png",
               "share/icons/hicolor/48x48/apps/tarvik.png",
-              "share/icons/hicolor/256x256/apps/tarvik.png"})
+              "share/icons/hicolor/256x256/apps/tarvik.png",
+              "lib/systemd/user/tarvik-beobachten.service"})
             QVERIFY2(QFileInfo(d.filePath(QString::fromLatin1(datei))).isFile(), datei);
+        const QByteArray dienst =
+            DateiLesen(d.filePath(QStringLiteral("lib/systemd/user/tarvik-beobachten.service")));
+        for (const char* zeile :
+             {"\nExecStart=tarvik -beobachten\n", "\nWantedBy=default.target\n"})
+            QVERIFY2(dienst.contains(zeile), zeile);
         const QByteArray eintrag =
             DateiLesen(d.filePath(QStringLiteral("share/applications/tarvik.desktop")));
         for (const char* zeile : {"Exec=tarvik\n", "Icon=tarvik\n",
@@ -182,9 +188,10 @@ private slots:
         const Ergebnis install =
             apt({QStringLiteral("install"), QStringLiteral("--no-install-recommends"), paket});
         QVERIFY2(install.status == 0, qPrintable(install.ausgabe + install.fehler));
-        for (const char* datei : {"/usr/bin/tarvik", "/usr/share/applications/tarvik.desktop",
-                                  "/usr/share/icons/hicolor/48x48/apps/tarvik.png",
-                                  "/usr/share/tarvik/ok.wav", "/usr/share/tarvik/Tarvik.html"})
+        for (const char* datei :
+             {"/usr/bin/tarvik", "/usr/share/applications/tarvik.desktop",
+              "/usr/share/icons/hicolor/48x48/apps/tarvik.png", "/usr/share/tarvik/ok.wav",
+              "/usr/share/tarvik/Tarvik.html", "/usr/lib/systemd/user/tarvik-beobachten.service"})
             QVERIFY2(QFileInfo(QString::fromLatin1(datei)).isFile(), datei);
 
         InstalliertesProgrammPruefen(QStringLiteral("/usr/bin/tarvik"),

@@ -64,6 +64,7 @@ void TstEinstellungen::standardwerteOhneSektion() {
     QCOMPARE(d.MaskEditAbbruch->text(), QStringLiteral("6"));
     QCOMPARE(d.PauseNachConnect->text(), QStringLiteral("0"));
     QCOMPARE(d.ZwangsAusstieg->text(), QStringLiteral("90"));
+    QCOMPARE(d.BeobachtenRuhe->text(), QStringLiteral("1500"));
     QVERIFY(d.cbTemp->isChecked());
     QVERIFY(!d.MinimiertStarten->isChecked());
     QCOMPARE(d.FortschrittFarbe(), 4);
@@ -130,7 +131,7 @@ void TstEinstellungen::speichernReihenfolge() {
                                ini::LogdateiZeilen,     ini::LogStatusmeldungen,
                                ini::LogDetailmeldungen, ini::ProgressBarColor,
                                ini::Hintergrundbild,    ini::HintergrundbildAnzeigen,
-                               ini::Inhaltsvergleich};
+                               ini::Inhaltsvergleich,   ini::BeobachtenRuhe};
     QCOMPARE(IniDatei(IniDateiPfad()).readSection(ini::Einstellungen), erwartet);
     QCOMPARE(gespeichert(ini::VerbindungTrennen), QStringLiteral("1"));
     QCOMPARE(gespeichert(ini::ProgressBarColor), QStringLiteral("255"));
@@ -159,6 +160,10 @@ void TstEinstellungen::speichernKorrekturen_data() {
                                       << "1-" << ini::ConnectPause << "250";
     QTest::newRow("Logzeilen leer") << "LogDateiGroesse"
                                     << "" << ini::LogdateiZeilen << "0";
+    QTest::newRow("Ruhezeit 400") << "BeobachtenRuhe"
+                                  << "400" << ini::BeobachtenRuhe << "400";
+    QTest::newRow("Ruhezeit leer") << "BeobachtenRuhe"
+                                   << "" << ini::BeobachtenRuhe << "800";
 }
 
 void TstEinstellungen::speichernKorrekturen() {
@@ -167,7 +172,7 @@ void TstEinstellungen::speichernKorrekturen() {
     QFETCH(QString, schluessel);
     QFETCH(QString, gespeichert);
     iniSchreiben("[Einstellungen]\r\nZwangsAusstieg=120\r\nConnectPause=250\r\n"
-                 "Logdatei Zeilen=700\r\n");
+                 "Logdatei Zeilen=700\r\nBeobachtenRuhe=800\r\n");
     test::MeldungsAttrappe meldungen;
     TF_Einstellungen d;
     d.FormActivate();
