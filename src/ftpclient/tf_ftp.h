@@ -7,6 +7,7 @@
 #include "ftpclient/ordnertransfer.h"
 #include "ftpclient/serverbaummodell.h"
 #include "ftpclient/transfermodus.h"
+#include "net/ftptypen.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -264,6 +265,8 @@ public:
     // Deletes every file of the server's current folder; answers whether all went.
     // Deletes the current folder's files; `unterordner` receives the subfolders listed.
     bool DateienLoeschen(QStringList* unterordner = nullptr);
+    // Whether the session's listings may call a link to a folder a folder (FTP with MLSD).
+    bool ListeFolgtLinks() const;
     void VerzeichnisLoeschenClick();
     void NeuesVerzeichnisAnlegenClick();
     void ServerDateiUmbenennen();
@@ -309,6 +312,12 @@ public:
                    const QString& server);
     bool AufServerZielVerzWechseln(const QString& ordner, bool erstellen);
     bool VerzeichnisErstellen(const QString& pfad);
+    // A folder a download could not take: a red line with the reason, remembered for the
+    // message at its end. An empty reason (abort, lost connection) leaves the line out.
+    void OrdnerAuslassen(const QString& ordner, const QString& grund);
+    QStringList m_ausgelassen; // server folders the running download left out
+    // A print of a listing's names, kinds, sizes and times: equal prints, equal folders.
+    static QString ListenAbdruck(const QList<FtpListenEintrag>& liste);
     // After a folder transfer: a lost connection ends it with its cause in red; answers it.
     bool VerbindungVerloren();
     // The two folder questions: a text, Yes and No, and check boxes (all checked at first).

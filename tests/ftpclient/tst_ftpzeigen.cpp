@@ -1,0 +1,191 @@
+// The FTP client window acts on what the user points at, over every protocol: walks that
+// delete or fetch a folder never follow a link, the server folder the tree and the list name is
+// the one acted on, and a folder left out of a download is named.
+#include "support/testumgebung.h"
+
+#include "config/einstellungen.h"
+#include "config/projekte.h"
+#include "config/verzeichnisse.h"
+#include "ftpclient/ftpclienttest.h"
+#include "ftpclient/serverdateienmodell.h"
+#include "ftpclient/tf_ftp.h"
+#include "net/ftpsitzung.h"
+#include "support/ftptestserver.h"
+#include "support/nmcliattrappe.h"
+#include "support/sshdtestserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <memory>
+
+using namespace tarvik;
+using namespace tarvik::test;
+
+class TestFtpZeigen : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<NmcliAttrappe> m_nmcli;
+    std::unique_ptr<QTemporaryDir> m_lokal;
+
+    // A window connected to the server with the project folder "/".
+    std::unique_ptr<TF_FTP> Verbinden(const FtpTestServer& server) {
+        ProjekteSchreiben(
+            {{QStringLiteral("Wetter"),
+              TestProjekt(server, QStringLiteral("/"), m_lokal->path() + QLatin1Char('/'))}},
+            server.port());
+        auto w = std::make_unique<TF_FTP>();
+        w->FormActivate();
+        w->btConnectClick();
+        w->LokalesVerzeichnisSetzen(m_lokal->path());
+        return w;
+    }
+
+    static void Verknuepfen(const QString& ziel, const QString& link) {
+        QVERIFY2(QFile::link(ziel, link), qPrintable(link));
+    }
+
+private slots:
+    void init() {
+        m_nmcli = std::make_unique<NmcliAttrappe>();
+        QDir().mkpath(QFileInfo(IniDateiPfad()).absolutePath());
+        ProjektDaten() = TProjektDaten{};
+        ProgrammEinstellungen() = TProgrammEinstellungen{};
+        m_lokal = std::make_unique<QTemporaryDir>();
+    }
+    void cleanup() {
+        m_lokal.reset();
+        m_nmcli.reset();
+    }
+
+    void ordnerLoeschenFolgtKeinemLink_data() {
+        QTest::addColumn<bool>("mlsd");
+        QTest::newRow("MLSD nennt den Link einen Ordner") << true;
+        QTest::newRow("LIST zeigt den Link") << false;
+    }
+    // Deleting "del" that holds a link to the folder "keep" removes the link, never what it
+    // points at.
+    void ordnerLoeschenFolgtKeinemLink() {
+        QFETCH(bool, mlsd);
+        FtpTestServer::Optionen o;
+        o.mlst = mlsd;
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Datei(server.pfad(QStringLiteral("keep/wichtig.txt")), "bleibt");
+        Datei(server.pfad(QStringLiteral("del/datei.txt")), "weg");
+        Datei(server.pfad(QStringLiteral("del/unter/x.txt")), "weg");
+        Verknuepfen(QStringLiteral("../keep"), server.pfad(QStringLiteral("del/lnk")));
+        auto w = Verbinden(server);
+        QVERIFY(w->Verbunden);
+        const QModelIndex del = Kind(*w, w->VSTModell->ersterKnoten(), QStringLiteral("del"));
+        QVERIFY(del.isValid());
+        w->VST->setCurrentIndex(del);
+        MeldungsAttrappe meldungen(Antwort::Ja);
+        w->VerzeichnisLoeschenClick();
+        QCOMPARE(Inhalt(server.pfad(QStringLiteral("keep/wichtig.txt"))), QByteArray("bleibt"));
+        QVERIFY2(!QFileInfo::exists(server.pfad(QStringLiteral("del"))),
+                 qPrintable(Eintraege(*w).join(u'\n')));
+        QVERIFY(Eintraege(*w).contains(QStringLiteral("Verzeichnis /del wurde gelöscht")));
+    }
+
+    // A link back up the tree that the listing calls a folder ends no download in a loop: the
+    // folder is left out, in red, and named at the end.
+    void downloadFolgtKeinerSchleife() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Datei(server.pfad(QStringLiteral("dl/a.txt")), "a");
+        Datei(server.pfad(QStringLiteral("dl/unter/b.txt")), "b");
+        Verknuepfen(QStringLiteral(".."), server.pfad(QStringLiteral("dl/unter/hoch")));
+        auto w = Verbinden(server);
+        QVERIFY(w->Verbunden);
+        w->KnotenSuchen(QStringLiteral("/dl"));
+        w->OrdnerFrageBeantworter = [](const TF_FTP::OrdnerFrage&, QList<bool>&) { return true; };
+        MeldungsAttrappe meldungen(Antwort::Ok);
+        w->DownloadVerzeichnis();
+        const QString lokal = m_lokal->path() + QStringLiteral("/dl/");
+        QCOMPARE(Inhalt(lokal + QStringLiteral("a.txt")), QByteArray("a"));
+        QCOMPARE(Inhalt(lokal + QStringLiteral("unter/b.txt")), QByteArray("b"));
+        QVERIFY(!QFileInfo::exists(lokal + QStringLiteral("unter/hoch/unter")));
+        const QString ende =
+            QStringLiteral("1 Verzeichnis wurde nicht heruntergeladen: /dl/unter/hoch");
+        QVERIFY2(Eintraege(*w).contains(ende), qPrintable(Eintraege(*w).join(u'\n')));
+        QCOMPARE(meldungen.texte(), QStringList{ende});
+    }
+
+    // A subfolder the server does not let the download enter is said in red, counted and
+    // named in the message at the end; the rest arrives.
+    void downloadNenntAusgelassene() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        QTemporaryDir draussen;
+        Datei(draussen.path() + QStringLiteral("/geheim.txt"), "g");
+        Datei(server.pfad(QStringLiteral("dl/a.txt")), "a");
+        Datei(server.pfad(QStringLiteral("dl/gut/b.txt")), "b");
+        // A link out of the server's root: listed as a folder, never entered.
+        Verknuepfen(draussen.path(), server.pfad(QStringLiteral("dl/raus")));
+        auto w = Verbinden(server);
+        QVERIFY(w->Verbunden);
+        w->KnotenSuchen(QStringLiteral("/dl"));
+        w->OrdnerFrageBeantworter = [](const TF_FTP::OrdnerFrage&, QList<bool>&) { return true; };
+        MeldungsAttrappe meldungen(Antwort::Ok);
+        w->DownloadVerzeichnis();
+        const QString lokal = m_lokal->path() + QStringLiteral("/dl/");
+        QCOMPARE(Inhalt(lokal + QStringLiteral("gut/b.txt")), QByteArray("b"));
+        const QStringList eintraege = Eintraege(*w);
+        QVERIFY2(eintraege.contains(QStringLiteral(
+                     "Verzeichnis /dl/raus wird ausgelassen: kann nicht betreten werden")),
+                 qPrintable(eintraege.join(u'\n')));
+        const QString ende = QStringLiteral("1 Verzeichnis wurde nicht heruntergeladen: /dl/raus");
+        QVERIFY(eintraege.contains(ende));
+        QCOMPARE(meldungen.texte(), QStringList{ende});
+        QCOMPARE(w->PanelText(1), QStringLiteral("Datenübertragung unvollständig"));
+    }
+
+    // Over SFTP a folder with subfolders goes completely: the walk returns to each parent by
+    // its full path, never by stepping up from the folder just removed.
+    void sftpOrdnerLoeschen() {
+        qunsetenv("SSH_AUTH_SOCK");
+        SshdTestServer sshd;
+        if (!sshd.laeuft())
+            QSKIP(qPrintable(sshd.fehler()));
+        const QString web = sshd.wurzel() + QStringLiteral("/web");
+        Datei(web + QStringLiteral("/weg/a.txt"), "a");
+        Datei(web + QStringLiteral("/weg/unter/b.txt"), "b");
+        Datei(web + QStringLiteral("/weg/unter/tief/c.txt"), "c");
+        Datei(web + QStringLiteral("/weg/zweite/d.txt"), "d");
+        Datei(web + QStringLiteral("/bleibt/e.txt"), "e");
+        TProjektEditorWerte p;
+        p.Server = QStringLiteral("127.0.0.1");
+        p.Benutzer = sshd.benutzer();
+        p.ServerVerzeichnis = web;
+        p.LokalesVerzeichnis = m_lokal->path() + QLatin1Char('/');
+        p.LanVerbindung = true;
+        p.Protokoll = 1;
+        p.Schluesseldatei = sshd.schluesseldatei();
+        ProjekteSchreiben({{QStringLiteral("Sftp"), p}}, sshd.port());
+        MeldungsAttrappe meldungen(Antwort::Ja);
+        TF_FTP w;
+        w.FormActivate();
+        w.btConnectClick();
+        QVERIFY(w.Verbunden);
+        const QModelIndex weg = w.KnotenSuchen(web + QStringLiteral("/weg"));
+        QVERIFY(weg.isValid());
+        const QPersistentModelIndex webKnoten = w.VSTModell->parent(weg);
+        w.VST->setCurrentIndex(weg);
+        w.VerzeichnisLoeschenClick();
+        QVERIFY2(!QFileInfo::exists(web + QStringLiteral("/weg")),
+                 qPrintable(Eintraege(w).join(u'\n')));
+        QVERIFY(QFileInfo::exists(web + QStringLiteral("/bleibt/e.txt")));
+        for (const QString& t : Eintraege(w))
+            QVERIFY2(!t.startsWith(QStringLiteral("Fehler")), qPrintable(t));
+        QCOMPARE(TF_FTP::AktVerzeichnis, web);
+        QCOMPARE(QPersistentModelIndex(w.VST->currentIndex()), webKnoten);
+        QCOMPARE(w.ListenOrdner, web);
+    }
+};
+
+TARVIK_TEST_MAIN(TestFtpZeigen)
+#include "tst_ftpzeigen.moc"
