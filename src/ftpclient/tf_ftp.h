@@ -3,6 +3,7 @@
 // server on the right (folder tree VST above the file list), a top panel with the project
 // choice, connection fields and the status list. It owns its own FTP session IdFTP2. The class
 // is split over tf_ftp_*.cpp files, one per concern; this header declares all of them.
+#include "config/einstellungen.h"
 #include "dialogs/dateitext.h"
 #include "ftpclient/ordnertransfer.h"
 #include "ftpclient/serverbaummodell.h"
@@ -173,6 +174,11 @@ public:
     void FormCreate();
     void FormActivate();
     void CBProjekteChange();
+    // Loads the project of the box's entry `index` as the window's project.
+    void ProjektWechseln(int index);
+    // The project as the open session was set up (fields included): the further connections
+    // of a transfer take every setting from here, never from a project chosen since.
+    TProjektDaten SitzungsProjekt;
     void btConnectClick();
     bool ConnectToServer();
     void IOHandlerZuweisen();
@@ -373,6 +379,7 @@ private:
     bool m_getrenntWaehrendUebertragung = false;
     bool m_trennenNachAktion = false;    // "&Trennen" during it: abort, then disconnect
     bool m_schliessenNachAktion = false; // closing during it: abort, then close
+    int m_projektNachAktion = -1;        // a project chosen during it: loaded after it
     QString m_trennGrund;                // why the session lost its connection, if it said
     bool OrdnerFrageStellen(const OrdnerFrage& frage, QList<bool>& haken);
     void FortschrittZeigen(); // bar and text from TransferPosition

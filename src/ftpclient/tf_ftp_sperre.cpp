@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace tarvik {
 
 bool TF_FTP::ServerBeschaeftigt() const {
@@ -40,6 +42,12 @@ void TF_FTP::ServerAktion(const std::function<void()>& handler) {
     if (m_trennenNachAktion) {
         m_trennenNachAktion = false;
         btDisconnectClick();
+    }
+    if (m_projektNachAktion >= 0) {
+        // The project chosen during the operation, now that its session is closed.
+        const int projekt = std::exchange(m_projektNachAktion, -1);
+        if (!Verbunden)
+            ProjektWechseln(projekt);
     }
     if (m_schliessenNachAktion) {
         m_schliessenNachAktion = false;

@@ -14,10 +14,14 @@
 #include "support/nmcliattrappe.h"
 #include "support/sshdtestserver.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 
 #include <memory>
@@ -142,6 +146,56 @@ private slots:
         QVERIFY(eintraege.contains(ende));
         QCOMPARE(meldungen.texte(), QStringList{ende});
         QCOMPARE(w->PanelText(1), QStringLiteral("Datenübertragung unvollständig"));
+    }
+
+    void projektWechselWaehrendUebertragung_data() {
+        QTest::addColumn<bool>("ja");
+        QTest::newRow("abbrechen und wechseln") << true;
+        QTest::newRow("weiter") << false;
+    }
+    // Another project chosen during a transfer asks first: Yes aborts, disconnects and then
+    // loads it; No keeps the session and puts the box back.
+    void projektWechselWaehrendUebertragung() {
+        QFETCH(bool, ja);
+        FtpTestServer::Optionen o;
+        o.drossel = 400 * 1024;
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Datei(server.pfad(QStringLiteral("gross.bin")), QByteArray(1600 * 1024, 'g'));
+        TProjektEditorWerte eins =
+            TestProjekt(server, QStringLiteral("/"), m_lokal->path() + QLatin1Char('/'));
+        eins.Verbindungen = 1;
+        TProjektEditorWerte zwei = eins;
+        zwei.Server = QStringLiteral("localhost");
+        ProjekteSchreiben({{QStringLiteral("Eins"), eins}, {QStringLiteral("Zwei"), zwei}},
+                          server.port());
+        TF_FTP w;
+        w.FormActivate();
+        w.btConnectClick();
+        QVERIFY(w.Verbunden);
+        w.ListViewServerDateien->selectRow(0);
+        MeldungsAttrappe meldungen(Antwort::Ja);
+        meldungen.antworte(Antwort::Ja); // overwrite
+        meldungen.antworte(ja ? Antwort::Ja : Antwort::Nein);
+        bool gewechselt = false;
+        QTimer::singleShot(500, &w, [&] {
+            w.CBProjekte->setCurrentIndex(1);
+            w.CBProjekteChange();
+            gewechselt = true;
+        });
+        w.ServerAktion([&] { w.DateiHerunterladen(); });
+        QVERIFY(gewechselt);
+        QCOMPARE(meldungen.anfragen.size(), 2);
+        QVERIFY2(meldungen.anfragen.last().text.startsWith(
+                     QStringLiteral("Eine Server-Aktion läuft noch.")),
+                 qPrintable(meldungen.anfragen.last().text));
+        QCOMPARE(w.Verbunden, !ja);
+        QCOMPARE(w.CBProjekte->currentIndex(), ja ? 1 : 0);
+        QCOMPARE(ProgrammEinstellungen().AktuellerProjektName,
+                 ja ? QStringLiteral("Zwei") : QStringLiteral("Eins"));
+        QCOMPARE(w.edServer->text(), ja ? QStringLiteral("localhost") : server.host());
+        if (!ja)
+            QCOMPARE(Inhalt(m_lokal->path() + QStringLiteral("/gross.bin")).size(), 1600 * 1024);
     }
 
     // Over SFTP a folder with subfolders goes completely: the walk returns to each parent by
