@@ -234,6 +234,8 @@ public:
     // --- Server tree and file list (tf_ftp_serverbaum.cpp) -----------------------------------
     bool AktDir();
     bool VerzeichnisWechsel(const QString& pfad);
+    // The path a change of folder goes to: "/", "." and ".." stand for the home folder.
+    static QString HeimAufloesen(const QString& pfad);
     QModelIndex AddVSTStructure(const QModelIndex& eltern, const tTreeData& daten);
     void ListDirVST(const QString& pfad);
     void ListDateien();

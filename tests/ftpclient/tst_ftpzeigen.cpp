@@ -26,6 +26,9 @@
 
 #include <memory>
 
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace tarvik;
 using namespace tarvik::test;
 
@@ -196,6 +199,55 @@ private slots:
         QCOMPARE(w.edServer->text(), ja ? QStringLiteral("localhost") : server.host());
         if (!ja)
             QCOMPARE(Inhalt(m_lokal->path() + QStringLiteral("/gross.bin")).size(), 1600 * 1024);
+    }
+
+    // Project folder "/" on a server whose login folder is another: "/" leads to the login
+    // folder, which is the tree's root; no second node names the login folder's subfolders as
+    // if they lay in the server's root, and a click lists the folder the node names.
+    void projektOrdnerWurzelBeiAnderemLoginOrdner() {
+        qunsetenv("SSH_AUTH_SOCK");
+        SshdTestServer sshd;
+        if (!sshd.laeuft())
+            QSKIP(qPrintable(sshd.fehler()));
+        const passwd* konto = getpwuid(getuid());
+        QVERIFY(konto);
+        QTemporaryDir imHeim(QString::fromLocal8Bit(konto->pw_dir) +
+                             QStringLiteral("/tarvik-zeigen-XXXXXX"));
+        QVERIFY(imHeim.isValid());
+        Datei(imHeim.filePath(QStringLiteral("drin.txt")), "d");
+        const QString name = QFileInfo(imHeim.path()).fileName();
+        TProjektEditorWerte p;
+        p.Server = QStringLiteral("127.0.0.1");
+        p.Benutzer = sshd.benutzer();
+        p.ServerVerzeichnis = QStringLiteral("/");
+        p.LokalesVerzeichnis = m_lokal->path() + QLatin1Char('/');
+        p.LanVerbindung = true;
+        p.Protokoll = 1;
+        p.Schluesseldatei = sshd.schluesseldatei();
+        ProjekteSchreiben({{QStringLiteral("Sftp"), p}}, sshd.port());
+        MeldungsAttrappe meldungen(Antwort::Ok);
+        TF_FTP w;
+        w.FormActivate();
+        w.btConnectClick();
+        QVERIFY(w.Verbunden);
+        const QString heim = ProjektDaten().ServerVerzeichnis;
+        QVERIFY2(heim != QStringLiteral("/"), qPrintable(heim));
+        QCOMPARE(w.VSTModell->rowCount(), 1);
+        const QModelIndex wurzel = w.VSTModell->ersterKnoten();
+        QCOMPARE(w.VSTModell->daten(wurzel)->Pfad, heim);
+        QCOMPARE(w.ListenOrdner, heim);
+        for (int i = 0; i < w.VSTModell->rowCount(wurzel); ++i) {
+            const tTreeData* d = w.VSTModell->daten(w.VSTModell->index(i, 0, wurzel));
+            QCOMPARE(d->Pfad, heim + QLatin1Char('/') + d->Ordnername);
+        }
+        const QModelIndex k = Kind(w, wurzel, name);
+        QVERIFY(k.isValid());
+        w.VST->setCurrentIndex(k);
+        w.VSTClick();
+        QCOMPARE(w.ListenOrdner, heim + QLatin1Char('/') + name);
+        QCOMPARE(TF_FTP::AktVerzeichnis, w.ListenOrdner);
+        QCOMPARE(w.ServerDateien->rowCount(), 1);
+        QCOMPARE(w.ServerDateien->datei(0).name, QStringLiteral("drin.txt"));
     }
 
     // Over SFTP a folder with subfolders goes completely: the walk returns to each parent by
