@@ -535,7 +535,7 @@ void TF_FTP::SignaleVerbinden() {
         VSTModell->setzeOffen(k, false);
         VSTCollapsing(k);
     });
-    connect(VST, &QTreeView::clicked, this, [this] { ServerAktion([this] { VSTClick(); }); });
+    KnotenwahlVerbinden();
     connect(VST, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
         // The node under the pointer becomes the one the pop-up's entries act on.
         const QModelIndex k = VST->indexAt(p);
@@ -602,6 +602,8 @@ void TF_FTP::done(int ergebnis) {
 }
 
 bool TF_FTP::eventFilter(QObject* objekt, QEvent* event) {
+    if (objekt == VST && KnotenTaste(event))
+        return true;
     // A drop on the server list sends what is selected in the local list, a drop on the local
     // list fetches what is selected in the server list. Only a drag that starts in the other
     // list of this window counts (its data carries this window's mark): text or files dropped

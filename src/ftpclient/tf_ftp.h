@@ -374,6 +374,14 @@ private:
     // Makes the node the current one and lists it when it still has its placeholder; a node
     // without any children is listed only when ohneKinderListen (the window's own searches).
     void KnotenAufklappen(const QModelIndex& knoten, bool ohneKinderListen);
+    // The current node of the server tree (tf_ftp_knotenwahl.cpp).
+    void KnotenwahlVerbinden();
+    bool KnotenTaste(QEvent* event); // a key on the tree; true: refused
+    // Puts the highlight back on the folder the file list shows (after the running operation).
+    void MarkierungZurueck();
+    QTimer* m_tastaturWahl = nullptr; // lists a folder reached by keys
+    bool m_tastenWahl = false;        // a key on the tree is being handled
+    bool m_markierungZurueck = false;
 
     bool m_aktiviert = false;
     bool m_serverAktion = false; // an entry point that talks to the server runs

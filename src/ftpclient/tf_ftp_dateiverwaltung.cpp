@@ -284,8 +284,10 @@ void TF_FTP::NeuesVerzeichnisAnlegenClick() {
         // Found again by its path: the tree may have changed while the server answered.
         const QModelIndex eltern = VSTModell->suchen(elternPfad);
         if (eltern.isValid()) {
-            AddVSTStructure(eltern, {name, *pfad, QString()});
+            const QModelIndex neu = AddVSTStructure(eltern, {name, *pfad, QString()});
             VST->expand(eltern);
+            // The new folder is the current one, highlighted as well.
+            VST->setCurrentIndex(neu);
         }
     } catch (const FtpFehler&) {
         StatusAusgabe(QStringLiteral("Fehler beim Erstellen von Verzeichnis ") + name, Rot());

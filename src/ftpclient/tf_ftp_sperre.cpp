@@ -39,6 +39,8 @@ void TF_FTP::ServerAktion(const std::function<void()>& handler) {
     if (!selbst)
         return;
     m_serverAktion = false;
+    if (m_markierungZurueck)
+        MarkierungZurueck();
     if (m_trennenNachAktion) {
         m_trennenNachAktion = false;
         btDisconnectClick();

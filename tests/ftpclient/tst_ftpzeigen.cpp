@@ -10,6 +10,7 @@
 #include "ftpclient/serverdateienmodell.h"
 #include "ftpclient/tf_ftp.h"
 #include "net/ftpsitzung.h"
+#include "support/ftprelais.h"
 #include "support/ftptestserver.h"
 #include "support/nmcliattrappe.h"
 #include "support/sshdtestserver.h"
@@ -22,6 +23,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <memory>
@@ -248,6 +250,88 @@ private slots:
         QCOMPARE(TF_FTP::AktVerzeichnis, w.ListenOrdner);
         QCOMPARE(w.ServerDateien->rowCount(), 1);
         QCOMPARE(w.ServerDateien->datei(0).name, QStringLiteral("drin.txt"));
+    }
+
+    // The keyboard moves the current folder as the mouse does: the folder reached by the
+    // arrow key is listed, and the folder download takes it.
+    void tastaturWaehltOrdner() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Datei(server.pfad(QStringLiteral("eins/e.txt")), "e");
+        Datei(server.pfad(QStringLiteral("zwei/z.txt")), "z");
+        ProjekteSchreiben(
+            {{QStringLiteral("Wetter"),
+              TestProjekt(server, QStringLiteral("/"), m_lokal->path() + QLatin1Char('/'))}},
+            server.port());
+        auto w = std::make_unique<TF_FTP>();
+        w->show();
+        w->FormActivate();
+        w->btConnectClick();
+        QVERIFY(w->Verbunden);
+        w->LokalesVerzeichnisSetzen(m_lokal->path());
+        const QModelIndex wurzel = w->VSTModell->ersterKnoten();
+        const QPersistentModelIndex eins = Kind(*w, wurzel, QStringLiteral("eins"));
+        const QPersistentModelIndex zwei = Kind(*w, wurzel, QStringLiteral("zwei"));
+        QTest::mouseClick(w->VST->viewport(), Qt::LeftButton, {},
+                          w->VST->visualRect(eins).center());
+        QCOMPARE(w->ListenOrdner, QStringLiteral("/eins"));
+        // The tree keeps the server's order: the key that leads from one to the other.
+        QTest::keyClick(w->VST, zwei.row() > eins.row() ? Qt::Key_Down : Qt::Key_Up);
+        QCOMPARE(QModelIndex(w->VST->currentIndex()), QModelIndex(zwei));
+        QCOMPARE(QModelIndex(w->AktKnoten), QModelIndex(zwei));
+        QTRY_COMPARE(w->ListenOrdner, QStringLiteral("/zwei"));
+        QCOMPARE(w->ServerDateien->datei(0).name, QStringLiteral("z.txt"));
+        w->OrdnerFrageBeantworter = [](const TF_FTP::OrdnerFrage&, QList<bool>&) { return true; };
+        w->BitBtnDownloadVerzeichnis->click();
+        QCOMPARE(Inhalt(m_lokal->path() + QStringLiteral("/zwei/z.txt")), QByteArray("z"));
+        QVERIFY(!QFileInfo::exists(m_lokal->path() + QStringLiteral("/eins")));
+    }
+
+    // Clicks on other folders while one is listed are refused, and the highlight goes back to
+    // the folder whose files the list shows; keys on the tree are refused meanwhile.
+    void klicksWaehrendListings() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        for (int i = 1; i <= 4; ++i)
+            Datei(server.pfad(QStringLiteral("d%1/in-%1.txt").arg(i, 2, 10, QLatin1Char('0'))),
+                  "x");
+        FtpRelais relais(server.port(), 40);
+        ProjekteSchreiben(
+            {{QStringLiteral("Wetter"),
+              TestProjekt(server, QStringLiteral("/"), m_lokal->path() + QLatin1Char('/'))}},
+            relais.port());
+        TF_FTP w;
+        w.show();
+        w.FormActivate();
+        w.btConnectClick();
+        QVERIFY(w.Verbunden);
+        const QModelIndex wurzel = w.VSTModell->ersterKnoten();
+        QList<QPersistentModelIndex> d;
+        for (int i = 1; i <= 4; ++i)
+            d << QPersistentModelIndex(
+                Kind(w, wurzel, QStringLiteral("d%1").arg(i, 2, 10, QLatin1Char('0'))));
+        int geklickt = 1;
+        QObject kontext;
+        QObject::connect(w.ListBoxStatus->model(), &QAbstractItemModel::rowsInserted, &kontext,
+                         [&](const QModelIndex&, int zeile) {
+                             const QString t = w.ListBoxStatus->item(zeile)->text();
+                             if (!t.contains(QStringLiteral("Dateien auflisten")) || geklickt >= 4)
+                                 return;
+                             const QModelIndex ziel = d[geklickt++];
+                             QTimer::singleShot(0, &kontext, [&w, ziel] {
+                                 QTest::mouseClick(w.VST->viewport(), Qt::LeftButton, {},
+                                                   w.VST->visualRect(ziel).center());
+                                 QTest::keyClick(w.VST, Qt::Key_Down);
+                             });
+                         });
+        QTest::mouseClick(w.VST->viewport(), Qt::LeftButton, {}, w.VST->visualRect(d[0]).center());
+        QTRY_VERIFY(!w.ServerBeschaeftigt());
+        QTest::qWait(400); // a refused key lists nothing later either
+        QVERIFY(geklickt >= 2);
+        QCOMPARE(w.ListenOrdner, QStringLiteral("/d01"));
+        QCOMPARE(w.ServerDateien->datei(0).name, QStringLiteral("in-01.txt"));
+        QCOMPARE(QModelIndex(w.VST->currentIndex()), QModelIndex(d[0]));
+        QCOMPARE(QModelIndex(w.AktKnoten), QModelIndex(d[0]));
     }
 
     // Over SFTP a folder with subfolders goes completely: the walk returns to each parent by
