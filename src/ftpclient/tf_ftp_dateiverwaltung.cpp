@@ -357,6 +357,14 @@ void TF_FTP::VerzeichnisUmbenennenClick() {
         }
     };
     unterknoten(knoten);
+    // The folder the list shows lay in the renamed one: it is read anew under its new path,
+    // so that its rows name files that exist (the list always names the folder it shows).
+    const QString listeNeu = PfadNachUmbenennung(ListenOrdner, alt.Pfad, neuerPfad);
+    if (!ListenOrdner.isEmpty() && listeNeu != ListenOrdner) {
+        VerzeichnisWechsel(listeNeu);
+        ListDateien();
+        return;
+    }
     // The server's current folder lay in the renamed one: it is entered under its new path.
     const QString aktNeu = PfadNachUmbenennung(AktVerzeichnis, alt.Pfad, neuerPfad);
     if (aktNeu != AktVerzeichnis)

@@ -334,6 +334,38 @@ private slots:
         QCOMPARE(QModelIndex(w.AktKnoten), QModelIndex(d[0]));
     }
 
+    // Renaming the folder the list shows reads the list anew under the new name: deleting a
+    // shown file and sending a file afterwards reach that folder.
+    void umbenannterListenOrdner() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Datei(server.pfad(QStringLiteral("alt/weg.txt")), "w");
+        Datei(server.pfad(QStringLiteral("alt/unter/u.txt")), "u");
+        Datei(m_lokal->filePath(QStringLiteral("hoch.txt")), "h");
+        auto w = Verbinden(server);
+        QVERIFY(w->Verbunden);
+        const QModelIndex alt = Kind(*w, w->VSTModell->ersterKnoten(), QStringLiteral("alt"));
+        w->VST->setCurrentIndex(alt);
+        w->VSTClick();
+        QCOMPARE(w->ListenOrdner, QStringLiteral("/alt"));
+        MeldungsAttrappe meldungen(Antwort::Ja);
+        meldungen.antworte(Antwort::Ok, QStringLiteral("neu"));
+        w->VerzeichnisUmbenennenClick();
+        QVERIFY(QFileInfo::exists(server.pfad(QStringLiteral("neu/weg.txt"))));
+        QCOMPARE(w->ListenOrdner, QStringLiteral("/neu"));
+        QCOMPARE(w->ServerDateien->rowCount(), 1);
+        w->ListViewServerDateien->selectRow(0);
+        w->MarkierteDateienLoeschenClick();
+        QVERIFY2(!QFileInfo::exists(server.pfad(QStringLiteral("neu/weg.txt"))),
+                 qPrintable(Eintraege(*w).join(u'\n')));
+        QVERIFY(Eintraege(*w).contains(QStringLiteral("Datei wurde erfolgreich gelöscht")));
+        QCOMPARE(w->ServerDateien->rowCount(), 0);
+        // A file sent now goes into the renamed folder.
+        w->ShellListViewLokalDateien->selectAll();
+        w->DateienSendenClick();
+        QCOMPARE(Inhalt(server.pfad(QStringLiteral("neu/hoch.txt"))), QByteArray("h"));
+    }
+
     // Over SFTP a folder with subfolders goes completely: the walk returns to each parent by
     // its full path, never by stepping up from the folder just removed.
     void sftpOrdnerLoeschen() {
