@@ -246,6 +246,11 @@ void TF_FTP::SteuerelementeErstellen() {
         l->adjustSize();
     }
     Label1->move(5, 4);
+    // The local folder as a path field: shown like the label, typed into with Enter.
+    edLokalVerz = benannt(new QLineEdit(CoolBar2), "edLokalVerz");
+    edLokalVerz->setFrame(false);
+    edLokalVerz->setToolTip(QStringLiteral("Lokales Verzeichnis - mit Enter wechseln"));
+    Label4->hide();
 
     LokaleSeiteErstellen();
     ServerSeiteErstellen();
@@ -371,6 +376,7 @@ void TF_FTP::ServerSeiteErstellen() {
         2, qMax(120,
                 QFontMetrics(verdana).horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 16));
     ListViewServerDateien->setColumnWidth(3, 70);
+    ListViewServerDateien->setColumnWidth(4, 50);
     ListViewServerDateien->setContextMenuPolicy(Qt::CustomContextMenu);
     ListViewServerDateien->setDragEnabled(true);
     ListViewServerDateien->setAcceptDrops(true);

@@ -73,11 +73,12 @@ public:
     QPushButton* BitBtnServerInfo = nullptr;
     QPushButton* BitBtnEnde = nullptr;
     QListWidget* ListBoxStatus = nullptr;
-    QWidget* CoolBar2 = nullptr; // path bar
-    QLabel* Label1 = nullptr;    // "Lokal-Verz:"
-    QLabel* Label4 = nullptr;    // local folder
-    QLabel* Label2 = nullptr;    // "Server-Verz:"
-    QLabel* Label3 = nullptr;    // current server folder
+    QWidget* CoolBar2 = nullptr;      // path bar
+    QLabel* Label1 = nullptr;         // "Lokal-Verz:"
+    QLabel* Label4 = nullptr;         // local folder (kept for the text; the field shows it)
+    QLineEdit* edLokalVerz = nullptr; // the local folder, also to be typed in
+    QLabel* Label2 = nullptr;         // "Server-Verz:"
+    QLabel* Label3 = nullptr;         // current server folder
     QTreeView* ShellTreeViewLokalVerz = nullptr;
     QTableView* ShellListViewLokalDateien = nullptr;
     QTreeView* VST = nullptr;
@@ -230,6 +231,8 @@ public:
 
     // --- Layout (tf_ftp_layout.cpp) ----------------------------------------------------------
     void FormResize();
+    // The list's columns: none narrower than its caption, the first one takes the rest.
+    void SpaltenEinpassen(QTableView* liste);
 
     // --- Server tree and file list (tf_ftp_serverbaum.cpp) -----------------------------------
     bool AktDir();
@@ -265,6 +268,8 @@ public:
     void LokalesVerzeichnisSetzen(const QString& pfad);
     // The folder selected in the local tree, ending in "/"; empty when none.
     QString LokalesVerzeichnis() const;
+    // A folder typed into the path field becomes the local folder (Enter).
+    void LokalPfadEingegeben();
     // Writes the number of local files into panel 0.
     void LokaleDateienZaehlen();
 

@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -364,6 +366,54 @@ private slots:
         w->ShellListViewLokalDateien->selectAll();
         w->DateienSendenClick();
         QCOMPARE(Inhalt(server.pfad(QStringLiteral("neu/hoch.txt"))), QByteArray("h"));
+    }
+
+    // The local list shows subfolders beside the files, and a double click enters one; the
+    // local folder can be typed into the path field; "Dateien" sends files only.
+    void lokaleOrdnerUndPfadfeld() {
+        const QString ordner = m_lokal->path() + QStringLiteral("/oben");
+        Datei(ordner + QStringLiteral("/datei.txt"), "d");
+        Datei(ordner + QStringLiteral("/unter/tief.txt"), "t");
+        TF_FTP w;
+        w.show();
+        w.LokalesVerzeichnisSetzen(ordner);
+        const QModelIndex unter = w.LokalDateienModell->index(ordner + QStringLiteral("/unter"));
+        QVERIFY(unter.isValid());
+        QTRY_COMPARE(w.PanelText(0), QStringLiteral("1 Datei"));
+        QCOMPARE(unter.siblingAtColumn(2).data().toString(), QStringLiteral("Ordner"));
+        QCOMPARE(w.edLokalVerz->text(), ordner);
+        emit w.ShellListViewLokalDateien->doubleClicked(unter);
+        QCOMPARE(w.LokalesVerzeichnis(), ordner + QStringLiteral("/unter/"));
+        QCOMPARE(w.edLokalVerz->text(), ordner + QStringLiteral("/unter"));
+
+        w.edLokalVerz->setText(ordner);
+        QTest::keyClick(w.edLokalVerz, Qt::Key_Return);
+        QCOMPARE(w.LokalesVerzeichnis(), ordner + QLatin1Char('/'));
+        w.edLokalVerz->setText(ordner + QStringLiteral("/gibtsnicht"));
+        QTest::keyClick(w.edLokalVerz, Qt::Key_Return);
+        QCOMPARE(w.LokalesVerzeichnis(), ordner + QLatin1Char('/'));
+        QCOMPARE(w.edLokalVerz->text(), ordner);
+        QVERIFY(Eintraege(w).contains(QStringLiteral("Lokales Verzeichnis ") + ordner +
+                                      QStringLiteral("/gibtsnicht nicht gefunden")));
+    }
+
+    // At the window's minimum size every column caption of both lists is whole and in view.
+    void spaltenBeiMindestgroesse() {
+        TF_FTP w;
+        w.show();
+        w.resize(100, 100); // the layout keeps its minimum
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(w.size(), QSize(990, 730));
+        for (QTableView* liste : {w.ShellListViewLokalDateien, w.ListViewServerDateien}) {
+            const QHeaderView* kopf = liste->horizontalHeader();
+            for (int i = 0; i < kopf->count(); ++i) {
+                const QString titel = liste->model()->headerData(i, Qt::Horizontal).toString();
+                QVERIFY2(kopf->sectionSize(i) >= kopf->sectionSizeHint(i), qPrintable(titel));
+                QVERIFY2(kopf->sectionViewportPosition(i) + kopf->sectionSize(i) <=
+                             kopf->viewport()->width(),
+                         qPrintable(titel));
+            }
+        }
     }
 
     // Over SFTP a folder with subfolders goes completely: the walk returns to each parent by
