@@ -4,6 +4,7 @@
 
 #include "app/statusleiste.h"
 #include "app/statuslistbox.h"
+#include "components/fensterlage.h"
 #include "components/meldungen.h"
 #include "components/pause.h"
 #include "config/einstellungen.h"
@@ -104,6 +105,9 @@ void TF_Uploader::FormActivate() {
         {"Neu", " Datei-Name", " Lokales Verzeichnis", "Bytes     ", "    Datum / Zeit"});
     GitterKopfSetzen(StringGridServer, {180, 60, 65, 60},
                      {" Datei-Name", "Bytes    ", "Datum", "  Attribute"});
+    // Size, place and column widths as the user left them.
+    m_lageGeladen = true;
+    FensterLageLaden(*this, FensterSektion(), {StringGridLokal, StringGridServer});
 
     for (QLabel* l : {Label2, Label4, Label5, Label7, Label8, Label9})
         l->clear();
@@ -278,6 +282,10 @@ void TF_Uploader::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (m_lageGeladen &&
+        !FensterLageSpeichern(*this, FensterSektion(), {StringGridLokal, StringGridServer}))
+        DetailStatus(QStringLiteral("Die Fensterlage konnte nicht in tarvik.ini gespeichert "
+                                    "werden"));
     event->accept();
 }
 

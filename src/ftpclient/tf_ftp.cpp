@@ -2,6 +2,8 @@
 // their signals. What the controls do lives in the tf_ftp_*.cpp files of each concern.
 #include "ftpclient/tf_ftp.h"
 
+#include "components/fensterlage.h"
+
 #include "components/fehlerziel.h"
 #include "config/einstellungen.h"
 #include "config/sichtbar.h"
@@ -591,6 +593,9 @@ void TF_FTP::showEvent(QShowEvent* event) {
     // Shown modally, the window is activated once per opening.
     if (!m_aktiviert) {
         m_aktiviert = true;
+        // Size, place and column widths as the user left them.
+        FensterLageLaden(*this, FensterSektion(),
+                         {ShellListViewLokalDateien, ListViewServerDateien});
         FormActivate();
     }
 }

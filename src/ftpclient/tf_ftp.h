@@ -231,6 +231,8 @@ public:
 
     // --- Layout (tf_ftp_layout.cpp) ----------------------------------------------------------
     void FormResize();
+    // The section of "tarvik.ini" that keeps the window's size, place and column widths.
+    static QString FensterSektion() { return QStringLiteral("FTP-Client"); }
     // The list's columns: none narrower than its caption, the first one takes the rest.
     void SpaltenEinpassen(QTableView* liste);
 

@@ -2,6 +2,7 @@
 // disconnecting, the server information, closing, the abort request and the pause.
 #include "ftpclient/tf_ftp.h"
 
+#include "components/fensterlage.h"
 #include "components/meldungen.h"
 #include "components/pause.h"
 #include "config/einstellungen.h"
@@ -335,6 +336,10 @@ void TF_FTP::ServerInformationClick() {
 
 void TF_FTP::FormClose() {
     AsciiListe.clear();
+    if (m_aktiviert && !FensterLageSpeichern(*this, FensterSektion(),
+                                             {ShellListViewLokalDateien, ListViewServerDateien}))
+        AppException(QStringLiteral("Die Fensterlage konnte nicht in tarvik.ini gespeichert "
+                                    "werden"));
     try {
         if (Verbunden || IdFTP2->Verbunden())
             IdFTP2->Trennen();

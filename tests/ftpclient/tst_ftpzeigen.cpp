@@ -4,6 +4,7 @@
 #include "support/testumgebung.h"
 
 #include "config/einstellungen.h"
+#include "config/inidatei.h"
 #include "config/projekte.h"
 #include "config/verzeichnisse.h"
 #include "ftpclient/ftpclienttest.h"
@@ -22,6 +23,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -413,6 +415,69 @@ private slots:
                              kopf->viewport()->width(),
                          qPrintable(titel));
             }
+        }
+    }
+
+    // The window opens again with the size, place and column widths it was closed with,
+    // kept in "tarvik.ini" in its own section.
+    void fensterlageBleibt() {
+        QPoint ort;
+        {
+            TF_FTP w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.resize(1111, 777);
+            w.move(40, 30);
+            QTRY_COMPARE(w.size(), QSize(1111, 777));
+            ort = w.pos();
+            w.ListViewServerDateien->horizontalHeader()->resizeSection(2, 155);
+            w.ShellListViewLokalDateien->horizontalHeader()->resizeSection(1, 99);
+            w.done(0);
+        }
+        const IniDatei ini(IniDateiPfad());
+        QCOMPARE(ini.readInteger(QStringLiteral("FTP-Client"), QStringLiteral("Breite"), 0), 1111);
+        QCOMPARE(ini.readInteger(QStringLiteral("FTP-Client"), QStringLiteral("Hoehe"), 0), 777);
+        TF_FTP w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.size(), QSize(1111, 777));
+        QCOMPARE(w.pos(), ort);
+        QCOMPARE(w.ListViewServerDateien->horizontalHeader()->sectionSize(2), 155);
+        QCOMPARE(w.ShellListViewLokalDateien->horizontalHeader()->sectionSize(1), 99);
+    }
+
+    void datumEinFormat_data() {
+        QTest::addColumn<QString>("liste");
+        QTest::addColumn<bool>("mlsd");
+        QTest::newRow("MLSD") << QString() << true;
+        QTest::newRow("LIST Unix") << QStringLiteral("unix") << false;
+        QTest::newRow("LIST MS-DOS") << QStringLiteral("dos") << false;
+    }
+    // The server list's "Datum" has one form for every row, whatever form the listing had
+    // (a file of this year, one of an earlier year).
+    void datumEinFormat() {
+        QFETCH(QString, liste);
+        QFETCH(bool, mlsd);
+        FtpTestServer::Optionen o;
+        o.liste = liste;
+        o.mlst = mlsd;
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Datei(server.pfad(QStringLiteral("neu.txt")), "n");
+        Datei(server.pfad(QStringLiteral("alt.txt")), "a");
+        {
+            QFile f(server.pfad(QStringLiteral("alt.txt")));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime(QDate(2019, 3, 4), QTime(5, 6)),
+                                  QFileDevice::FileModificationTime));
+        }
+        auto w = Verbinden(server);
+        QVERIFY(w->Verbunden);
+        QCOMPARE(w->ServerDateien->rowCount(), 2);
+        const QRegularExpression form(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$"));
+        for (int i = 0; i < 2; ++i) {
+            const QString text = w->ServerDateien->index(i, 2).data().toString();
+            QVERIFY2(form.match(text).hasMatch(), qPrintable(text));
         }
     }
 
