@@ -191,19 +191,33 @@ void TF_FTP::VerzeichnisLoeschenClick() {
         return true;
     };
     s.EintragEntfernen = [this](const QString& pfad) {
+        const auto entfernen = [&] {
+            IdFTP2->Dele(pfad);
+            StatusAusgabe(QStringLiteral("Link ") + pfad +
+                              QStringLiteral(" wurde entfernt, sein Ziel bleibt unberührt"),
+                          Gruen());
+            return true;
+        };
         // A listing may name a link to a folder a folder (MLSD follows links). Removing the
         // entry as a file takes the link alone; a real folder refuses and is walked instead.
-        if (!ListeFolgtLinks())
+        if (ListeFolgtLinks()) {
+            try {
+                return entfernen();
+            } catch (const FtpFehler&) {
+                // A real folder, most likely; entering it tells.
+            }
+        }
+        // Where the listing cannot tell, entering does: a server that then names another
+        // folder than asked was led there by a link. Entering costs nothing extra, the walk
+        // goes into the folder next anyway.
+        if (HeimAufloesen(pfad) != pfad || !VerzeichnisWechsel(pfad) ||
+            OhneSchraegstrichAmEnde(AktVerzeichnis) == OhneSchraegstrichAmEnde(pfad))
             return false;
         try {
-            IdFTP2->Dele(pfad);
+            return entfernen();
         } catch (const FtpFehler&) {
-            return false;
+            return false; // the walk stops at it with its line
         }
-        StatusAusgabe(QStringLiteral("Link ") + pfad +
-                          QStringLiteral(" wurde entfernt, sein Ziel bleibt unberührt"),
-                      Gruen());
-        return true;
     };
     s.DateienLoeschen = [this] {
         QStringList unterordner;

@@ -482,7 +482,8 @@ private slots:
     }
 
     // Over SFTP a folder with subfolders goes completely: the walk returns to each parent by
-    // its full path, never by stepping up from the folder just removed.
+    // its full path, never by stepping up from the folder just removed; a link in it goes as
+    // an entry.
     void sftpOrdnerLoeschen() {
         qunsetenv("SSH_AUTH_SOCK");
         SshdTestServer sshd;
@@ -494,6 +495,8 @@ private slots:
         Datei(web + QStringLiteral("/weg/unter/tief/c.txt"), "c");
         Datei(web + QStringLiteral("/weg/zweite/d.txt"), "d");
         Datei(web + QStringLiteral("/bleibt/e.txt"), "e");
+        // A link to a folder outside: removed as an entry, its target stays.
+        Verknuepfen(web + QStringLiteral("/bleibt"), web + QStringLiteral("/weg/unter/lnk"));
         TProjektEditorWerte p;
         p.Server = QStringLiteral("127.0.0.1");
         p.Benutzer = sshd.benutzer();
