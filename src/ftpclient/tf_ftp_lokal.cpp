@@ -37,6 +37,12 @@ public:
         return daten;
     }
 
+    // Without a chosen folder the list is empty: the model's top holds the file system's root,
+    // which is no entry of any folder.
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? QFileSystemModel::rowCount(parent) : 0;
+    }
+
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
             static const char* const titel[] = {"Name", "Größe", "Typ", "Änderungsdatum"};

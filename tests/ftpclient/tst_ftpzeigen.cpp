@@ -378,6 +378,8 @@ private slots:
         Datei(ordner + QStringLiteral("/unter/tief.txt"), "t");
         TF_FTP w;
         w.show();
+        // Before a folder is chosen the list is empty (no row for the file system's root).
+        QCOMPARE(w.LokalDateienModell->rowCount(w.ShellListViewLokalDateien->rootIndex()), 0);
         w.LokalesVerzeichnisSetzen(ordner);
         const QModelIndex unter = w.LokalDateienModell->index(ordner + QStringLiteral("/unter"));
         QVERIFY(unter.isValid());
