@@ -6,6 +6,7 @@
 #include "app/lokaledateienmodell.h"
 #include "app/statusleiste.h"
 #include "app/statuslistbox.h"
+#include "components/fensterlage.h"
 #include "components/meldungen.h"
 #include "components/pause.h"
 #include "config/einstellungen.h"
@@ -109,6 +110,9 @@ void TF_Uploader::FormActivate() {
     StringGridLokal->setColumnHidden(LokaleDateienModell::SpalteServer, true);
     GitterKopfSetzen(StringGridServer, {180, 60, 65, 60},
                      {" Datei-Name", "Bytes    ", "Datum", "  Attribute"});
+    // Size, place and column widths as the user left them.
+    m_lageGeladen = true;
+    FensterLageLaden(*this, FensterSektion(), {StringGridLokal, StringGridServer});
 
     for (QLabel* l : {Label2, Label4, Label5, Label7, Label8, Label9})
         l->clear();
@@ -283,6 +287,10 @@ void TF_Uploader::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (m_lageGeladen &&
+        !FensterLageSpeichern(*this, FensterSektion(), {StringGridLokal, StringGridServer}))
+        DetailStatus(QStringLiteral("Die Fensterlage konnte nicht in tarvik.ini gespeichert "
+                                    "werden"));
     event->accept();
 }
 

@@ -311,6 +311,9 @@ protected:
     bool eventFilter(QObject* objekt, QEvent* event) override;
 
 private:
+    // The section of "tarvik.ini" that keeps the window's size, place and column widths.
+    static QString FensterSektion() { return QStringLiteral("Hauptfenster"); }
+    bool m_lageGeladen = false;      // the stored place was applied (and is stored at the end)
     int m_laufSperre = 0;            // depth of LaufSperren
     bool m_disconnectVorher = false; // states LaufSperren restores; connecting and closing
                                      // during a run change the first

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -76,6 +77,12 @@ TfEdit::TfEdit(QWidget* parent) : QDialog(parent) {
     connect(btSuchen, &QPushButton::clicked, this, &TfEdit::btSuchenClick);
     connect(btErsetzen, &QPushButton::clicked, this, &TfEdit::btErsetzenClick);
     connect(btSpeichern, &QPushButton::clicked, this, &QDialog::accept);
+    // Ctrl+S saves, as in every editor; only once there is a change to save.
+    auto* speichern = new QShortcut(QKeySequence::Save, this);
+    connect(speichern, &QShortcut::activated, this, [this] {
+        if (btSpeichern->isEnabled())
+            btSpeichern->click();
+    });
     connect(btAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
 }
 

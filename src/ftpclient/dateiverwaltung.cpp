@@ -12,6 +12,12 @@ QString OhneSchraegstrichAmEnde(QString pfad) {
     return pfad;
 }
 
+QString ElternPfad(const QString& pfad) {
+    const QString p = OhneSchraegstrichAmEnde(pfad);
+    const qsizetype schnitt = p.lastIndexOf(QLatin1Char('/'));
+    return schnitt <= 0 ? QStringLiteral("/") : p.left(schnitt);
+}
+
 std::optional<QString> NeuerOrdnerPfad(const QString& elternPfad, const QString& name) {
     if (name.isEmpty() || name.contains(u'/') || name.contains(u'\r') || name.contains(u'\n') ||
         name.contains(QChar(0)))

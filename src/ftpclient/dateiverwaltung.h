@@ -14,6 +14,9 @@ QString PfadVerbinden(const QString& eltern, const QString& name);
 // The path without trailing "/" ("/" itself stays).
 QString OhneSchraegstrichAmEnde(QString pfad);
 
+// The parent folder of an absolute path by its text ("/" for "/" and the top level).
+QString ElternPfad(const QString& pfad);
+
 // The full path of a new folder `name` inside the folder `elternPfad`, or nothing when the name
 // is to be ignored: empty, with a "/", or with a line break or NUL (which no command may carry).
 std::optional<QString> NeuerOrdnerPfad(const QString& elternPfad, const QString& name);

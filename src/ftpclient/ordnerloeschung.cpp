@@ -9,7 +9,13 @@ bool OrdnerLoeschen(const QAbstractItemModel& baum, const QModelIndex& start,
                     const TOrdnerLoeschSchritte& s) {
     const QPersistentModelIndex anfang(start);
     QPersistentModelIndex n(start);
-    if (!n.isValid() || !s.Wechseln(s.Pfad(n)))
+    if (!n.isValid())
+        return false;
+    if (s.EintragEntfernen && s.EintragEntfernen(s.Pfad(n))) {
+        s.KnotenEntfernen(n);
+        return true;
+    }
+    if (!s.Wechseln(s.Pfad(n)))
         return false;
     for (;;) {
         if (!n.isValid() || s.Abgebrochen())
@@ -24,6 +30,12 @@ bool OrdnerLoeschen(const QAbstractItemModel& baum, const QModelIndex& start,
                 continue;
             }
             n = erstes;
+            if (s.EintragEntfernen && s.EintragEntfernen(s.Pfad(n))) {
+                const QPersistentModelIndex eltern(baum.parent(n));
+                s.KnotenEntfernen(n);
+                n = eltern;
+                continue;
+            }
             if (!s.Wechseln(s.Pfad(n)))
                 return false;
             continue;

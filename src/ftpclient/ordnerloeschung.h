@@ -18,15 +18,22 @@ struct TOrdnerLoeschSchritte {
     std::function<bool(const QModelIndex&)> IstPlatzhalter; // a not-yet-listed marker
     std::function<void(const QModelIndex&)> Aufklappen;     // lists the node's subfolders
     std::function<QString(const QModelIndex&)> Pfad;        // the node's server path
-    std::function<bool(const QString&)> Wechseln;           // makes it the current folder
+    // Makes it the current folder; false also when the server then stands elsewhere (a link).
+    std::function<bool(const QString&)> Wechseln;
+    // Removes the folder's entry itself, as a link is removed (never its target); true when it
+    // is gone; may be left unset. Asked before a folder is entered: a link that the listing names a
+    // folder goes here and is never walked into.
+    std::function<bool(const QString&)> EintragEntfernen;
     // Deletes the current folder's files, stopping between two when aborted; answers the
     // subfolders its listing shows, hidden ones (".git") included.
     std::function<QStringList()> DateienLoeschen;
     // Adds subfolders the tree does not show yet to the node, each as a not-yet-listed folder.
     std::function<void(const QModelIndex&, const QStringList&)> UnterordnerEintragen;
-    std::function<bool(const QString&)> OrdnerEntfernen;      // RMD; true when removed
-    std::function<void(const QModelIndex&)> KnotenEntfernen;  // takes the node off the tree
-    std::function<QModelIndex(const QModelIndex&)> ZumEltern; // the parent's node, entered
+    std::function<bool(const QString&)> OrdnerEntfernen;     // RMD; true when removed
+    std::function<void(const QModelIndex&)> KnotenEntfernen; // takes the node off the tree
+    // The parent's node, entered by its full path (never by stepping up from a folder just
+    // removed, which the server may no longer resolve).
+    std::function<QModelIndex(const QModelIndex&)> ZumEltern;
 };
 
 // Deletes the folder of `start` and everything below it, hidden subfolders included. Stops at

@@ -2,6 +2,8 @@
 // their signals. What the controls do lives in the tf_ftp_*.cpp files of each concern.
 #include "ftpclient/tf_ftp.h"
 
+#include "components/fensterlage.h"
+
 #include "components/fehlerziel.h"
 #include "config/einstellungen.h"
 #include "config/sichtbar.h"
@@ -248,6 +250,11 @@ void TF_FTP::SteuerelementeErstellen() {
         l->adjustSize();
     }
     Label1->move(5, 4);
+    // The local folder as a path field: shown like the label, typed into with Enter.
+    edLokalVerz = benannt(new QLineEdit(CoolBar2), "edLokalVerz");
+    edLokalVerz->setFrame(false);
+    edLokalVerz->setToolTip(QStringLiteral("Lokales Verzeichnis - mit Enter wechseln"));
+    Label4->hide();
 
     LokaleSeiteErstellen();
     ServerSeiteErstellen();
@@ -373,6 +380,7 @@ void TF_FTP::ServerSeiteErstellen() {
         2, qMax(120,
                 QFontMetrics(verdana).horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 16));
     ListViewServerDateien->setColumnWidth(3, 70);
+    ListViewServerDateien->setColumnWidth(4, 50);
     ListViewServerDateien->setContextMenuPolicy(Qt::CustomContextMenu);
     ListViewServerDateien->setDragEnabled(true);
     ListViewServerDateien->setAcceptDrops(true);
@@ -537,7 +545,7 @@ void TF_FTP::SignaleVerbinden() {
         VSTModell->setzeOffen(k, false);
         VSTCollapsing(k);
     });
-    connect(VST, &QTreeView::clicked, this, [this] { ServerAktion([this] { VSTClick(); }); });
+    KnotenwahlVerbinden();
     connect(VST, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
         // The node under the pointer becomes the one the pop-up's entries act on.
         const QModelIndex k = VST->indexAt(p);
@@ -587,6 +595,9 @@ void TF_FTP::showEvent(QShowEvent* event) {
     // Shown modally, the window is activated once per opening.
     if (!m_aktiviert) {
         m_aktiviert = true;
+        // Size, place and column widths as the user left them.
+        FensterLageLaden(*this, FensterSektion(),
+                         {ShellListViewLokalDateien, ListViewServerDateien});
         FormActivate();
     }
 }
@@ -604,6 +615,8 @@ void TF_FTP::done(int ergebnis) {
 }
 
 bool TF_FTP::eventFilter(QObject* objekt, QEvent* event) {
+    if (objekt == VST && KnotenTaste(event))
+        return true;
     // A drop on the server list sends what is selected in the local list, a drop on the local
     // list fetches what is selected in the server list. Only a drag that starts in the other
     // list of this window counts (its data carries this window's mark): text or files dropped

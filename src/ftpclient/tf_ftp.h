@@ -3,10 +3,12 @@
 // server on the right (folder tree VST above the file list), a top panel with the project
 // choice, connection fields and the status list. It owns its own FTP session IdFTP2. The class
 // is split over tf_ftp_*.cpp files, one per concern; this header declares all of them.
+#include "config/einstellungen.h"
 #include "dialogs/dateitext.h"
 #include "ftpclient/ordnertransfer.h"
 #include "ftpclient/serverbaummodell.h"
 #include "ftpclient/transfermodus.h"
+#include "net/ftptypen.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -72,11 +74,12 @@ public:
     QPushButton* BitBtnServerInfo = nullptr;
     QPushButton* BitBtnEnde = nullptr;
     QListWidget* ListBoxStatus = nullptr;
-    QWidget* CoolBar2 = nullptr; // path bar
-    QLabel* Label1 = nullptr;    // "Lokal-Verz:"
-    QLabel* Label4 = nullptr;    // local folder
-    QLabel* Label2 = nullptr;    // "Server-Verz:"
-    QLabel* Label3 = nullptr;    // current server folder
+    QWidget* CoolBar2 = nullptr;      // path bar
+    QLabel* Label1 = nullptr;         // "Lokal-Verz:"
+    QLabel* Label4 = nullptr;         // local folder (kept for the text; the field shows it)
+    QLineEdit* edLokalVerz = nullptr; // the local folder, also to be typed in
+    QLabel* Label2 = nullptr;         // "Server-Verz:"
+    QLabel* Label3 = nullptr;         // current server folder
     QTreeView* ShellTreeViewLokalVerz = nullptr;
     QTableView* ShellListViewLokalDateien = nullptr;
     QTreeView* VST = nullptr;
@@ -173,6 +176,11 @@ public:
     void FormCreate();
     void FormActivate();
     void CBProjekteChange();
+    // Loads the project of the box's entry `index` as the window's project.
+    void ProjektWechseln(int index);
+    // The project as the open session was set up (fields included): the further connections
+    // of a transfer take every setting from here, never from a project chosen since.
+    TProjektDaten SitzungsProjekt;
     void btConnectClick();
     bool ConnectToServer();
     void IOHandlerZuweisen();
@@ -224,10 +232,16 @@ public:
 
     // --- Layout (tf_ftp_layout.cpp) ----------------------------------------------------------
     void FormResize();
+    // The section of "tarvik.ini" that keeps the window's size, place and column widths.
+    static QString FensterSektion() { return QStringLiteral("FTP-Client"); }
+    // The list's columns: none narrower than its caption, the first one takes the rest.
+    void SpaltenEinpassen(QTableView* liste);
 
     // --- Server tree and file list (tf_ftp_serverbaum.cpp) -----------------------------------
     bool AktDir();
     bool VerzeichnisWechsel(const QString& pfad);
+    // The path a change of folder goes to: "/", "." and ".." stand for the home folder.
+    static QString HeimAufloesen(const QString& pfad);
     QModelIndex AddVSTStructure(const QModelIndex& eltern, const tTreeData& daten);
     void ListDirVST(const QString& pfad);
     void ListDateien();
@@ -257,6 +271,8 @@ public:
     void LokalesVerzeichnisSetzen(const QString& pfad);
     // The folder selected in the local tree, ending in "/"; empty when none.
     QString LokalesVerzeichnis() const;
+    // A folder typed into the path field becomes the local folder (Enter).
+    void LokalPfadEingegeben();
     // Writes the number of local files into panel 0.
     void LokaleDateienZaehlen();
 
@@ -265,6 +281,8 @@ public:
     // Deletes every file of the server's current folder; answers whether all went.
     // Deletes the current folder's files; `unterordner` receives the subfolders listed.
     bool DateienLoeschen(QStringList* unterordner = nullptr);
+    // Whether the session's listings may call a link to a folder a folder (FTP with MLSD).
+    bool ListeFolgtLinks() const;
     void VerzeichnisLoeschenClick();
     void NeuesVerzeichnisAnlegenClick();
     void ServerDateiUmbenennen();
@@ -310,6 +328,12 @@ public:
                    const QString& server);
     bool AufServerZielVerzWechseln(const QString& ordner, bool erstellen);
     bool VerzeichnisErstellen(const QString& pfad);
+    // A folder a download could not take: a red line with the reason, remembered for the
+    // message at its end. An empty reason (abort, lost connection) leaves the line out.
+    void OrdnerAuslassen(const QString& ordner, const QString& grund);
+    QStringList m_ausgelassen; // server folders the running download left out
+    // A print of a listing's names, kinds, sizes and times: equal prints, equal folders.
+    static QString ListenAbdruck(const QList<FtpListenEintrag>& liste);
     // After a folder transfer: a lost connection ends it with its cause in red; answers it.
     bool VerbindungVerloren();
     // The two folder questions: a text, Yes and No, and check boxes (all checked at first).
@@ -358,6 +382,14 @@ private:
     // Makes the node the current one and lists it when it still has its placeholder; a node
     // without any children is listed only when ohneKinderListen (the window's own searches).
     void KnotenAufklappen(const QModelIndex& knoten, bool ohneKinderListen);
+    // The current node of the server tree (tf_ftp_knotenwahl.cpp).
+    void KnotenwahlVerbinden();
+    bool KnotenTaste(QEvent* event); // a key on the tree; true: refused
+    // Puts the highlight back on the folder the file list shows (after the running operation).
+    void MarkierungZurueck();
+    QTimer* m_tastaturWahl = nullptr; // lists a folder reached by keys
+    bool m_tastenWahl = false;        // a key on the tree is being handled
+    bool m_markierungZurueck = false;
 
     bool m_aktiviert = false;
     bool m_serverAktion = false; // an entry point that talks to the server runs
@@ -365,6 +397,7 @@ private:
     bool m_getrenntWaehrendUebertragung = false;
     bool m_trennenNachAktion = false;    // "&Trennen" during it: abort, then disconnect
     bool m_schliessenNachAktion = false; // closing during it: abort, then close
+    int m_projektNachAktion = -1;        // a project chosen during it: loaded after it
     QString m_trennGrund;                // why the session lost its connection, if it said
     bool OrdnerFrageStellen(const OrdnerFrage& frage, QList<bool>& haken);
     void FortschrittZeigen(); // bar and text from TransferPosition

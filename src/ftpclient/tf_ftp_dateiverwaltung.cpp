@@ -105,6 +105,8 @@ bool TF_FTP::DateienLoeschen(QStringList* unterordner) {
         return false;
     setzePanelText(1, QStringLiteral("Dateien löschen"));
     int fehler = 0;
+    // Every file by its full path: the command must not depend on where the server stands.
+    const QString ordner = AktVerzeichnis;
     Beschaeftigt = true;
     QList<FtpListenEintrag> liste;
     try {
@@ -123,8 +125,9 @@ bool TF_FTP::DateienLoeschen(QStringList* unterordner) {
         }
         if (Abgebrochen) // between two files
             break;
+        // A link is deleted as an entry; its target is never touched.
         try {
-            IdFTP2->Dele(e.name);
+            IdFTP2->Dele(PfadVerbinden(ordner, e.name));
             StatusAusgabe(QStringLiteral("Datei ") + e.name + QStringLiteral(" wurde gelöscht"),
                           Gruen());
         } catch (const FtpFehler&) {
@@ -134,6 +137,17 @@ bool TF_FTP::DateienLoeschen(QStringList* unterordner) {
     }
     Beschaeftigt = false;
     return fehler == 0;
+}
+
+bool TF_FTP::ListeFolgtLinks() const {
+    // MLSD names a link by its target's type on some servers; LIST shows the link as such,
+    // and SFTP listings carry the entry's own attributes.
+    if (IdFTP2->Protokoll() != SitzungsProtokoll::Ftp)
+        return false;
+    for (const QString& f : IdFTP2->Features())
+        if (f.startsWith(QLatin1String("MLST"), Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
 void TF_FTP::VerzeichnisLoeschenClick() {
@@ -163,7 +177,48 @@ void TF_FTP::VerzeichnisLoeschenClick() {
         const tTreeData* daten = KnotenDaten(k);
         return daten ? daten->Pfad : QString();
     };
-    s.Wechseln = [this](const QString& pfad) { return VerzeichnisWechsel(pfad); };
+    s.Wechseln = [this](const QString& pfad) {
+        if (!VerzeichnisWechsel(pfad))
+            return false;
+        // A server that then names another folder was led there by a link: nothing in it is
+        // deleted.
+        if (OhneSchraegstrichAmEnde(AktVerzeichnis) != OhneSchraegstrichAmEnde(pfad)) {
+            StatusAusgabe(QStringLiteral("Verzeichnis ") + pfad + QStringLiteral(" führt nach ") +
+                              AktVerzeichnis + QStringLiteral(" (Link): es wird nicht gelöscht"),
+                          Rot());
+            return false;
+        }
+        return true;
+    };
+    s.EintragEntfernen = [this](const QString& pfad) {
+        const auto entfernen = [&] {
+            IdFTP2->Dele(pfad);
+            StatusAusgabe(QStringLiteral("Link ") + pfad +
+                              QStringLiteral(" wurde entfernt, sein Ziel bleibt unberührt"),
+                          Gruen());
+            return true;
+        };
+        // A listing may name a link to a folder a folder (MLSD follows links). Removing the
+        // entry as a file takes the link alone; a real folder refuses and is walked instead.
+        if (ListeFolgtLinks()) {
+            try {
+                return entfernen();
+            } catch (const FtpFehler&) {
+                // A real folder, most likely; entering it tells.
+            }
+        }
+        // Where the listing cannot tell, entering does: a server that then names another
+        // folder than asked was led there by a link. Entering costs nothing extra, the walk
+        // goes into the folder next anyway.
+        if (HeimAufloesen(pfad) != pfad || !VerzeichnisWechsel(pfad) ||
+            OhneSchraegstrichAmEnde(AktVerzeichnis) == OhneSchraegstrichAmEnde(pfad))
+            return false;
+        try {
+            return entfernen();
+        } catch (const FtpFehler&) {
+            return false; // the walk stops at it with its line
+        }
+    };
     s.DateienLoeschen = [this] {
         QStringList unterordner;
         DateienLoeschen(&unterordner);
@@ -195,25 +250,22 @@ void TF_FTP::VerzeichnisLoeschenClick() {
         }
     };
     s.KnotenEntfernen = [this](const QModelIndex& k) { VSTModell->entfernen(k); };
-    s.ZumEltern = [this](const QModelIndex&) {
-        try {
-            IdFTP2->Cdup();
-        } catch (const FtpFehler&) {
-            // The parent is looked up by the folder the server reports.
-        }
-        AktDir();
-        return KnotenSuchen(AktVerzeichnis);
+    s.ZumEltern = [this](const QModelIndex& eltern) {
+        const tTreeData* daten = KnotenDaten(eltern);
+        if (!daten)
+            return QModelIndex();
+        const QString pfad = daten->Pfad;
+        if (!VerzeichnisWechsel(pfad))
+            return QModelIndex();
+        return VSTModell->suchen(pfad);
     };
     OrdnerLoeschen(*VSTModell, start, s);
 
     btAbbruch->hide();
     if (!Verbunden)
         return;
-    try {
-        IdFTP2->Cdup();
-    } catch (const FtpFehler&) {
-    }
-    AktDir();
+    // The parent of the folder the walk ended in, by its path: that folder may be gone.
+    VerzeichnisWechsel(ElternPfad(AktVerzeichnis));
     KnotenSuchen(AktVerzeichnis);
     // The walk never listed the folder it ends in: the list shows its files, not those of a
     // deleted folder.
@@ -246,8 +298,10 @@ void TF_FTP::NeuesVerzeichnisAnlegenClick() {
         // Found again by its path: the tree may have changed while the server answered.
         const QModelIndex eltern = VSTModell->suchen(elternPfad);
         if (eltern.isValid()) {
-            AddVSTStructure(eltern, {name, *pfad, QString()});
+            const QModelIndex neu = AddVSTStructure(eltern, {name, *pfad, QString()});
             VST->expand(eltern);
+            // The new folder is the current one, highlighted as well.
+            VST->setCurrentIndex(neu);
         }
     } catch (const FtpFehler&) {
         StatusAusgabe(QStringLiteral("Fehler beim Erstellen von Verzeichnis ") + name, Rot());
@@ -317,6 +371,14 @@ void TF_FTP::VerzeichnisUmbenennenClick() {
         }
     };
     unterknoten(knoten);
+    // The folder the list shows lay in the renamed one: it is read anew under its new path,
+    // so that its rows name files that exist (the list always names the folder it shows).
+    const QString listeNeu = PfadNachUmbenennung(ListenOrdner, alt.Pfad, neuerPfad);
+    if (!ListenOrdner.isEmpty() && listeNeu != ListenOrdner) {
+        VerzeichnisWechsel(listeNeu);
+        ListDateien();
+        return;
+    }
     // The server's current folder lay in the renamed one: it is entered under its new path.
     const QString aktNeu = PfadNachUmbenennung(AktVerzeichnis, alt.Pfad, neuerPfad);
     if (aktNeu != AktVerzeichnis)

@@ -4,11 +4,15 @@
 // and the status bar at the bottom. Never smaller than 990 × 730.
 #include "ftpclient/tf_ftp.h"
 
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeView>
@@ -84,9 +88,37 @@ void TF_FTP::FormResize() {
                         qMax(0, W - Label2->geometry().right() - 15), Label2->height());
     Label4->setGeometry(Label1->geometry().right() + 10, 4,
                         qMax(0, VST->x() - Label1->geometry().right() - 15), Label1->height());
+    edLokalVerz->setGeometry(Label1->geometry().right() + 6, 1,
+                             qMax(0, VST->x() - Label1->geometry().right() - 11),
+                             CoolBar2->height() - 2);
 
     // 11. The abort button on the row of the refresh button.
     btAbbruch->move(btAbbruch->x(), btRefresh->y());
+
+    // 12. Every column of the two lists in view with its whole caption.
+    SpaltenEinpassen(ShellListViewLokalDateien);
+    SpaltenEinpassen(ListViewServerDateien);
+}
+
+void TF_FTP::SpaltenEinpassen(QTableView* liste) {
+    QHeaderView* kopf = liste->horizontalHeader();
+    const int spalten = kopf->count();
+    if (spalten == 0)
+        return;
+    // The room a list has also with its vertical scroll bar shown.
+    const int platz = liste->width() - 2 * liste->frameWidth() -
+                      liste->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, liste);
+    int andere = 0;
+    for (int i = 1; i < spalten; ++i) {
+        if (kopf->isSectionHidden(i))
+            continue;
+        // A column is never narrower than its caption (with the sort mark).
+        if (kopf->sectionSize(i) < kopf->sectionSizeHint(i))
+            kopf->resizeSection(i, kopf->sectionSizeHint(i));
+        andere += kopf->sectionSize(i);
+    }
+    // The name takes the rest, as much as its caption needs at least.
+    kopf->resizeSection(0, qMax(kopf->sectionSizeHint(0), platz - andere));
 }
 
 } // namespace tarvik

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMimeData>
 #include <QTableView>
@@ -36,6 +37,12 @@ public:
         return daten;
     }
 
+    // Without a chosen folder the list is empty: the model's top holds the file system's root,
+    // which is no entry of any folder.
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? QFileSystemModel::rowCount(parent) : 0;
+    }
+
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
             static const char* const titel[] = {"Name", "Größe", "Typ", "Änderungsdatum"};
@@ -48,6 +55,10 @@ public:
     // Sizes and times as the server list beside it shows them, in German whatever the
     // desktop's language (Qt's own size text says "bytes" even in a German locale).
     QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole && index.isValid() && isDir(index) && index.column() == 2)
+            return QStringLiteral("Ordner");
+        if (role == Qt::DisplayRole && index.isValid() && isDir(index) && index.column() == 3)
+            return lastModified(index).toString(QStringLiteral("dd.MM.yyyy hh:mm"));
         if (role == Qt::DisplayRole && index.isValid() && !isDir(index)) {
             if (index.column() == 1) {
                 const qint64 groesse = size(index);
@@ -90,7 +101,9 @@ void TF_FTP::LokaleSeiteErstellen() {
     auto* dateien = new LokaleDateienModell(m_zugKennung, this);
     LokalDateienModell = dateien;
     LokalDateienModell->setObjectName(QStringLiteral("LokalDateienModell"));
-    LokalDateienModell->setFilter(QDir::Files | QDir::Hidden | QDir::System);
+    // Subfolders beside the files, as a file manager shows them; a double click enters one.
+    LokalDateienModell->setFilter(QDir::AllDirs | QDir::Files | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
     LokalDateienModell->setReadOnly(false); // names can be edited in place
 
     ShellListViewLokalDateien = new QTableView(Klientbereich);
@@ -107,12 +120,14 @@ void TF_FTP::LokaleSeiteErstellen() {
     ShellListViewLokalDateien->horizontalHeader()->setSectionsClickable(true);
     ShellListViewLokalDateien->horizontalHeader()->setHighlightSections(false);
     ShellListViewLokalDateien->setColumnWidth(0, 200);
-    // Captions and dates stay whole at the window's minimum size.
+    // Captions and dates stay whole at the window's minimum size (the layout fits the
+    // columns in; the name takes what the others leave).
     const QFontMetrics schrift(ShellListViewLokalDateien->font());
     ShellListViewLokalDateien->setColumnWidth(
-        3, qMax(schrift.horizontalAdvance(QStringLiteral("Änderungsdatum")),
-                schrift.horizontalAdvance(QStringLiteral("00.00.0000 00:00"))) +
-               28);
+        1, schrift.horizontalAdvance(QStringLiteral("1.023,9 KiB")) + 12);
+    ShellListViewLokalDateien->setColumnWidth(2, 80);
+    ShellListViewLokalDateien->setColumnWidth(
+        3, schrift.horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 16);
     ShellListViewLokalDateien->setDragEnabled(true);
     ShellListViewLokalDateien->setAcceptDrops(true);
     ShellListViewLokalDateien->setDragDropMode(QAbstractItemView::DragDrop);
@@ -136,6 +151,12 @@ void TF_FTP::LokaleSeiteErstellen() {
             [this] { ShellTreeViewLokalVerzChange(); });
     connect(LokalDateienModell, &QFileSystemModel::directoryLoaded, this,
             [this] { LokaleDateienZaehlen(); });
+    connect(ShellListViewLokalDateien, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& zeile) {
+                if (zeile.isValid() && LokalDateienModell->isDir(zeile))
+                    LokalesVerzeichnisSetzen(LokalDateienModell->filePath(zeile));
+            });
+    connect(edLokalVerz, &QLineEdit::returnPressed, this, [this] { LokalPfadEingegeben(); });
     connect(LokalDateienModell, &QFileSystemModel::rowsInserted, this,
             [this] { LokaleDateienZaehlen(); });
     connect(LokalDateienModell, &QFileSystemModel::rowsRemoved, this,
@@ -173,6 +194,7 @@ void TF_FTP::ShellTreeViewLokalVerzChange() {
     const QModelIndex k = ShellTreeViewLokalVerz->currentIndex();
     const QString ordner = k.isValid() ? LokalVerzModell->filePath(k) : QString();
     Label4->setText(ordner);
+    edLokalVerz->setText(ordner);
     if (!ordner.isEmpty()) {
         ShellListViewLokalDateien->setRootIndex(LokalDateienModell->setRootPath(ordner));
         ShellListViewLokalDateien->clearSelection();
@@ -180,9 +202,28 @@ void TF_FTP::ShellTreeViewLokalVerzChange() {
     LokaleDateienZaehlen();
 }
 
+void TF_FTP::LokalPfadEingegeben() {
+    QString pfad = edLokalVerz->text().trimmed();
+    if (pfad.startsWith(QLatin1String("~/")) || pfad == QLatin1String("~"))
+        pfad = QDir::homePath() + pfad.mid(1);
+    const QFileInfo info(pfad);
+    if (!info.isDir()) {
+        StatusAusgabe(QStringLiteral("Lokales Verzeichnis ") + pfad +
+                          QStringLiteral(" nicht gefunden"),
+                      Rot());
+        edLokalVerz->setText(Label4->text());
+        return;
+    }
+    LokalesVerzeichnisSetzen(info.absoluteFilePath());
+}
+
 void TF_FTP::LokaleDateienZaehlen() {
     const QModelIndex wurzel = ShellListViewLokalDateien->rootIndex();
-    const int anzahl = wurzel.isValid() ? LokalDateienModell->rowCount(wurzel) : 0;
+    int anzahl = 0;
+    if (wurzel.isValid())
+        for (int i = 0; i < LokalDateienModell->rowCount(wurzel); ++i)
+            if (!LokalDateienModell->isDir(LokalDateienModell->index(i, 0, wurzel)))
+                ++anzahl;
     setzePanelText(0, QString::number(anzahl) +
                           (anzahl == 1 ? QStringLiteral(" Datei") : QStringLiteral(" Dateien")));
 }

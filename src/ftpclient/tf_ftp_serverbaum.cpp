@@ -40,13 +40,17 @@ bool TF_FTP::AktDir() {
     return ok;
 }
 
+QString TF_FTP::HeimAufloesen(const QString& pfad) {
+    // "/", "." and ".." lead to the session's home folder.
+    if (pfad == QLatin1String("/") || pfad == QLatin1String(".") || pfad == QLatin1String(".."))
+        return ProjektDaten().ServerVerzeichnis;
+    return pfad;
+}
+
 bool TF_FTP::VerzeichnisWechsel(const QString& pfad) {
     if (pfad == AktVerzeichnis)
         return true;
-    QString p = pfad;
-    // "/", "." and ".." lead to the session's home folder.
-    if (p == QLatin1String("/") || p == QLatin1String(".") || p == QLatin1String(".."))
-        p = ProjektDaten().ServerVerzeichnis;
+    const QString p = HeimAufloesen(pfad);
     setzePanelText(1, QStringLiteral("Wechsel auf Verzeichns: ") + p + QStringLiteral(" ..."));
     StatusAusgabe(QStringLiteral("Wechsel auf Server-Verzeichnis ") + p, Gruen());
     bool ok = false;
@@ -87,7 +91,9 @@ void TF_FTP::ListDirVST(const QString& pfad) {
         for (const FtpListenEintrag& e : IdFTP2->Liste()) {
             if (!e.ordner || e.name == QLatin1String(".") || e.name == QLatin1String(".."))
                 continue;
-            ordner.push_back({e.name, PfadVerbinden(p, e.name), e.rechte});
+            // Named from the folder the server says it stands in, never from the path asked:
+            // "/" leads to the home folder, a link to its target.
+            ordner.push_back({e.name, PfadVerbinden(AktVerzeichnis, e.name), e.rechte});
         }
     } catch (...) {
         StatusAusgabe(QStringLiteral("Fehler beim Listen !!!"), Rot());
@@ -182,8 +188,10 @@ QModelIndex TF_FTP::KnotenSuchen(const QString& pfad) {
     return gefunden;
 }
 
-void TF_FTP::BaumAnlegen(const QString& ziel) {
+void TF_FTP::BaumAnlegen(const QString& zielAngabe) {
     const QString heim = ProjektDaten().ServerVerzeichnis;
+    // A target that leads to the home folder is the root node, not a node of its own.
+    const QString ziel = HeimAufloesen(zielAngabe);
     VSTModell->leeren();
     AktKnoten = QModelIndex();
     // The root can always be expanded, also when the target lies elsewhere.
@@ -202,7 +210,8 @@ void TF_FTP::BaumOeffnen(const QString& ziel) {
     PfadOeffnen(ziel);
 }
 
-void TF_FTP::PfadOeffnen(const QString& ziel) {
+void TF_FTP::PfadOeffnen(const QString& zielAngabe) {
+    const QString ziel = HeimAufloesen(zielAngabe);
     const int stand = Abbrueche;
     KnotenSuchen(ziel);
     if (Unterbrochen(stand))

@@ -2,6 +2,7 @@
 // disconnecting, the server information, closing, the abort request and the pause.
 #include "ftpclient/tf_ftp.h"
 
+#include "components/fensterlage.h"
 #include "components/meldungen.h"
 #include "components/pause.h"
 #include "config/einstellungen.h"
@@ -111,6 +112,30 @@ void TF_FTP::CBProjekteChange() {
     const int index = CBProjekte->currentIndex();
     if (index < 0)
         return;
+    if (Verbunden) {
+        // The open session belongs to the project it was opened for: it ends before another
+        // project's settings load, so nothing of one project ever goes with the other's.
+        if (ServerBeschaeftigt()) {
+            if (m_projektNachAktion >= 0 ||
+                !Frage(QStringLiteral("Eine Server-Aktion läuft noch.\r\nAbbrechen, die "
+                                      "Verbindung trennen und das Projekt wechseln?"),
+                       this, {}, true)) {
+                if (m_projektNachAktion < 0)
+                    CBProjekte->setCurrentIndex(ProgrammEinstellungen().AktuellesProjekt - 1);
+                return;
+            }
+            m_projektNachAktion = index;
+            btDisconnectClick();
+            return;
+        }
+        btDisconnectClick();
+        StatusAusgabe(QStringLiteral("Verbindung getrennt: ein anderes Projekt wurde gewählt"),
+                      Gruen());
+    }
+    ProjektWechseln(index);
+}
+
+void TF_FTP::ProjektWechseln(int index) {
     AktuellesProjektSchreiben(index + 1);
     AktuellesProjektLesen();
     ProjektDesFenstersLesen();
@@ -202,6 +227,9 @@ bool TF_FTP::ConnectToServer() {
     bool ok = port > 0 && port <= 65535;
     if (ok) {
         IdFTP2->setPort(quint16(port));
+        // The project this session is opened for, for every further connection that belongs
+        // to it (server, account and passive mode come from the session itself).
+        SitzungsProjekt = projekt;
         try {
             IdFTP2->Verbinden();
         } catch (const FtpFehler& fehler) {
@@ -322,6 +350,10 @@ void TF_FTP::ServerInformationClick() {
 
 void TF_FTP::FormClose() {
     AsciiListe.clear();
+    if (m_aktiviert && !FensterLageSpeichern(*this, FensterSektion(),
+                                             {ShellListViewLokalDateien, ListViewServerDateien}))
+        AppException(QStringLiteral("Die Fensterlage konnte nicht in tarvik.ini gespeichert "
+                                    "werden"));
     try {
         if (Verbunden || IdFTP2->Verbunden())
             IdFTP2->Trennen();

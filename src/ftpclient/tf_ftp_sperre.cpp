@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace tarvik {
 
 bool TF_FTP::ServerBeschaeftigt() const {
@@ -37,9 +39,17 @@ void TF_FTP::ServerAktion(const std::function<void()>& handler) {
     if (!selbst)
         return;
     m_serverAktion = false;
+    if (m_markierungZurueck)
+        MarkierungZurueck();
     if (m_trennenNachAktion) {
         m_trennenNachAktion = false;
         btDisconnectClick();
+    }
+    if (m_projektNachAktion >= 0) {
+        // The project chosen during the operation, now that its session is closed.
+        const int projekt = std::exchange(m_projektNachAktion, -1);
+        if (!Verbunden)
+            ProjektWechseln(projekt);
     }
     if (m_schliessenNachAktion) {
         m_schliessenNachAktion = false;

@@ -119,7 +119,10 @@ void TF_FTP::DateienSendenClick() {
         return;
     QStringList pfade;
     for (const QModelIndex& i : gewaehlt)
-        pfade << LokalDateienModell->filePath(i);
+        if (!LokalDateienModell->isDir(i)) // folders go by "Verzeichnis uploaden"
+            pfade << LokalDateienModell->filePath(i);
+    if (pfade.isEmpty())
+        return;
 
     // The files go into the folder the server list shows.
     if (!ListenOrdner.isEmpty() && !VerzeichnisWechsel(ListenOrdner)) {

@@ -13,6 +13,7 @@
 #include "platform/ignorierliste.h"
 
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -272,6 +273,7 @@ void TF_FTP::DownloadVerzeichnis() {
     Abgebrochen = false;
     Beschaeftigt = true;
     Warteschlange.clear();
+    m_ausgelassen.clear();
     {
         // The walk lists the folders and hands out the files as it finds them.
         const std::unique_ptr<TransferVerteiler> verteiler = VerteilerOeffnen(-1);
@@ -286,11 +288,22 @@ void TF_FTP::DownloadVerzeichnis() {
 
     LokalesVerzeichnisSetzen(lokal);
     LokalKnoten = ShellTreeViewLokalVerz->currentIndex();
+    const QStringList ausgelassen = std::exchange(m_ausgelassen, {});
     if (AufServerZielVerzWechseln(zurueck, false)) {
         Pause(2000);
         btRefreshClick();
         setzePanelText(1, QStringLiteral("Ende der Datenübertragung"));
         Panel1->clear();
+    }
+    if (!ausgelassen.isEmpty()) {
+        const QString text = QString::number(ausgelassen.size()) +
+                             (ausgelassen.size() == 1 ? QStringLiteral(" Verzeichnis wurde")
+                                                      : QStringLiteral(" Verzeichnisse wurden")) +
+                             QStringLiteral(" nicht heruntergeladen: ") +
+                             ausgelassen.join(QStringLiteral(", "));
+        StatusAusgabe(text, Rot());
+        setzePanelText(1, QStringLiteral("Datenübertragung unvollständig"));
+        Meldung(text, this);
     }
 }
 
@@ -299,25 +312,44 @@ bool TF_FTP::DLDateien(const QString& lokal, bool ueberschreiben, bool unterordn
     if (Abgebrochen || !Verbunden)
         return false;
     const QString S = ServerOrdnerNormalisieren(server);
-    VerzeichnisWechsel(S);
-    if (AktVerzeichnis != S)
+    const bool aeussererAufruf = !m_schlangeAktiv;
+    if (aeussererAufruf)
+        m_vorfahren.clear();
+    const bool gewechselt = VerzeichnisWechsel(S);
+    if (AktVerzeichnis != S) {
+        // Not entered, or the server stands elsewhere (a link): left out, and said so.
+        OrdnerAuslassen(S, gewechselt ? QStringLiteral("der Server führt nach ") + AktVerzeichnis +
+                                            QStringLiteral(" (Link)")
+                                      : QStringLiteral("kann nicht betreten werden"));
         return false;
+    }
     const QString L = MitSchraegstrich(lokal);
     setzePanelText(1, QStringLiteral("Wechsel auf: ") + L);
     if (!QFileInfo(L).isDir()) {
         setzePanelText(1, L + QStringLiteral(" wird erstellt..."));
-        if (!QDir().mkpath(L))
+        if (!QDir().mkpath(L)) {
+            OrdnerAuslassen(S, QStringLiteral("lokal nicht anlegbar: ") + L);
             return false;
+        }
     }
     setzePanelText(1, QStringLiteral("Datei/Verzeichnisliste des Server-Verz. wird erstellt"));
     QList<FtpListenEintrag> liste;
     try {
         IdFTP2->List(QStringLiteral("-a"));
         liste = IdFTP2->Liste();
-    } catch (...) {
+    } catch (const FtpFehler& f) {
+        OrdnerAuslassen(S, QStringLiteral("Liste nicht lesbar: ") + f.text());
         return false;
     }
-    const bool aeussererAufruf = !m_schlangeAktiv;
+    // A folder that lists exactly as one above it is that folder again, reached by a link the
+    // listing called a folder: walking it would never end. The chain holds the listings'
+    // prints of the folders above.
+    const QString abdruck = ListenAbdruck(liste);
+    if (m_vorfahren.contains(abdruck)) {
+        OrdnerAuslassen(S, QStringLiteral("zeigt denselben Inhalt wie ein Ordner darüber (Link)"));
+        return false;
+    }
+    const QStringList kette = m_vorfahren + QStringList{abdruck};
     for (const FtpListenEintrag& e : liste) {
         // The folder entries "." and ".." of a listing with "-a" are passed over; a file of
         // such a name (no real server lists one) gives "Download-Fehler" below.
@@ -343,7 +375,8 @@ bool TF_FTP::DLDateien(const QString& lokal, bool ueberschreiben, bool unterordn
                 StatusAusgabe(QStringLiteral("Download-Fehler"), Rot());
             }
         } else if (namensOk) {
-            Warteschlange.push_back({L + e.name + QLatin1Char('/'), PfadVerbinden(S, e.name), {}});
+            Warteschlange.push_back(
+                {L + e.name + QLatin1Char('/'), PfadVerbinden(S, e.name), kette});
         } else {
             StatusAusgabe(QStringLiteral("Download-Fehler"), Rot());
         }
@@ -355,11 +388,34 @@ bool TF_FTP::DLDateien(const QString& lokal, bool ueberschreiben, bool unterordn
         while (!Warteschlange.empty() && !Abgebrochen && Verbunden) {
             const OrdnerPaar paar = Warteschlange.front();
             Warteschlange.pop_front();
+            m_vorfahren = paar.vorfahren;
             DLDateien(paar.lokal, ueberschreiben, unterordner, paar.server);
         }
         m_schlangeAktiv = false;
+        m_vorfahren.clear();
     }
     return true;
+}
+
+void TF_FTP::OrdnerAuslassen(const QString& ordner, const QString& grund) {
+    // An abort or a lost connection is no fault of the folder; their own line says it.
+    if (grund.isEmpty() || Abgebrochen || !Verbunden)
+        return;
+    m_ausgelassen << ordner;
+    StatusAusgabe(QStringLiteral("Verzeichnis ") + ordner + QStringLiteral(" wird ausgelassen: ") +
+                      grund,
+                  Rot());
+}
+
+QString TF_FTP::ListenAbdruck(const QList<FtpListenEintrag>& liste) {
+    QStringList zeilen;
+    for (const FtpListenEintrag& e : liste)
+        zeilen << e.name + QLatin1Char('\t') + QString::number(e.ordner) + QLatin1Char('\t') +
+                      QString::number(e.groesse) + QLatin1Char('\t') + e.zeit.toString(Qt::ISODate);
+    zeilen.sort();
+    return QString::fromLatin1(QCryptographicHash::hash(zeilen.join(QLatin1Char('\n')).toUtf8(),
+                                                        QCryptographicHash::Sha256)
+                                   .toHex());
 }
 
 bool TF_FTP::AufServerZielVerzWechseln(const QString& ordner, bool erstellen) {

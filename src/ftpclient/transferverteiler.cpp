@@ -15,10 +15,11 @@ namespace tarvik {
 namespace {
 constexpr qint64 AnzeigeAbstandMs = 50; // about 20 pictures a second
 
-// The project as the window's session is set up: its fields may name another server or
-// account. A pinned certificate or host key holds only for the server it was pinned for.
-TProjektDaten ProjektDerSitzung(FtpSitzung& sitzung) {
-    TProjektDaten p = ProjektDaten();
+// The project as the window's session was set up: its fields may have named another server or
+// account, and another project may be chosen since. A pinned certificate or host key holds only
+// for the server it was pinned for.
+TProjektDaten ProjektDerSitzung(const TProjektDaten& sitzungsProjekt, FtpSitzung& sitzung) {
+    TProjektDaten p = sitzungsProjekt;
     const QString projektZiel = ZertifikatZiel(p.Server, p.Port);
     if (p.ZertifikatHost.isEmpty())
         p.ZertifikatHost = projektZiel;
@@ -39,7 +40,7 @@ TransferVerteiler::TransferVerteiler(TF_FTP& fenster, int weitere) : m_fenster(f
     m_kanaele[0].offen = true;
     m_anmeldung.start();
     FtpSitzung& eigene = *m_fenster.IdFTP2;
-    const TProjektDaten projekt = ProjektDerSitzung(eigene);
+    const TProjektDaten projekt = ProjektDerSitzung(m_fenster.SitzungsProjekt, eigene);
     for (int k = 1; k <= weitere; ++k) {
         Kanal& c = m_kanaele[size_t(k)];
         c.verbindung = std::make_unique<TransferVerbindung>(
@@ -183,8 +184,8 @@ void TransferVerteiler::starten(int k, const Auftrag& a) {
         s.name = a.name;
         s.ziel = a.ordner;
         s.typ = typ(a.lokal);
-        s.sicher = ProjektDaten().SicherHochladen;
-        s.zeitBehalten = ProjektDaten().ZeitBehalten;
+        s.sicher = m_fenster.SitzungsProjekt.SicherHochladen;
+        s.zeitBehalten = m_fenster.SitzungsProjekt.ZeitBehalten;
         c.verbindung->Senden(s, zurueck);
     } else {
         HoleAuftrag h;

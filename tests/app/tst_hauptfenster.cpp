@@ -8,6 +8,7 @@
 #include "app/tf_uploader.h"
 #include "components/aboutbox.h"
 #include "config/einstellungen.h"
+#include "config/inidatei.h"
 #include "config/verzeichnisse.h"
 #include "dialogs/tf_chmod.h"
 #include "dialogs/tf_directory.h"
@@ -23,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -175,6 +177,30 @@ private slots:
         uhr.restart();
         QVERIFY(!w.Pause(20000));
         QVERIFY(uhr.elapsed() < 10000);
+    }
+
+    // The window opens again with the size, place and grid column widths it was closed with,
+    // kept in "tarvik.ini" in its own section.
+    void fensterlageBleibt() {
+        QPoint ort;
+        {
+            TF_Uploader w;
+            zeigenUndAbbrechen(w);
+            w.resize(1000, 700);
+            w.move(30, 20);
+            QTRY_COMPARE(w.size(), QSize(1000, 700));
+            ort = w.pos();
+            w.StringGridServer->horizontalHeader()->resizeSection(1, 133);
+            QVERIFY(w.close());
+        }
+        QCOMPARE(tarvik::IniDatei(tarvik::IniDateiPfad())
+                     .readInteger(QStringLiteral("Hauptfenster"), QStringLiteral("Breite"), 0),
+                 1000);
+        TF_Uploader w;
+        zeigenUndAbbrechen(w);
+        QCOMPARE(w.size(), QSize(1000, 700));
+        QCOMPARE(w.pos(), ort);
+        QCOMPARE(w.StringGridServer->horizontalHeader()->sectionSize(1), 133);
     }
 
     void btnCtrl() {

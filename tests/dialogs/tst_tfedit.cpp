@@ -72,6 +72,25 @@ private slots:
         QVERIFY(e.btSpeichern->isEnabled());
     }
 
+    // Ctrl+S saves as the button does, once there is a change; before it, nothing happens.
+    void strgSSpeichert() {
+        TfEdit e;
+        e.setText(QStringLiteral("Haus"));
+        e.btSpeichern->setEnabled(false);
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        e.activateWindow();
+        e.Memo->setFocus();
+        QTest::keyClick(e.Memo, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(e.isVisible());
+        QCOMPARE(e.result(), int(QDialog::Rejected));
+        QTest::keyClick(e.Memo, Qt::Key_X);
+        QTest::keyClick(e.Memo, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!e.isVisible());
+        QCOMPARE(e.result(), int(QDialog::Accepted));
+        QVERIFY(e.Text().contains(QLatin1Char('x')));
+    }
+
     // Find: each "Weitersuchen" selects the next occurrence; the one after the last closes the
     // dialog and leaves the selection.
     void suchen() {

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -203,6 +204,44 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("alt"));
         w.btDisconnectClick();
+    }
+
+    // Another project chosen in the box while connected ends the session first: a folder upload
+    // afterwards opens no connection with the old session's account and the new project's
+    // lack of encryption (this server would take a plain login).
+    void projektWechselTrenntZuerst() {
+        FtpTestServer server({}, tls());
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        TProjektEditorWerte sicher =
+            TestProjekt(server, QStringLiteral("/"), ordner->path() + u'/');
+        sicher.TLS = 1;
+        sicher.ZertifikatSHA256 = fingerabdruck;
+        TProjektEditorWerte offen = sicher;
+        offen.TLS = 0;
+        offen.ZertifikatSHA256.clear();
+        ProjekteSchreiben({{QStringLiteral("Sicher"), sicher}, {QStringLiteral("Offen"), offen}},
+                          server.port());
+        for (int i = 0; i < 3; ++i)
+            Datei(ordner->filePath(QStringLiteral("hoch/datei%1.txt").arg(i)), "x");
+        MeldungsAttrappe meldungen(Antwort::Abbrechen);
+        TF_FTP w;
+        w.FormActivate();
+        w.btConnectClick();
+        QVERIFY(w.Verbunden);
+        w.CBProjekte->setCurrentIndex(1);
+        w.CBProjekteChange();
+        QVERIFY(!w.Verbunden);
+        QCOMPARE(ProgrammEinstellungen().AktuellerProjektName, QStringLiteral("Offen"));
+        QVERIFY(Eintraege(w).contains(
+            QStringLiteral("Verbindung getrennt: ein anderes Projekt wurde gewählt")));
+
+        w.OrdnerFrageBeantworter = [](const TF_FTP::OrdnerFrage&, QList<bool>&) { return true; };
+        w.LokalesVerzeichnisSetzen(ordner->filePath(QStringLiteral("hoch")));
+        w.UploadVerzeichnis();
+        const QStringList befehle = TextLesen(tls().protokoll).split(u'\n');
+        QCOMPARE(befehle.filter(QRegularExpression(QStringLiteral("^USER "))).size(),
+                 befehle.filter(QRegularExpression(QStringLiteral("^AUTH TLS$"))).size());
+        QVERIFY(!QFileInfo::exists(server.pfad(QStringLiteral("hoch"))));
     }
 };
 

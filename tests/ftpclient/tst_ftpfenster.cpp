@@ -483,7 +483,7 @@ private slots:
         w.LokalesVerzeichnisSetzen(ordner);
         QCOMPARE(w.LokalesVerzeichnis(), ordner);
         QCOMPARE(w.Label4->text() + QLatin1Char('/'), ordner);
-        // Files only, hidden ones included.
+        // Files are counted, hidden ones included; folders are not.
         QTRY_COMPARE(w.PanelText(0), QStringLiteral("2 Dateien"));
         QFile::remove(ordner + QStringLiteral(".versteckt"));
         w.LokalesVerzeichnisSetzen(tarvik::test::TestWurzel());
@@ -508,9 +508,12 @@ private slots:
             QStringList namen;
             const QModelIndex wurzel = w.ShellListViewLokalDateien->rootIndex();
             for (int i = 0; i < w.LokalDateienModell->rowCount(wurzel); ++i)
-                namen << w.LokalDateienModell->index(i, 0, wurzel).data().toString();
+                if (!w.LokalDateienModell->isDir(w.LokalDateienModell->index(i, 0, wurzel)))
+                    namen << w.LokalDateienModell->index(i, 0, wurzel).data().toString();
             return namen;
         };
+        // The subfolder is listed beside the files (it is not counted as a file).
+        QVERIFY(w.LokalDateienModell->index(ordner + QStringLiteral("unterordner")).isValid());
         TF_FTP::LokalSortUmgekehrt = false;
         w.ShellListViewLokalDateienColumnClick(1);
         QCOMPARE(TF_FTP::LokalSortSpalte, 1);

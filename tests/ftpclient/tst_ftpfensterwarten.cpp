@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -172,7 +173,9 @@ private slots:
         const QModelIndex wurzel = w.VSTModell->ersterKnoten();
         const QPersistentModelIndex langsam = Kind(w, wurzel, QStringLiteral("langsam"));
         const QPersistentModelIndex zzz = Kind(w, wurzel, QStringLiteral("zzz"));
-        BeiZeile klick(w, QStringLiteral("Verzeichnis /langsam auflisten"), [&] {
+        // The click comes while the server is asked to enter the folder, before any flag of
+        // the listing is set.
+        BeiZeile klick(w, QStringLiteral("Wechsel auf Server-Verzeichnis /langsam"), [&] {
             QTest::mouseClick(w.VST->viewport(), Qt::LeftButton, {},
                               w.VST->visualRect(zzz).center());
         });
@@ -184,6 +187,11 @@ private slots:
         QVERIFY(w.VSTModell->istPlatzhalter(w.VSTModell->index(0, 0, zzz)));
         QCOMPARE(QModelIndex(w.AktKnoten), QModelIndex(langsam));
         QCOMPARE(w.ListenOrdner, QStringLiteral("/langsam"));
+        // The refused click left the highlight on the folder the list shows.
+        QCOMPARE(QModelIndex(w.VST->currentIndex()), QModelIndex(langsam));
+        // Refused by the guard: the click did not even try to enter its folder.
+        QVERIFY2(!Eintraege(w).contains(QStringLiteral("Wechsel auf Server-Verzeichnis /zzz")),
+                 qPrintable(Eintraege(w).join(u'\n')));
 
         // Afterwards the click works: it lists the folder's files.
         w.VST->setCurrentIndex(zzz);
@@ -368,6 +376,45 @@ private slots:
                  qPrintable(e.join(u'\n')));
         for (const QString& d : dateien)
             QCOMPARE(tarvik::test::Inhalt(server.pfad(QStringLiteral("htdocs/") + d)), d.toUtf8());
+    }
+
+    // A server lost for good during a folder download (the line breaks, the new login is
+    // refused) ends it with one red line naming the cause; no folder is reported as left out,
+    // no message box.
+    void serverWegBeimOrdnerDownload() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        for (const char* d : {"dl/1.txt", "dl/2.txt", "dl/a/3.txt", "dl/b/4.txt"})
+            Datei(server.pfad(QString::fromLatin1(d)), "x");
+        const QString lokal = Lokal(QStringLiteral("weg_runter"));
+        QDir().mkpath(lokal);
+        FtpRelais relais(server.port());
+        ProjektAnlegen(relais.port(), server, QStringLiteral("/"), lokal);
+        MeldungsAttrappe meldungen(tarvik::Antwort::Ok);
+        TF_FTP w;
+        w.FormActivate();
+        w.btConnectClick();
+        QVERIFY(w.Verbunden);
+        tarvik::ProjektDaten().Verbindungen = 1;
+        w.LokalesVerzeichnisSetzen(lokal);
+        w.VST->setCurrentIndex(Kind(w, w.VSTModell->ersterKnoten(), QStringLiteral("dl")));
+        JaZurOrdnerFrage(w);
+        // The line breaks at the second file, and the server takes no login any more.
+        relais.kappenBei("RETR", 2);
+        relais.antwortenStatt("USER", "530 Anmeldung gesperrt.", 2, 10);
+        w.BitBtnDownloadVerzeichnis->click();
+        QVERIFY(!w.Verbunden);
+        QStringList rot;
+        for (int i = 0; i < w.ListBoxStatus->count(); ++i)
+            if (w.ListBoxStatus->item(i)->foreground().color() == TF_FTP::Rot())
+                rot << w.ListBoxStatus->item(i)->text().section(QStringLiteral("   "), 1);
+        const QStringList ende =
+            rot.filter(QRegularExpression(QStringLiteral("^Übertragung abgebrochen: ")));
+        QVERIFY2(ende.size() == 1, qPrintable(rot.join(u'\n')));
+        QCOMPARE(rot.last(), ende.first());
+        QVERIFY2(rot.filter(QStringLiteral("ausgelassen")).isEmpty(), qPrintable(rot.join(u'\n')));
+        QVERIFY2(meldungen.texte().isEmpty(), qPrintable(meldungen.texte().join(u'|')));
+        QVERIFY(w.btAbbruch->isHidden());
     }
 
     // A right-click makes its node the current one: the pop-up's folder download takes it.
