@@ -172,7 +172,11 @@ bool TF_Uploader::ServerAbgleichen(QObject* Sender) {
         if (senden && !d.neu)
             markieren << d.lokal;
         // The record holds what the server shows now: a file there that we recorded, or that
-        // matches and counts as sent, gets the listing's values; one that is gone, none.
+        // matches and counts as sent, gets the listing's values; one that is gone, none. A
+        // change on the server that the user keeps stays recorded as not ours: the next upload
+        // of the file asks before it overwrites it, and no deletion removes it.
+        if (z.grund == ServerGrund::Geaendert && !geaendertSenden)
+            continue;
         if (z.grund == ServerGrund::Fehlt || z.grund == ServerGrund::KeineDatei) {
             if (z.aufgezeichnet && !baum.wurzelFehlt)
                 speicher.ServerDateiVergessen(konto, d.serverpfad);

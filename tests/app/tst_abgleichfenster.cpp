@@ -132,11 +132,14 @@ private slots:
                 QStringLiteral("Abgleich: %1 Dateien zum Senden markiert").arg(erwartet.size()),
             qPrintable(l.panel(0)));
         // The record holds what the server shows: the deleted file is forgotten, the edited
-        // one has its new values.
+        // one to be sent has its new values; an edit the user keeps stays unrecorded as ours.
         QCOMPARE(Aufzeichnung(QStringLiteral("/a.htm")).groesse, -1);
         QCOMPARE(Aufzeichnung(QStringLiteral("/b.htm")).groesse, 6);
-        if (mlsd)
-            QCOMPARE(Aufzeichnung(QStringLiteral("/c.htm")).mzeit, Mzeit(c));
+        const qint64 vorher = Aufzeichnung(QStringLiteral("/c.htm")).mzeit;
+        if (mlsd && senden)
+            QCOMPARE(vorher, Mzeit(c));
+        else if (mlsd)
+            QVERIFY(vorher != Mzeit(c));
 
         // The run sends what is marked; the foreign file and a kept edit stay as they are.
         l.senden();
@@ -145,14 +148,18 @@ private slots:
         QCOMPARE(DateiLesen(c), senden ? QByteArray("cccc") : QByteArray("CCCC"));
         QCOMPARE(DateiLesen(server.pfad(QStringLiteral("fremd.htm"))), QByteArray("fremd"));
 
-        // Afterwards server and record agree: nothing to do, nothing asked.
+        // Afterwards server and record agree: nothing to do, nothing asked; a kept edit is
+        // asked about again.
         MeldungsAttrappe danach;
         Klicken(l);
-        QCOMPARE(danach.anfragen.size(), 0);
+        QCOMPARE(danach.anfragen.size(), senden ? 0 : 1);
         QCOMPARE(l.markiert(), QStringList());
-        for (const QString& n : {QStringLiteral("a.htm"), QStringLiteral("b.htm"),
-                                 QStringLiteral("c.htm"), QStringLiteral("d.htm")})
+        for (const QString& n :
+             {QStringLiteral("a.htm"), QStringLiteral("b.htm"), QStringLiteral("d.htm")})
             QCOMPARE(Grund(l, n), QStringLiteral("wie gesendet"));
+        QCOMPARE(Grund(l, QStringLiteral("c.htm")),
+                 senden ? QStringLiteral("wie gesendet")
+                        : QStringLiteral("auf dem Server geändert"));
         // A new read of the selection empties the column.
         l.fenster->Zuordnen(nullptr);
         QCOMPARE(Grund(l, QStringLiteral("d.htm")), QString());
