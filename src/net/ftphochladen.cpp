@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QTimeZone>
 
 namespace tarvik {
 
@@ -133,22 +134,23 @@ void FtpHochladen::RechteUebernehmen(const QString& temp, int modus, const Melde
 
 // The server's file gets the local file's modification time. The file is there either way: a
 // server that can't is named once per connection, any other failure for this file alone.
-void FtpHochladen::ZeitUebernehmen(const QString& ziel, const QString& quelle,
-                                   const Melder& melder) {
+qint64 FtpHochladen::ZeitUebernehmen(const QString& ziel, const QString& quelle,
+                                     const Melder& melder) {
     if (!m_zeitBehalten || !m_zeitGeht)
-        return;
+        return -1;
     const QDateTime zeit = QFileInfo(quelle).lastModified();
     if (!zeit.isValid())
-        return;
+        return -1;
     try {
         m_sitzung.ZeitSetzen(ziel, zeit);
+        return zeit.toSecsSinceEpoch(); // set to the second
     } catch (const FtpFehler& e) {
         const QString grund = e.text().section(u'\n', 0, 0);
         if (!e.ablehnung()) {
             if (melder)
                 melder(QStringLiteral("Änderungszeit von ") + ziel +
                        QStringLiteral(" nicht gesetzt (") + grund + u')');
-            return;
+            return -1;
         }
         m_zeitGeht = false;
         if (melder)
@@ -156,6 +158,7 @@ void FtpHochladen::ZeitUebernehmen(const QString& ziel, const QString& quelle,
                                   "dort die Zeit des Hochladens (") +
                    grund + u')');
     }
+    return -1;
 }
 
 void FtpHochladen::PruefungErmitteln(const Melder& melder) {
@@ -183,15 +186,39 @@ void FtpHochladen::PruefungErmitteln(const Melder& melder) {
 
 std::optional<FtpAntwort>
 FtpHochladen::StorMitGroesse(const QString& lokal, const QString& entfernt, bool pruefen,
-                             const std::function<void(const char*, qint64)>& gelesen, qint64 ab) {
-    if (ab > 0)
-        return m_sitzung.StorAb(lokal, entfernt, ab, gelesen,
-                                pruefen && m_pruefung->groesse ? QStringLiteral("SIZE ") + entfernt
-                                                               : QString());
-    if (pruefen && m_pruefung->groesse)
-        return m_sitzung.Stor(lokal, entfernt, gelesen, QStringLiteral("SIZE ") + entfernt);
-    m_sitzung.Stor(lokal, entfernt, gelesen);
+                             const std::function<void(const char*, qint64)>& gelesen, qint64 ab,
+                             std::optional<FtpAntwort>* zeit) {
+    QStringList danach;
+    const bool groesse = pruefen && m_pruefung->groesse;
+    if (groesse)
+        danach << QStringLiteral("SIZE ") + entfernt;
+    const bool mdtm = zeit && ZeitErfragbar();
+    if (mdtm)
+        danach << QStringLiteral("MDTM ") + entfernt;
+    const QList<FtpAntwort> antworten = m_sitzung.StorDanach(lokal, entfernt, ab, gelesen, danach);
+    if (mdtm)
+        *zeit = antworten.value(groesse ? 1 : 0);
+    if (groesse)
+        return antworten.value(0);
     return std::nullopt;
+}
+
+// MDTM behind the data costs no round trip of its own; over SFTP the close's attributes
+// answer it.
+bool FtpHochladen::ZeitErfragbar() {
+    return m_sitzung.Protokoll() == SitzungsProtokoll::Sftp ||
+           m_sitzung.Features().contains(QStringLiteral("MDTM"), Qt::CaseInsensitive);
+}
+
+qint64 MdtmSekunden(const FtpAntwort& antwort) {
+    if (antwort.code != 213)
+        return -1;
+    QDateTime zeit =
+        QDateTime::fromString(antwort.text.mid(4, 14), QStringLiteral("yyyyMMddHHmmss"));
+    if (!zeit.isValid())
+        return -1;
+    zeit.setTimeZone(QTimeZone::utc());
+    return zeit.toSecsSinceEpoch();
 }
 
 void FtpHochladen::Pruefen(const QString& entfernt, const QString& ziel, qint64 bytes,
@@ -227,6 +254,8 @@ void FtpHochladen::Pruefen(const QString& entfernt, const QString& ziel, qint64 
     if (server && *server != hash)
         throw FtpFehler(QStringLiteral("Prüfsumme auf dem Server stimmt nicht: ") + ziel +
                         QStringLiteral(" (") + ArtName(p.art) + QStringLiteral(")"));
+    if (server) // "sha-256:<hex>": the record keeps the server's own word for the file
+        m_stand.hash = ArtName(p.art).toLower().toLatin1() + ':' + *server;
 }
 
 bool FtpHochladen::Entfernen(const QString& name, const Melder& melder) {
@@ -427,10 +456,11 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
     if (fort)
         *fort = {};
     bool nichtsAngelegt = false;
+    std::optional<FtpAntwort> serverZeit; // MDTM of the file just sent
     try {
         std::optional<FtpAntwort> groesse;
         try {
-            groesse = StorMitGroesse(lokal, entfernt, pruefen, gelesen, ab);
+            groesse = StorMitGroesse(lokal, entfernt, pruefen, gelesen, ab, &serverZeit);
         } catch (const FtpFehler& e) {
             // A STOR the server refused before a byte of a non-empty file was read made no
             // file (an empty file cannot tell, so its temporary name is always removed).
@@ -480,8 +510,9 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
     }
     if (sicher)
         ServerReste::Vergessen(konto, rest);
-    if (selbst)
-        ZeitUebernehmen(ziel, ursprung.pfad, melder);
+    // The record gets the time Tarvik gave the file, else the server's own.
+    const qint64 gesetzt = selbst ? ZeitUebernehmen(ziel, ursprung.pfad, melder) : -1;
+    m_stand.mzeit = gesetzt >= 0 ? gesetzt : serverZeit ? MdtmSekunden(*serverZeit) : -1;
     // What other runs left of this target is of no use now. A straight upload into a folder
     // not known asks where it is only when something was left on this account.
     if (selbst && zielPfad.isEmpty() && !ziel.contains(u'/') &&
@@ -501,6 +532,12 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
             e.name = ziel;
             e.rechte.clear();
         }
+        // As the server shows it now, so that a later upload of it in this folder finds it
+        // as it was left.
+        e.groesse = binaer ? bytes : e.groesse;
+        e.zeit = m_stand.mzeit >= 0 ? QDateTime::fromSecsSinceEpoch(m_stand.mzeit, QTimeZone::utc())
+                                    : QDateTime();
+        e.zeitGenau = m_stand.mzeit >= 0 ? ZeitGenauigkeit::Sekunde : ZeitGenauigkeit::Keine;
         m_ordner.stand = m_sitzung.OrdnerStand();
     }
     m_inhalt = inhalt && m_inhaltMerken ? inhalt->ergebnis() : InhaltsHash{};

@@ -39,6 +39,9 @@ class FtpSitzung;
 // The mode of a Unix mode text such as "-rwxr-xr-x" (set-id and sticky bits included);
 // nothing when the text is none.
 std::optional<int> ModusAusRechten(const QString& rechte);
+// The time of an MDTM reply ("213 YYYYMMDDHHMMSS[.sss]", UTC) in seconds since the epoch; -1
+// for any other reply.
+qint64 MdtmSekunden(const FtpAntwort& antwort);
 
 class FtpHochladen : public QObject {
     Q_OBJECT
@@ -145,13 +148,18 @@ private:
     void OrdnerKennen();
     Ziel ZielErmitteln(const QString& ziel);
     void RechteUebernehmen(const QString& temp, int modus, const Melder& melder);
-    void ZeitUebernehmen(const QString& ziel, const QString& quelle, const Melder& melder);
+    // Answers the time set (seconds since the epoch), -1 when none was.
+    qint64 ZeitUebernehmen(const QString& ziel, const QString& quelle, const Melder& melder);
+    // Whether the server tells a file's modification time (MDTM; SFTP: from the upload).
+    bool ZeitErfragbar();
     void PruefungErmitteln(const Melder& melder);
     // Sends `entfernt` and, in the same hand-over to the engine, asks for its size where the
-    // check uses it; answers that reply.
+    // check uses it; answers that reply. With `zeit`, its MDTM reply goes there where the
+    // server offers it.
     std::optional<FtpAntwort>
     StorMitGroesse(const QString& lokal, const QString& entfernt, bool pruefen,
-                   const std::function<void(const char*, qint64)>& gelesen, qint64 ab = 0);
+                   const std::function<void(const char*, qint64)>& gelesen, qint64 ab = 0,
+                   std::optional<FtpAntwort>* zeit = nullptr);
     // Checks the file `entfernt` on the server; messages name it as `ziel`. `groesse` is the
     // reply to its SIZE, asked for together with the upload whenever the check uses the size.
     void Pruefen(const QString& entfernt, const QString& ziel, qint64 bytes, const QByteArray& hash,

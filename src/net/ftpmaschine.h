@@ -103,6 +103,8 @@ public:
     // `danach` goes out right behind the data, so its reply needs no round trip of its own.
     FtpAntwort storDanach(const QString& lokal, const QString& entfernt, qint64 ab,
                           const Mitleser& gelesen, const QString& danach) override;
+    QList<FtpAntwort> storDanachAlle(const QString& lokal, const QString& entfernt, qint64 ab,
+                                     const Mitleser& gelesen, const QStringList& danach) override;
     void retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) override {
         retrHoechstens(entfernt, lokal, ueberschreiben, -1);
     }
@@ -169,10 +171,10 @@ private:
     void gepuffertSenden(Datenkanal& kanal, QIODevice& quelle, Fortschritt& fortschritt,
                          QElapsedTimer& stille);
     void datenAbschliessen(Datenkanal& kanal);
-    // The transfer's last reply with the reply to `danach`, sent before it came in.
-    FtpAntwort abschliessenDanach(Datenkanal& kanal, const QString& danach);
-    FtpAntwort storAusfuehren(const QString& lokal, const QString& entfernt, qint64 ab,
-                              const Mitleser& gelesen, const QString& danach);
+    // The transfer's last reply with the replies to `danach`, sent before it came in.
+    QList<FtpAntwort> abschliessenDanach(Datenkanal& kanal, const QStringList& danach);
+    QList<FtpAntwort> storAusfuehren(const QString& lokal, const QString& entfernt, qint64 ab,
+                                     const Mitleser& gelesen, const QStringList& danach);
     [[noreturn]] void abbruchAblauf(Datenkanal& kanal, const QString& grund,
                                     bool serverGrund = false);
     QList<FtpListenEintrag> listeHolen(const QString& zeile, bool fehlerMelden, FtpListenArt art);

@@ -635,6 +635,16 @@ FtpAntwort FtpSitzung::StorAb(const QString& lokal, const QString& entfernt, qin
     return antwort;
 }
 
+QList<FtpAntwort> FtpSitzung::StorDanach(const QString& lokal, const QString& entfernt, qint64 ab,
+                                         const std::function<void(const char*, qint64)>& gelesen,
+                                         const QStringList& danach) {
+    ++m_ordnerStand;
+    QList<FtpAntwort> antworten;
+    Ausfuehren(
+        [&](Maschine& m) { antworten = m.storDanachAlle(lokal, entfernt, ab, gelesen, danach); });
+    return antworten;
+}
+
 void FtpSitzung::RetrAb(const QString& entfernt, const QString& lokal, qint64 ab) {
     Ausfuehren([&](Maschine& m) { m.retrAb(entfernt, lokal, ab); });
 }

@@ -153,6 +153,11 @@ public:
     FtpAntwort StorAb(const QString& lokal, const QString& entfernt, qint64 ab,
                       const std::function<void(const char*, qint64)>& gelesen,
                       const QString& danach = {});
+    // Stor (ab 0) or StorAb with several commands behind the data, in the same hand-over;
+    // answers their replies in order.
+    QList<FtpAntwort> StorDanach(const QString& lokal, const QString& entfernt, qint64 ab,
+                                 const std::function<void(const char*, qint64)>& gelesen,
+                                 const QStringList& danach);
     // Whether StorAb can be used on this connection (FEAT offers "REST STREAM", or SFTP).
     bool Fortsetzbar() const;
     // Fetches `entfernt` into `lokal`. Without ueberschreiben an existing local file fails the

@@ -99,6 +99,22 @@ public:
             stor(lokal, entfernt, gelesen);
         return befehl(danach);
     }
+    // The same with several commands, answered in their order (none: an empty list).
+    virtual QList<FtpAntwort> storDanachAlle(const QString& lokal, const QString& entfernt,
+                                             qint64 ab, const Mitleser& gelesen,
+                                             const QStringList& danach) {
+        if (danach.isEmpty()) {
+            if (ab > 0)
+                storAb(lokal, entfernt, ab, gelesen);
+            else
+                stor(lokal, entfernt, gelesen);
+            return {};
+        }
+        QList<FtpAntwort> antworten{storDanach(lokal, entfernt, ab, gelesen, danach.first())};
+        for (qsizetype i = 1; i < danach.size(); ++i)
+            antworten.append(befehl(danach[i]));
+        return antworten;
+    }
     virtual void retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) = 0;
     // retr that takes no more than `hoechstens` bytes (-1: no cap): at that many the transfer
     // is stopped and `lokal` keeps them, whatever size the server named.

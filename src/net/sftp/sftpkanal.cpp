@@ -140,7 +140,7 @@ void SftpKanal::posixRename(const QByteArray& alt, const QByteArray& neu) {
 
 qint64 SftpKanal::hochladen(const QByteArray& pfad, QIODevice& quelle, quint32 modus,
                             const std::function<void(qint64)>& fortschritt,
-                            const std::atomic<bool>& abbruch, qint64 ab) {
+                            const std::atomic<bool>& abbruch, qint64 ab, qint64* mzeit) {
     const QString name = QString::fromUtf8(pfad);
     QByteArray n;
     Text(n, pfad);
@@ -244,8 +244,19 @@ qint64 SftpKanal::hochladen(const QByteArray& pfad, QIODevice& quelle, quint32 m
         } else if (statId && r.id == statId) {
             if (r.typ == kAttrs) {
                 Leser l(r.daten);
-                if (l.u32() & kAttrSize)
+                const quint32 merkmale = l.u32();
+                if (merkmale & kAttrSize)
                     groesse = qint64(l.u64());
+                if (merkmale & kAttrUidGid) {
+                    l.u32();
+                    l.u32();
+                }
+                if (merkmale & kAttrPermissions)
+                    l.u32();
+                if (mzeit && (merkmale & kAttrZeiten)) {
+                    l.u32(); // atime
+                    *mzeit = qint64(l.u32());
+                }
             }
             --offenAntworten;
         } else if (!geschrieben(r)) {

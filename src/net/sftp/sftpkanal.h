@@ -32,10 +32,11 @@ public:
     // Writes all of quelle to pfad (created or truncated, mode for a new file); fortschritt
     // gets the bytes acknowledged so far; abbruch is checked between requests. With `ab` the
     // file is kept and quelle is written from that offset on. Answers the file's size on the
-    // server after the last write (-1 when the server doesn't say).
+    // server after the last write (-1 when the server doesn't say); `mzeit`, where given, gets
+    // its modification time from the same attributes (seconds since the epoch, -1 unknown).
     qint64 hochladen(const QByteArray& pfad, QIODevice& quelle, quint32 modus,
                      const std::function<void(qint64)>& fortschritt,
-                     const std::atomic<bool>& abbruch, qint64 ab = 0);
+                     const std::atomic<bool>& abbruch, qint64 ab = 0, qint64* mzeit = nullptr);
 
     // Reads pfad from offset ab on up to the size that its attributes give when it is opened;
     // a server that answers a read with fewer bytes is asked for the rest, and only an end of

@@ -93,6 +93,7 @@ std::optional<SftpListenEintrag> SftpMaschine::EintragAus(const sftp_attributes_
     // The protocol's sizes are unsigned: one past what a signed count holds is the largest.
     e.groesse = GroesseAus(a.size);
     e.zeit = QDateTime::fromSecsSinceEpoch(qint64(a.mtime), Qt::UTC);
+    e.zeitGenau = ZeitGenauigkeit::Sekunde;
     e.modus = a.permissions;
     e.rechte = RechteText(a.permissions, a.type);
     e.link = a.type == SSH_FILEXFER_TYPE_SYMLINK;

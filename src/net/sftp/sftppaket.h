@@ -27,7 +27,9 @@ enum : quint32 {
     kCreat = 0x08,
     kTrunc = 0x10,
     kAttrSize = 0x01,
-    kAttrPermissions = 0x04
+    kAttrUidGid = 0x02,
+    kAttrPermissions = 0x04,
+    kAttrZeiten = 0x08 // access and modification time
 };
 
 inline void U32(QByteArray& b, quint32 v) {

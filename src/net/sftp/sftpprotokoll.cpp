@@ -3,10 +3,12 @@
 #include "net/fortsetzen.h"
 #include "net/ftpzeilenenden.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <utility>
 
@@ -255,9 +257,16 @@ void SftpProtokoll::trennen() {
 FtpAntwort SftpProtokoll::befehl(const QString& zeile) {
     const QString verb = zeile.section(u' ', 0, 0).toUpper();
     const QString rest = zeile.section(u' ', 1);
-    const Hochgeladen hochgeladen = std::exchange(m_hochgeladen, {});
-    if (verb == QLatin1String("SIZE") && hochgeladen.groesse >= 0 && rest == hochgeladen.name)
+    // SIZE and MDTM of the file just uploaded keep what its close told for each other.
+    const bool frage = (verb == QLatin1String("SIZE") || verb == QLatin1String("MDTM")) &&
+                       rest == m_hochgeladen.name;
+    const Hochgeladen hochgeladen = frage ? m_hochgeladen : std::exchange(m_hochgeladen, {});
+    if (verb == QLatin1String("SIZE") && hochgeladen.groesse >= 0 && frage)
         return {213, QStringLiteral("213 ") + QString::number(hochgeladen.groesse)};
+    if (verb == QLatin1String("MDTM") && hochgeladen.mzeit >= 0 && frage)
+        return {213, QStringLiteral("213 ") +
+                         QDateTime::fromSecsSinceEpoch(hochgeladen.mzeit, QTimeZone::utc())
+                             .toString(QStringLiteral("yyyyMMddHHmmss"))};
     try {
         if (verb == QLatin1String("NOOP"))
             return {200, QStringLiteral("200 OK")};
@@ -401,12 +410,13 @@ void SftpProtokoll::storAb(const QString& lokal, const QString& entfernt, qint64
     status(FtpStatus::Uebertragung, QStringLiteral("Übertragung gestartet: %1").arg(entfernt));
     try {
         SftpFortschritt fortschritt(m_rueck, FtpWorkMode::Schreiben, datei.size() - ab);
+        qint64 mzeit = -1;
         const qint64 groesse = ausfuehren([&] {
             return m_sftp.hochladen(
                 quelle, datei.size() - ab, entfernt,
-                [&](qint64 erledigt, qint64) { fortschritt.stand(erledigt); }, ab);
+                [&](qint64 erledigt, qint64) { fortschritt.stand(erledigt); }, ab, &mzeit);
         });
-        m_hochgeladen = {entfernt, groesse};
+        m_hochgeladen = {entfernt, groesse, mzeit};
     } catch (const FtpFehler&) {
         if (m_sftp.verbunden() && m_sftp.abgebrochen())
             status(FtpStatus::Abgebrochen, QStringLiteral("Übertragung abgebrochen."));

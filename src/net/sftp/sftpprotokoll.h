@@ -83,6 +83,7 @@ private:
     struct Hochgeladen {
         QString name;
         qint64 groesse = -1;
+        qint64 mzeit = -1; // its modification time (MDTM), from the same attributes
     } m_hochgeladen;
     bool m_ssh = false;          // the SSH connection stands (the login may follow)
     bool m_warVerbunden = false; // a connection stood that has not been reported lost
