@@ -2,11 +2,14 @@
 // The main window: project choice, local selection beside the server folder, status list, and
 // the buttons and menus that read, mark and send files. The class is split over several
 // tf_uploader_*.cpp files, one per concern; this header declares all of them.
+#include "components/ueberschreibfrage.h"
 #include "net/statusblock.h"
 
 #include <QDateTime>
 #include <QMainWindow>
 #include <QString>
+
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -232,6 +235,10 @@ public:
     QString TempKopiePfad;
     // The run over several connections under way (sendeverteiler.h), else empty.
     SendeVerteiler* m_verteiler = nullptr;
+    // Whether a file changed on the server since Tarvik sent it is overwritten; one per run
+    // (its "Alle" and "Keine" hold for that run), made by UeberschreibFrageNeu.
+    std::unique_ptr<UeberschreibFrage> m_ueberschreibFrage;
+    UeberschreibFrage& UeberschreibFrageNeu();
     // While set, DetailStatus and IdFTP1Status collect their lines here instead of showing
     // them: one file's lines are shown together once it is done.
     StatusBlock* m_zeilenBlock = nullptr;

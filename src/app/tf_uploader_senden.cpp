@@ -5,6 +5,7 @@
 #include "app/tf_uploader.h"
 
 #include "app/lokaledateienmodell.h"
+#include "app/ohnefenster.h"
 #include "app/sendeverteiler.h"
 #include "app/sendeziel.h"
 #include "app/serverloeschung.h"
@@ -166,6 +167,12 @@ void TF_Uploader::LaufSperren(bool an) {
     }
 }
 
+UeberschreibFrage& TF_Uploader::UeberschreibFrageNeu() {
+    const bool unbeaufsichtigt = Aktion == QLatin1String("AutoProjekt") || OhneFenster();
+    m_ueberschreibFrage = std::make_unique<UeberschreibFrage>(this, unbeaufsichtigt);
+    return *m_ueberschreibFrage;
+}
+
 void TF_Uploader::NeueSenden(QObject* Sender) {
     Abgebrochen = false;
     LaufFehler = false;
@@ -195,6 +202,7 @@ void TF_Uploader::NeueSenden(QObject* Sender) {
 
     LaufSperren(true);
     auto entsperren = qScopeGuard([this] { LaufSperren(false); });
+    UeberschreibFrageNeu();
 
     if (ProgrammEinstellungen().ConnectPause > 0)
         Pause(ProgrammEinstellungen().ConnectPause);
@@ -339,8 +347,14 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
     const std::optional<DateiWerte> werte = UploadStatus::Standard().ZustandLesen(pfadLokal);
 
     bool erfolg = true;
+    bool geaendert = false; // changed on the server by someone else and left as it is
     FtpHochladen& hochladen = FtpHochladen::Fuer(*IdFTP1);
     hochladen.setZeitBehalten(p.ZeitBehalten);
+    const QString serverPfad = ServerPfadBilden(ServerZiel, name);
+    if (!m_ueberschreibFrage)
+        UeberschreibFrageNeu();
+    hochladen.ErwartetSetzen(UploadStatus::Standard().ServerStandLesen(ProjektKonto(p), serverPfad),
+                             m_ueberschreibFrage->Rueckruf());
     TempKopie kopie;
     if (e.KopieInTemp) {
         if (kopie.anlegen(pfad, DokumenteVerzeichnis, name)) {
@@ -359,6 +373,10 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
                 e.KopieInTemp ? kopie.pfad() : pfad, name, p.SicherHochladen,
                 [this](const QString& text) { DetailStatus(text); },
                 [this] { return Abgebrochen; });
+        } catch (const ServerGeaendertFehler& fehler) {
+            FehlerStatus(fehler.text()); // the run goes on with the other files
+            erfolg = false;
+            geaendert = true;
         } catch (const std::exception& fehler) {
             DetailStatus(QString::fromUtf8(fehler.what()));
             DetailStatus(QStringLiteral("Fehler beim Senden von: ") + pfad);
@@ -368,7 +386,10 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
     kopie.entfernen();
     TempKopiePfad.clear();
 
-    if (Abgebrochen) {
+    if (geaendert && !Abgebrochen) {
+        AnzahlFehlgeschlagen += 1;
+        LaufFehler = true; // the row stays marked
+    } else if (Abgebrochen) {
         DetailStatus(QStringLiteral("Übertragung wurde abgebrochen"));
     } else if (!erfolg) {
         AnzahlFehlgeschlagen += 1;
@@ -380,7 +401,6 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
         // An auto project may be set to leave its files new; every other project clears them.
         // Where the file went is recorded with its mark: once it is gone locally, exactly
         // that path is deleted on the server.
-        const QString serverPfad = ServerPfadBilden(ServerZiel, name);
         if (!(p.AutoProjekt && !p.AttributSetzen) && werte)
             UploadStatus::Standard().AlsGesendetMarkieren(pfadLokal, *werte, hochladen.Inhalt(),
                                                           ProjektKonto(p), serverPfad,
@@ -413,6 +433,7 @@ void TF_Uploader::DateisendenClick() {
         return;
     LaufSperren(true);
     auto entsperren = qScopeGuard([this] { LaufSperren(false); });
+    UeberschreibFrageNeu();
     if (!ConnectToServer(Dateisenden))
         return;
 

@@ -3,6 +3,7 @@
 #include "ftpclient/tf_ftp.h"
 
 #include "components/meldungen.h"
+#include "components/ueberschreibfrage.h"
 #include "config/einstellungen.h"
 #include "ftpclient/dateiverwaltung.h"
 #include "ftpclient/fortschritt.h"
@@ -11,6 +12,7 @@
 #include "net/ftpherunterladen.h"
 #include "net/ftphochladen.h"
 #include "net/ftpsitzung.h"
+#include "platform/aufgezeichneterstand.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -70,6 +72,15 @@ bool TF_FTP::EineDateiUploaden(const QString& lokal, const QString& name) {
         // Checked after sending; with the project's SicherHochladen under a temporary name,
         // then renamed, so the server never shows a half-written file.
         const Uebertragung uebertragung(*this);
+        // A file the upload run sent and someone changed on the server since is overwritten
+        // only when the user says so.
+        UeberschreibFrage frage(this, false);
+        const QString pfad = AktVerzeichnis +
+                             (AktVerzeichnis.endsWith(u'/') ? QString() : QStringLiteral("/")) +
+                             name;
+        FtpHochladen::Fuer(*IdFTP2).ErwartetSetzen(
+            AufgezeichneterStand(IdFTP2->Host(), IdFTP2->Port(), IdFTP2->Username(), pfad),
+            frage.Rueckruf());
         FtpHochladen::Fuer(*IdFTP2).SendenWiederholt(
             lokal, name, ProjektDaten().SicherHochladen,
             [this](const QString& meldung) { StatusAusgabe(meldung, Gruen()); },

@@ -2,6 +2,7 @@
 
 #include "net/ftpmaschine.h"
 #include "net/ftpsitzung.h"
+#include "net/serverstandvergleich.h"
 #include "platform/serverreste.h"
 
 #include <QElapsedTimer>
@@ -9,6 +10,8 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTimeZone>
+
+#include <utility>
 
 namespace tarvik {
 
@@ -111,6 +114,30 @@ FtpHochladen::Ziel FtpHochladen::ZielErmitteln(const QString& ziel) {
     if (z.art == Ziel::Datei)
         z.modus = e->modus >= 0 ? std::optional<int>(e->modus) : ModusAusRechten(e->rechte);
     return z;
+}
+
+void FtpHochladen::ErwartetSetzen(std::optional<ServerStand> erwartet,
+                                  std::function<bool(const QString&)> ueberschreiben) {
+    m_erwartet = std::move(erwartet);
+    m_ueberschreiben = std::move(ueberschreiben);
+}
+
+bool FtpHochladen::ErwartungPruefen(const QString& ziel) {
+    // Asked once per upload, not again by a later try after a broken line.
+    const std::optional<ServerStand> erwartet = std::exchange(m_erwartet, std::nullopt);
+    const auto ueberschreiben = std::exchange(m_ueberschreiben, {});
+    if (!erwartet || ziel.contains(u'/'))
+        return false;
+    OrdnerKennen();
+    if (!m_ordner.gelistet)
+        return false;
+    const auto e = m_ordner.eintraege.constFind(ziel);
+    if (e == m_ordner.eintraege.constEnd() || WieHinterlassen(*e, *erwartet))
+        return true;
+    const QString pfad = PfadVerbinden(m_ordner.pfad, ziel);
+    if (ueberschreiben && ueberschreiben(pfad))
+        return true;
+    throw ServerGeaendertFehler(pfad);
 }
 
 // Gives the temporary file the target's mode. A server that can't is named once per
@@ -416,6 +443,10 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
                                              "Datei wird direkt hineingeschrieben"));
         }
     }
+    // Someone else's change on the server is not overwritten without asking.
+    if (ErwartungPruefen(ziel) && !ziel.contains(u'/'))
+        ordnerGekannt =
+            ordnerGekannt || (m_ordner.gueltig && m_ordner.stand == m_sitzung.OrdnerStand());
     // A kept temporary file of an earlier try is continued under its name, already recorded.
     const bool weiter = sicher && fort && !fort->temp.isEmpty();
     const qint64 ab = weiter ? fort->ab : 0;

@@ -36,6 +36,14 @@ namespace tarvik {
 
 class FtpSitzung;
 
+// The file on the server is no longer the one Tarvik left there, and it was not to be
+// overwritten: nothing was sent, the run goes on with its other files.
+class ServerGeaendertFehler : public FtpFehler {
+public:
+    explicit ServerGeaendertFehler(const QString& pfad)
+        : FtpFehler(QStringLiteral("Auf dem Server geändert, nicht überschrieben: ") + pfad) {}
+};
+
 // The mode of a Unix mode text such as "-rwxr-xr-x" (set-id and sticky bits included);
 // nothing when the text is none.
 std::optional<int> ModusAusRechten(const QString& rechte);
@@ -87,6 +95,13 @@ public:
     // was: the copy is gone by then.
     void UrsprungSetzen(const QString& kopie, const QString& original,
                         const std::optional<ServerReste::Kennung>& kennung);
+    // For the next upload only (each upload sets it anew): what the server showed for the
+    // target after Tarvik's last upload of it; nothing for a file never sent, which is
+    // replaced as always. When the target's folder listing (asked once per folder, also for a
+    // direct upload) shows it otherwise, `ueberschreiben` is asked with its full path; false
+    // ends the upload with ServerGeaendertFehler before anything is sent.
+    void ErwartetSetzen(std::optional<ServerStand> erwartet,
+                        std::function<bool(const QString& pfad)> ueberschreiben = {});
     // A temporary name: ".tarvik-" + 16 random hex digits + endung.
     static QString TempName(const QString& endung = QStringLiteral(".part"));
 
@@ -147,6 +162,9 @@ private:
     void UeberholteResteEntfernen(const QString& ziel, const Melder& melder);
     void OrdnerKennen();
     Ziel ZielErmitteln(const QString& ziel);
+    // Refuses to replace `ziel` when it no longer is what ErwartetSetzen expects (and the
+    // caller says not to overwrite it). Answers whether the folder's listing is known now.
+    bool ErwartungPruefen(const QString& ziel);
     void RechteUebernehmen(const QString& temp, int modus, const Melder& melder);
     // Answers the time set (seconds since the epoch), -1 when none was.
     qint64 ZeitUebernehmen(const QString& ziel, const QString& quelle, const Melder& melder);
@@ -177,6 +195,8 @@ private:
     ServerStand m_stand;
     bool m_inhaltMerken = true;
     Ursprung m_ursprung;
+    std::optional<ServerStand> m_erwartet;
+    std::function<bool(const QString&)> m_ueberschreiben;
     QString m_pfad; // the current folder as of m_pfadStand
     quint64 m_pfadStand = 0;
     bool m_pfadGueltig = false;

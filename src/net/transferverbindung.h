@@ -30,6 +30,10 @@ struct SendeAuftrag {
     // When `quelle` is a copy: the original file and what it was before it was copied.
     QString ursprung;
     std::optional<ServerReste::Kennung> kennung;
+    // What the server showed for the target after Tarvik's last upload of it (none: never
+    // sent), and who decides, on any thread, whether a target changed since is overwritten.
+    std::optional<ServerStand> erwartet;
+    std::function<bool(const QString& pfad)> ueberschreiben;
 };
 
 // One file to fetch: its full server path and the local file it becomes.
@@ -43,6 +47,7 @@ struct HoleAuftrag {
 struct TransferErgebnis {
     bool erfolg = false;
     bool uebertragungsFehler = false; // the transfer itself failed (not the folder change)
+    bool geaendert = false;           // changed on the server since Tarvik sent it: not overwritten
     QString fehler;                   // its reason, also the last of the lines
     StatusBlock zeilen;
     InhaltsHash inhalt; // of the bytes sent, as they were read

@@ -281,9 +281,18 @@ QList<FtpAntwort> FtpMaschine::abschliessenDanach(Datenkanal& kanal, const QStri
     // come in some order; the transfer's is the one that confirms it.
     std::optional<FtpAntwort> abgelehnt =
         erste.code / 100 == 2 ? std::nullopt : std::optional<FtpAntwort>(erste);
+    // Once the transfer is confirmed, a command it dropped gives the connection up soon.
     bool fertig = false;
     for (qsizetype i = 0; i < danach.size(); ++i) {
-        const FtpAntwort a = antwortLesen();
+        FtpAntwort a;
+        try {
+            a = fertig ? antwortLesen(true, std::min(m_timeout.load(), kNachTransferMs))
+                       : antwortLesen();
+        } catch (const FtpFehler&) {
+            if (fertig && !m_abbruch)
+                m_pruefungVorEnde = true;
+            throw;
+        }
         if (bestaetigt(a))
             fertig = true;
         else if (!abgelehnt && a.code / 100 != 2)
