@@ -194,6 +194,7 @@ bool SendeVerteiler::auftragStarten(int k, int d) {
         ProjektKonto(p), ServerPfadBilden(m_ordner[size_t(f.ordner)].pfad, f.name));
     if (m_fenster.m_ueberschreibFrage)
         a.ueberschreiben = m_fenster.m_ueberschreibFrage->Rueckruf();
+    a.sicherung = m_fenster.m_sicherung;
     if (e.KopieInTemp) {
         c.kopie = std::make_unique<TempKopie>();
         if (!c.kopie->anlegen(f.pfad, DokumenteVerzeichnis, f.name)) {

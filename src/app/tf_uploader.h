@@ -30,6 +30,7 @@ class TStatusLeiste;
 class ServerListeModell;
 class LokaleDateienModell;
 class SendeVerteiler;
+class ServerSicherung;
 
 class TF_Uploader : public QMainWindow {
     Q_OBJECT
@@ -239,6 +240,11 @@ public:
     // (its "Alle" and "Keine" hold for that run), made by UeberschreibFrageNeu.
     std::unique_ptr<UeberschreibFrage> m_ueberschreibFrage;
     UeberschreibFrage& UeberschreibFrageNeu();
+    // The run's backups on the server (project key "Sicherungsordner"), else empty; made by
+    // SicherungBeginnen, old run folders removed by SicherungBeenden.
+    std::shared_ptr<ServerSicherung> m_sicherung;
+    void SicherungBeginnen();
+    void SicherungBeenden();
     // While set, DetailStatus and IdFTP1Status collect their lines here instead of showing
     // them: one file's lines are shown together once it is done.
     StatusBlock* m_zeilenBlock = nullptr;

@@ -12,6 +12,7 @@
 #include "config/einstellungen.h"
 #include "net/ftpsitzung.h"
 #include "net/neuerversuch.h"
+#include "net/serversicherung.h"
 #include "net/serverstandvergleich.h"
 #include "platform/uploadstatus.h"
 
@@ -223,7 +224,15 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
             continue;
         }
         try {
-            neuVersuchen([&] { IdFTP1->Dele(d.serverpfad); });
+            // With backups the file is moved into the run's backup folder instead.
+            QString gesichert;
+            if (m_sicherung)
+                neuVersuchen([&] {
+                    gesichert = m_sicherung->Sichern(*IdFTP1, d.serverpfad,
+                                                     [this](const QString& t) { DetailStatus(t); });
+                });
+            if (gesichert.isEmpty())
+                neuVersuchen([&] { IdFTP1->Dele(d.serverpfad); });
             DetailStatus(QStringLiteral("Auf dem Server gelöscht: ") + d.serverpfad);
             speicher.ServerDateiVergessen(konto, d.serverpfad);
             vermerken(d.serverpfad, d.stand.groesse);

@@ -15,6 +15,7 @@
 #include "net/ftphochladen.h"
 #include "net/ftpsitzung.h"
 #include "net/internet.h"
+#include "net/serversicherung.h"
 #include "platform/sound.h"
 #include "platform/uploadstatus.h"
 
@@ -173,6 +174,20 @@ UeberschreibFrage& TF_Uploader::UeberschreibFrageNeu() {
     return *m_ueberschreibFrage;
 }
 
+void TF_Uploader::SicherungBeginnen() {
+    const TProjektDaten& p = ProjektDaten();
+    m_sicherung.reset();
+    if (!p.Sicherungsordner.isEmpty())
+        m_sicherung = std::make_shared<ServerSicherung>(p.Sicherungsordner, p.ServerVerzeichnis,
+                                                        p.SicherungenBehalten);
+}
+
+void TF_Uploader::SicherungBeenden() {
+    const std::shared_ptr<ServerSicherung> sicherung = std::exchange(m_sicherung, nullptr);
+    if (sicherung && IstVerbunden() && !ProgrammBeendet)
+        sicherung->Aufraeumen(*IdFTP1, [this](const QString& text) { DetailStatus(text); });
+}
+
 void TF_Uploader::NeueSenden(QObject* Sender) {
     Abgebrochen = false;
     LaufFehler = false;
@@ -203,6 +218,8 @@ void TF_Uploader::NeueSenden(QObject* Sender) {
     LaufSperren(true);
     auto entsperren = qScopeGuard([this] { LaufSperren(false); });
     UeberschreibFrageNeu();
+    SicherungBeginnen();
+    auto sicherung = qScopeGuard([this] { m_sicherung.reset(); });
 
     if (ProgrammEinstellungen().ConnectPause > 0)
         Pause(ProgrammEinstellungen().ConnectPause);
@@ -269,6 +286,7 @@ void TF_Uploader::NeueSenden(QObject* Sender) {
 
     takt.reset();
     ServerLoeschungAusfuehren(Sender); // after the uploads, unless the run stopped
+    SicherungBeenden();
     DetailStatus(LaufBilanz(laufBeginn.msecsTo(QDateTime::currentDateTime())));
     AnzahlMarkiert = decltype(AnzahlMarkiert)(rest);
     BytesMarkiert = decltype(BytesMarkiert)(restBytes);
@@ -355,6 +373,7 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
         UeberschreibFrageNeu();
     hochladen.ErwartetSetzen(UploadStatus::Standard().ServerStandLesen(ProjektKonto(p), serverPfad),
                              m_ueberschreibFrage->Rueckruf());
+    hochladen.SicherungSetzen(m_sicherung);
     TempKopie kopie;
     if (e.KopieInTemp) {
         if (kopie.anlegen(pfad, DokumenteVerzeichnis, name)) {
@@ -434,6 +453,8 @@ void TF_Uploader::DateisendenClick() {
     LaufSperren(true);
     auto entsperren = qScopeGuard([this] { LaufSperren(false); });
     UeberschreibFrageNeu();
+    SicherungBeginnen();
+    auto sicherung = qScopeGuard([this] { SicherungBeenden(); });
     if (!ConnectToServer(Dateisenden))
         return;
 

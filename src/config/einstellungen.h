@@ -57,6 +57,9 @@ struct TProjektDaten {
     bool Loeschen = false;        // delete on the server what Tarvik sent and is gone locally
     QString NieLoeschen;          // masks (";"-separated) that are never deleted on the server
     bool ZeitBehalten = true;     // the server's copy gets the local file's modification time
+    // Server folder that keeps what a run replaces or deletes; empty: no backups.
+    QString Sicherungsordner;
+    int SicherungenBehalten = 10; // run folders kept there, the newest
 };
 
 // The two shared instances.

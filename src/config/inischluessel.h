@@ -39,6 +39,8 @@ inline const QString HostschluesselSHA256 = QStringLiteral("Hostschluessel-SHA25
 inline const QString Verbindungen = QStringLiteral("Verbindungen");
 inline const QString Loeschen = QStringLiteral("Loeschen");
 inline const QString NieLoeschen = QStringLiteral("NieLoeschen");
+inline const QString Sicherungsordner = QStringLiteral("Sicherungsordner");
+inline const QString SicherungenBehalten = QStringLiteral("SicherungenBehalten");
 
 // Keys of "Einstellungen", in the order the settings dialog writes them.
 inline const QString AbbruchZeit = QStringLiteral("Abbruch-Zeit");

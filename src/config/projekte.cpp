@@ -6,6 +6,8 @@
 #include "config/kennwort.h"
 #include "config/verzeichnisse.h"
 
+#include <algorithm>
+
 namespace tarvik {
 
 namespace {
@@ -31,6 +33,8 @@ void SicherheitLesen(const IniInhalt& ini, const QString& name, TProjektDaten& p
     p.Loeschen = ini.readBool(name, ini::Loeschen, false);
     p.NieLoeschen = ini.readString(name, ini::NieLoeschen, QString());
     p.ZeitBehalten = ini.readBool(name, ini::ZeitBehalten, true);
+    p.Sicherungsordner = ini.readString(name, ini::Sicherungsordner, QString()).trimmed();
+    p.SicherungenBehalten = std::max(1, ini.readInteger(name, ini::SicherungenBehalten, 10));
     p.Port = ini.readInteger(name, ini::Port, StandardPort(p.Protokoll));
 }
 
@@ -172,6 +176,7 @@ TProjektEditorWerte ProjektEditorLesen(const QString& name) {
     w.Verbindungen = VerbindungenWert(ini.readInteger(name, ini::Verbindungen, 4));
     w.Loeschen = ini.readBool(name, ini::Loeschen, false);
     w.NieLoeschen = ini.readString(name, ini::NieLoeschen, QString());
+    w.Sicherungsordner = ini.readString(name, ini::Sicherungsordner, QString());
     return w;
 }
 
@@ -205,6 +210,7 @@ bool ProjektSpeichern(const QString& name, const TProjektEditorWerte& w, int por
                           {ini::Verbindungen, QString::number(VerbindungenWert(w.Verbindungen))},
                           {ini::Loeschen, bool01(w.Loeschen)},
                           {ini::NieLoeschen, w.NieLoeschen},
+                          {ini::Sicherungsordner, w.Sicherungsordner.trimmed()},
                       });
 }
 

@@ -55,6 +55,7 @@ struct TProjektEditorWerte {
     int Verbindungen = 4;
     bool Loeschen = false;
     QString NieLoeschen;
+    QString Sicherungsordner; // SicherungenBehalten has no field: saving leaves it as it is
     // ZeitBehalten has no field in the editor: saving leaves it as it is.
 };
 

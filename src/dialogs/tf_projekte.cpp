@@ -193,6 +193,11 @@ void TF_Projekte::Aufbauen() {
         neuesEdit(this, "EditNieLoeschen",
                   QStringLiteral("Masken relativ zum lokalen Verzeichnis, die nie gelöscht werden "
                                  "( trennen mit ; z.B.: downloads/*;*.pdf )"));
+    EditSicherungsordner =
+        neuesEdit(this, "EditSicherungsordner",
+                  QStringLiteral("Server-Ordner außerhalb des veröffentlichten, in den jede "
+                                 "ersetzte oder gelöschte Datei vorher verschoben wird; leer: "
+                                 "keine Sicherung"));
     VerbindungAufbauen();
 
     Label6 = new QLabel(this);
@@ -218,7 +223,7 @@ void TF_Projekte::Aufbauen() {
     for (QLineEdit* edit :
          {EditProjektName, EditInternetVerbindung, EditServer, EditServerVerz, EditLokalVerz,
           EditMaske, EditNichtSenden, EditBenutzer, EditKennwort, static_cast<QLineEdit*>(EditPort),
-          EditSchluesseldatei, EditNieLoeschen})
+          EditSchluesseldatei, EditNieLoeschen, EditSicherungsordner})
         edit->installEventFilter(this);
     for (QCheckBox* box : {CheckBoxUV, CheckBoxLANConnect, CheckBoxPassive, CheckBoxSound,
                            CheckBoxAutoProjekt, CheckBoxAttribut, CheckBoxSicher, CheckBoxLoeschen})
@@ -279,6 +284,9 @@ void TF_Projekte::Aufbauen() {
     // Indented under its check box, which it belongs to.
     nieLoeschenZeile->insertSpacing(0, 20);
     felder->addLayout(nieLoeschenZeile, 14, 0, 1, 2);
+    felder->addLayout(
+        labelLinks(this, QStringLiteral("Sicherung auf dem Server:"), EditSicherungsordner), 15, 0,
+        1, 2);
     felder->setColumnStretch(0, 1);
     felder->setColumnStretch(1, 1);
 
@@ -309,7 +317,8 @@ void TF_Projekte::Aufbauen() {
         SpeedButton2,         cbProtokoll,         cbVerschluesselung,    EditPort,
         SpinEditVerbindungen, EditSchluesseldatei, BitBtnSchluesseldatei, CheckBoxLANConnect,
         CheckBoxPassive,      CheckBoxSound,       CheckBoxAutoProjekt,   CheckBoxAttribut,
-        CheckBoxSicher,       CheckBoxLoeschen,    EditNieLoeschen,       BitBtnSpeichern};
+        CheckBoxSicher,       CheckBoxLoeschen,    EditNieLoeschen,       EditSicherungsordner,
+        BitBtnSpeichern};
     for (qsizetype i = 1; i < reihe.size(); ++i)
         setTabOrder(reihe.at(i - 1), reihe.at(i));
     EditPort->Loaded();
@@ -345,6 +354,7 @@ void TF_Projekte::WerteZeigen(const TProjektEditorWerte& w) {
     SpinEditVerbindungen->setValue(w.Verbindungen);
     CheckBoxLoeschen->setChecked(w.Loeschen);
     EditNieLoeschen->setText(w.NieLoeschen);
+    EditSicherungsordner->setText(w.Sicherungsordner);
     SteuerungenFreigeben();
 }
 
@@ -381,6 +391,7 @@ TProjektEditorWerte TF_Projekte::WerteAusFeldern() const {
     w.Verbindungen = SpinEditVerbindungen->value();
     w.Loeschen = CheckBoxLoeschen->isChecked();
     w.NieLoeschen = EditNieLoeschen->text();
+    w.Sicherungsordner = EditSicherungsordner->text();
     return w;
 }
 

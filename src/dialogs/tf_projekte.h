@@ -62,6 +62,7 @@ public:
     QSpinBox* SpinEditVerbindungen = nullptr;
     QCheckBox* CheckBoxLoeschen = nullptr;
     QLineEdit* EditNieLoeschen = nullptr;
+    QLineEdit* EditSicherungsordner = nullptr; // "Sicherungsordner"
     QLabel* Label6 = nullptr;
     QPushButton* BitBtnSpeichern = nullptr;
     QPushButton* BitBtnLoeschen = nullptr;

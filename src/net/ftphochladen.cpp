@@ -2,6 +2,7 @@
 
 #include "net/ftpmaschine.h"
 #include "net/ftpsitzung.h"
+#include "net/serversicherung.h"
 #include "net/serverstandvergleich.h"
 #include "platform/serverreste.h"
 
@@ -138,6 +139,17 @@ bool FtpHochladen::ErwartungPruefen(const QString& ziel) {
     if (ueberschreiben && ueberschreiben(pfad))
         return true;
     throw ServerGeaendertFehler(pfad);
+}
+
+QString FtpHochladen::SicherungAnlegen(const QString& ziel, Ziel z, const Melder& melder) {
+    const std::shared_ptr<ServerSicherung> sicherung = std::exchange(m_sicherung, nullptr);
+    if (!sicherung || ziel.contains(u'/'))
+        return {};
+    if (z.art == Ziel::Unbekannt)
+        z = ZielErmitteln(ziel);
+    if (z.art != Ziel::Datei)
+        return {};
+    return sicherung->Sichern(m_sitzung, PfadVerbinden(m_ordner.pfad, ziel), melder);
 }
 
 // Gives the temporary file the target's mode. A server that can't is named once per
@@ -488,6 +500,8 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
         *fort = {};
     bool nichtsAngelegt = false;
     std::optional<FtpAntwort> serverZeit; // MDTM of the file just sent
+    // A straight upload moves the old file aside first, and back if it fails.
+    const QString gesichert = sicher ? QString() : SicherungAnlegen(ziel, z, melder);
     try {
         std::optional<FtpAntwort> groesse;
         try {
@@ -516,9 +530,21 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
             Pruefen(entfernt, ziel, bytes, hash ? hash->ergebnis() : QByteArray(), groesse);
         if (sicher && z.modus)
             RechteUebernehmen(entfernt, *z.modus, melder);
-        if (sicher)
-            Ersetzen(entfernt, ziel, melder);
+        if (sicher) {
+            const QString alt = SicherungAnlegen(ziel, z, melder);
+            try {
+                Ersetzen(entfernt, ziel, melder);
+            } catch (const FtpFehler&) {
+                if (selbst)
+                    ServerSicherung::Zurueck(m_sitzung, alt, PfadVerbinden(m_ordner.pfad, ziel),
+                                             melder);
+                throw;
+            }
+        }
     } catch (const FtpFehler& e) {
+        if (!gesichert.isEmpty() && selbst)
+            ServerSicherung::Zurueck(m_sitzung, gesichert, PfadVerbinden(m_ordner.pfad, ziel),
+                                     melder);
         if (fort && !fort->temp.isEmpty())
             throw; // kept for the next try
         if (fort && selbst && !fort->wiederholbar)

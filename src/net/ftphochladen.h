@@ -35,6 +35,7 @@
 namespace tarvik {
 
 class FtpSitzung;
+class ServerSicherung;
 
 // The file on the server is no longer the one Tarvik left there, and it was not to be
 // overwritten: nothing was sent, the run goes on with its other files.
@@ -102,6 +103,12 @@ public:
     // ends the upload with ServerGeaendertFehler before anything is sent.
     void ErwartetSetzen(std::optional<ServerStand> erwartet,
                         std::function<bool(const QString& pfad)> ueberschreiben = {});
+    // For the next upload only: an existing regular file at the target goes into the run's
+    // backup folder before it is replaced (safe: right before the rename; direct: before the
+    // transfer, and back when it fails).
+    void SicherungSetzen(std::shared_ptr<ServerSicherung> sicherung) {
+        m_sicherung = std::move(sicherung);
+    }
     // A temporary name: ".tarvik-" + 16 random hex digits + endung.
     static QString TempName(const QString& endung = QStringLiteral(".part"));
 
@@ -165,6 +172,9 @@ private:
     // Refuses to replace `ziel` when it no longer is what ErwartetSetzen expects (and the
     // caller says not to overwrite it). Answers whether the folder's listing is known now.
     bool ErwartungPruefen(const QString& ziel);
+    // Moves the existing file `ziel` into the backup folder where one is set; answers where it
+    // went (empty: not moved).
+    QString SicherungAnlegen(const QString& ziel, Ziel z, const Melder& melder);
     void RechteUebernehmen(const QString& temp, int modus, const Melder& melder);
     // Answers the time set (seconds since the epoch), -1 when none was.
     qint64 ZeitUebernehmen(const QString& ziel, const QString& quelle, const Melder& melder);
@@ -197,7 +207,8 @@ private:
     Ursprung m_ursprung;
     std::optional<ServerStand> m_erwartet;
     std::function<bool(const QString&)> m_ueberschreiben;
-    QString m_pfad; // the current folder as of m_pfadStand
+    std::shared_ptr<ServerSicherung> m_sicherung; // for the next upload
+    QString m_pfad;                               // the current folder as of m_pfadStand
     quint64 m_pfadStand = 0;
     bool m_pfadGueltig = false;
 };

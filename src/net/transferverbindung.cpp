@@ -123,6 +123,7 @@ public:
             if (!a.ursprung.isEmpty())
                 hochladen.UrsprungSetzen(a.quelle, a.ursprung, a.kennung);
             hochladen.ErwartetSetzen(a.erwartet, a.ueberschreiben);
+            hochladen.SicherungSetzen(a.sicherung);
             // A broken line is made anew by this connection on its own, as over one.
             hochladen.SendenWiederholt(
                 a.quelle, a.name, a.sicher, [this](const QString& text) { detail(text); },

@@ -15,8 +15,11 @@
 #include <QThread>
 
 #include <functional>
+#include <memory>
 
 namespace tarvik {
+
+class ServerSicherung;
 
 // One file to send: the local file (or its temporary copy), its name on the server, the server
 // folder it goes into (already there) and how it travels.
@@ -34,6 +37,7 @@ struct SendeAuftrag {
     // sent), and who decides, on any thread, whether a target changed since is overwritten.
     std::optional<ServerStand> erwartet;
     std::function<bool(const QString& pfad)> ueberschreiben;
+    std::shared_ptr<ServerSicherung> sicherung; // the run's backups; empty: none
 };
 
 // One file to fetch: its full server path and the local file it becomes.
