@@ -255,7 +255,8 @@ void SendeVerteiler::gesendet(int k, const TransferErgebnis& e) {
         m_fehler = true; // the run stops; the other connections finish their file
     }
     m_fenster.StatusBlockSchreiben(zeilen);
-    restZaehlen(f);
+    if (!e.geaendert) // left as it is: it stays marked and counts in the rest
+        restZaehlen(f);
     verteilen();
     m_warten.wecken();
 }

@@ -407,7 +407,8 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
 
     if (geaendert && !Abgebrochen) {
         AnzahlFehlgeschlagen += 1;
-        LaufFehler = true; // the row stays marked
+        LaufFehler = true;
+        SendenErlaubt = false; // the row stays marked and counts in the rest
     } else if (Abgebrochen) {
         DetailStatus(QStringLiteral("Übertragung wurde abgebrochen"));
     } else if (!erfolg) {

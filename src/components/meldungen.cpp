@@ -57,10 +57,11 @@ Antwort zeigeBox(const Anfrage& a, QWidget* parent) {
     }
     case MeldungsArt::FrageAlleKeine: {
         box.setIcon(QMessageBox::Question);
-        QPushButton* ja = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
-        QPushButton* nein = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
-        QPushButton* alle = box.addButton(QStringLiteral("&Alle"), QMessageBox::YesRole);
-        QPushButton* keine = box.addButton(QStringLiteral("&Keine"), QMessageBox::NoRole);
+        // One role for all four keeps them in this order.
+        QPushButton* ja = box.addButton(QStringLiteral("&Ja"), QMessageBox::ActionRole);
+        QPushButton* nein = box.addButton(QStringLiteral("&Nein"), QMessageBox::ActionRole);
+        QPushButton* alle = box.addButton(QStringLiteral("&Alle"), QMessageBox::ActionRole);
+        QPushButton* keine = box.addButton(QStringLiteral("&Keine"), QMessageBox::ActionRole);
         box.setDefaultButton(nein);
         box.setEscapeButton(nein);
         box.exec();

@@ -187,6 +187,8 @@ private slots:
         for (const char* n : {"web/b.htm", "web/d.htm"})
             QCOMPARE(DateiLesen(server.pfad(QLatin1String(n))), QByteArray("zwei, neu"));
         QCOMPARE(l.markiert().size(), ueberschrieben ? 0 : 2);
+        // The summary counts what is still marked.
+        QCOMPARE(l.fenster->AnzahlMarkiert, ueberschrieben ? 0 : 2);
     }
 };
 

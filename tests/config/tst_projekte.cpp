@@ -448,7 +448,8 @@ private slots:
                               "Hostschluessel-SHA256",
                               "Verbindungen",
                               "Loeschen",
-                              "NieLoeschen"}));
+                              "NieLoeschen",
+                              "Sicherungsordner"}));
         const IniDatei ini(IniDateiPfad());
         QCOMPARE(ini.readString("Seite", "SicherHochladen", {}), QStringLiteral("1"));
         QCOMPARE(ini.readSection("Projekte"), QStringList({"1", "3"}));
