@@ -244,7 +244,9 @@ void SendeVerteiler::gesendet(int k, const TransferErgebnis& e) {
     } else if (m_abbruch) {
         zeilen.append({StatusZeile::Detail, QStringLiteral("Übertragung wurde abgebrochen")});
     } else if (e.geaendert) {
-        // Someone else's change stays; the run goes on with the other files.
+        // Someone else's change stays; the run goes on with the other files. Its line is red.
+        if (!zeilen.isEmpty() && zeilen.constLast().text == e.fehler)
+            zeilen.removeLast();
         m_fenster.StatusBlockSchreiben(zeilen);
         zeilen.clear();
         m_fenster.FehlerStatus(e.fehler);

@@ -24,10 +24,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace tarvik {
 
@@ -74,7 +76,10 @@ bool TF_FTP::EineDateiUploaden(const QString& lokal, const QString& name) {
         const Uebertragung uebertragung(*this);
         // A file the upload run sent and someone changed on the server since is overwritten
         // only when the user says so.
-        UeberschreibFrage frage(this, false);
+        std::optional<UeberschreibFrage> eigene;
+        UeberschreibFrage& frage = Verteiler                   ? Verteiler->Frage()
+                                   : UeberschreibFrageTransfer ? *UeberschreibFrageTransfer
+                                                               : eigene.emplace(this, false);
         const QString pfad = AktVerzeichnis +
                              (AktVerzeichnis.endsWith(u'/') ? QString() : QStringLiteral("/")) +
                              name;
@@ -135,6 +140,8 @@ void TF_FTP::DateienSendenClick() {
         return;
     }
     Abgebrochen = false;
+    UeberschreibFrageTransfer = std::make_shared<UeberschreibFrage>(this, false);
+    const auto frageEnde = qScopeGuard([this] { UeberschreibFrageTransfer.reset(); });
     if (auto verteiler = VerteilerOeffnen(pfade.size())) {
         const QString ordner = ListenOrdner.isEmpty() ? AktVerzeichnis : ListenOrdner;
         for (const QString& pfad : pfade)

@@ -132,6 +132,7 @@ public:
             e.inhalt = hochladen.Inhalt();
             e.server = hochladen.Stand();
         } catch (const ServerGeaendertFehler& f) {
+            detail(f.text());
             e.fehler = f.text();
             e.geaendert = true;
         } catch (const FtpFehler& f) {
