@@ -34,11 +34,12 @@ bool UeberschreibFrage::Ueberschreiben(const QString& pfad) {
     Offen offen{pfad, {}};
     std::future<bool> antwort = offen.antwort.get_future();
     {
+        // Posted under the lock: the destructor, which takes it too, can't come in between.
         const std::lock_guard<std::mutex> sperre(m_mutex);
         m_wartend.push_back(&offen);
+        QMetaObject::invokeMethod(
+            this, [this] { abarbeiten(); }, Qt::QueuedConnection);
     }
-    QMetaObject::invokeMethod(
-        this, [this] { abarbeiten(); }, Qt::QueuedConnection);
     return antwort.get();
 }
 

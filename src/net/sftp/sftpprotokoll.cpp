@@ -257,13 +257,14 @@ void SftpProtokoll::trennen() {
 FtpAntwort SftpProtokoll::befehl(const QString& zeile) {
     const QString verb = zeile.section(u' ', 0, 0).toUpper();
     const QString rest = zeile.section(u' ', 1);
-    // SIZE and MDTM of the file just uploaded keep what its close told for each other.
-    const bool frage = (verb == QLatin1String("SIZE") || verb == QLatin1String("MDTM")) &&
-                       rest == m_hochgeladen.name;
-    const Hochgeladen hochgeladen = frage ? m_hochgeladen : std::exchange(m_hochgeladen, {});
-    if (verb == QLatin1String("SIZE") && hochgeladen.groesse >= 0 && frage)
+    // The SIZE of the file just uploaded keeps what its close told for the MDTM behind it; any
+    // other command drops it.
+    const bool groesse = verb == QLatin1String("SIZE") && rest == m_hochgeladen.name;
+    const Hochgeladen hochgeladen =
+        groesse && m_hochgeladen.mzeit >= 0 ? m_hochgeladen : std::exchange(m_hochgeladen, {});
+    if (groesse && hochgeladen.groesse >= 0)
         return {213, QStringLiteral("213 ") + QString::number(hochgeladen.groesse)};
-    if (verb == QLatin1String("MDTM") && hochgeladen.mzeit >= 0 && frage)
+    if (verb == QLatin1String("MDTM") && hochgeladen.mzeit >= 0 && rest == hochgeladen.name)
         return {213, QStringLiteral("213 ") +
                          QDateTime::fromSecsSinceEpoch(hochgeladen.mzeit, QTimeZone::utc())
                              .toString(QStringLiteral("yyyyMMddHHmmss"))};
