@@ -201,20 +201,12 @@ qint64 FtpHochladen::ZeitUebernehmen(const QString& ziel, const QString& quelle,
 }
 
 void FtpHochladen::PruefungErmitteln(const Melder& melder) {
-    FtpPruefung p = PruefungAusFeatures(m_sitzung.Features());
-    if (!p.hash()) {
-        // Not in FEAT: a command the server knows answers a missing file with an error of its
-        // own, one it does not know with "not understood".
-        const QString niemand = TempName(QStringLiteral(".probe"));
-        for (FtpHashBefehl b : ProbeBefehle()) {
-            const FtpAntwort a = m_sitzung.Befehl(BefehlsName(b) + u' ' + niemand);
-            if (BefehlBekannt(a.code)) {
-                p.befehl = b;
-                p.art = ArtVon(b);
-                break;
-            }
-        }
-    }
+    FtpPruefung p;
+    p.groesse = PruefungAusFeatures(m_sitzung.Features()).groesse;
+    // The hash is the engine's: it knows which one its server offers.
+    const ServerHashArt h = m_sitzung.HashArt();
+    p.befehl = h.befehl;
+    p.art = h.art;
     m_pruefung = p;
     if (melder)
         melder(QStringLiteral("Prüfung nach dem Senden: ") + p.beschreibung() +
@@ -279,16 +271,9 @@ void FtpHochladen::Pruefen(const QString& entfernt, const QString& ziel, qint64 
     }
     if (!p.hash())
         return;
-    if (p.befehl == FtpHashBefehl::Hash && p.hashAuswaehlen) {
-        const FtpAntwort a = m_sitzung.Befehl(QStringLiteral("OPTS HASH ") + ArtName(p.art));
-        if (a.code / 100 != 2) {
-            m_pruefung->befehl = FtpHashBefehl::Keiner; // the algorithm cannot be chosen
-            return;
-        }
-        m_pruefung->hashAuswaehlen = false; // chosen for this connection
-    }
-    const FtpAntwort a = m_sitzung.Befehl(BefehlsName(p.befehl) + u' ' + entfernt);
-    const std::optional<QByteArray> server = HashAusAntwort(a.code, a.text, p.art);
+    const std::optional<QByteArray> server = m_sitzung.Hash(entfernt);
+    if (!server && m_sitzung.HashArt().befehl == FtpHashBefehl::Keiner)
+        m_pruefung->befehl = FtpHashBefehl::Keiner; // e.g. its algorithm can't be chosen
     // A server that cannot hash this file (too large, busy) leaves it checked by size only.
     if (server && *server != hash)
         throw FtpFehler(QStringLiteral("Prüfsumme auf dem Server stimmt nicht: ") + ziel +

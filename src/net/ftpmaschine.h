@@ -90,6 +90,9 @@ public:
     void rechteSetzen(const QString& pfad, int modus) override;
     void zeitSetzen(const QString& pfad, const QDateTime& zeit) override;
     void site(const QString& parameter) override;
+    // HASH with OPTS HASH, or XSHA256, XSHA1, XMD5, XCRC (ftphash.cpp).
+    ServerHashArt hashArt() override;
+    std::optional<QByteArray> hash(const QString& pfad) override;
     FtpTransferType transferType() const override { return m_typ; }
     void setTransferType(FtpTransferType typ) override;
     // melden false: no listeErstellt event (a listing for the program's own use).
@@ -196,6 +199,7 @@ private:
     QString m_begruessung;
     QString m_system;
     QStringList m_features;
+    std::optional<ServerHashArt> m_hashArt; // per connection
     // SITE UTIME on this connection: not tried yet, "time path", the five arguments, or none.
     enum class Utime { Unbekannt, Kurz, Lang, Keins } m_utime = Utime::Unbekannt;
     // Names the server sent in its own 8-bit encoding, with their bytes: a command about such

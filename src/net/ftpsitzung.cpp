@@ -563,6 +563,18 @@ qint64 FtpSitzung::Groesse(const QString& pfad) {
     return n;
 }
 
+ServerHashArt FtpSitzung::HashArt() {
+    ServerHashArt h;
+    Ausfuehren([&](Maschine& m) { h = m.hashArt(); });
+    return h;
+}
+
+std::optional<QByteArray> FtpSitzung::Hash(const QString& pfad) {
+    std::optional<QByteArray> h;
+    Ausfuehren([&](Maschine& m) { h = m.hash(pfad); });
+    return h;
+}
+
 void FtpSitzung::RechteSetzen(const QString& pfad, int modus) {
     ++m_ordnerStand;
     Ausfuehren([&](Maschine& m) { m.rechteSetzen(pfad, modus); });

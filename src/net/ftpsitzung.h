@@ -109,6 +109,9 @@ public:
     void Umbenennen(const QString& alt, const QString& neu, bool ersetzen = false);
     // The size of a regular file (SIZE, over SFTP stat); anything else fails.
     qint64 Groesse(const QString& pfad);
+    // The hash the server offers for its files, and its hash of `pfad` (Maschine::hash).
+    ServerHashArt HashArt();
+    std::optional<QByteArray> Hash(const QString& pfad);
     void RechteSetzen(const QString& pfad, int modus);           // SITE CHMOD, over SFTP setstat
     void ZeitSetzen(const QString& pfad, const QDateTime& zeit); // MFMT, over SFTP setstat
     void Site(const QString& parameter);                         // e.g. "CHMOD 644 datei"

@@ -4,6 +4,7 @@
 // events and fail with FtpFehler, whose kind tells what went wrong. Raw FTP commands (befehl,
 // site) are the FTP engine's; the SFTP engine answers the few the program still sends.
 #include "net/ftpantwort.h"
+#include "net/ftppruefung.h"
 #include "net/ftptls.h"
 #include "net/ftptypen.h"
 
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace tarvik {
 
@@ -77,6 +79,13 @@ public:
     virtual void rechteSetzen(const QString& pfad, int modus) = 0;
     // The modification time (to the second); fails where the server can't set it.
     virtual void zeitSetzen(const QString& pfad, const QDateTime& zeit) = 0;
+    // The server's own hash of its files: which one it offers, found out once per connection
+    // (FTP: FEAT, else a probe of the X commands; SFTP: the extension check-file); befehl
+    // Keiner: none.
+    virtual ServerHashArt hashArt() = 0;
+    // The server's hash of `pfad` in that algorithm (lower-case hex); nothing when it offers
+    // none or can't hash this file now (too large, busy).
+    virtual std::optional<QByteArray> hash(const QString& pfad) = 0;
     // FTP only: SITE with its parameter.
     virtual void site(const QString& parameter) = 0;
     virtual FtpTransferType transferType() const = 0;

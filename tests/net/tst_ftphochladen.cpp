@@ -489,6 +489,67 @@ private slots:
         QVERIFY(ftp.Verbunden());
     }
 
+    // The server's hash is a call of the engine: HASH with its algorithm chosen once per
+    // connection, or the X command a probe finds; a server whose algorithm can't be chosen
+    // offers none from then on.
+    void hashDerMaschine_data() {
+        QTest::addColumn<QByteArray>("feat");
+        QTest::addColumn<QList<QByteArray>>("antworten"); // command, reply, ...
+        QTest::addColumn<int>("befehl");                  // FtpHashBefehl
+        QTest::addColumn<bool>("hash");                   // both files hashed
+        QTest::addColumn<QStringList>("befehle");
+        const QByteArray sha1 = QCryptographicHash::hash("x", QCryptographicHash::Sha1).toHex();
+        const QByteArray sha256 = QCryptographicHash::hash("x", QCryptographicHash::Sha256).toHex();
+        QTest::newRow("HASH, gewählt")
+            << QByteArray(" HASH SHA-1;SHA-256*\r\n")
+            << QList<QByteArray>{"HASH", "213 SHA-256 0-1 " + sha256 + " a", "HASH",
+                                 "213 SHA-256 0-1 " + sha256 + " b"}
+            << int(FtpHashBefehl::Hash) << true << QStringList{"HASH a", "HASH b"};
+        QTest::newRow("HASH, erst wählen")
+            << QByteArray(" HASH SHA-1*;SHA-256\r\n")
+            << QList<QByteArray>{"OPTS", "200 SHA-256",
+                                 "HASH", "213 SHA-256 0-1 " + sha256 + " a",
+                                 "HASH", "213 SHA-256 0-1 " + sha256 + " b"}
+            << int(FtpHashBefehl::Hash) << true
+            << QStringList{"OPTS HASH SHA-256", "HASH a", "HASH b"};
+        QTest::newRow("HASH, Wahl verweigert")
+            << QByteArray(" HASH SHA-1*;SHA-256\r\n") << QList<QByteArray>{"OPTS", "501 nein"}
+            << int(FtpHashBefehl::Hash) << false << QStringList{"OPTS HASH SHA-256"};
+        QTest::newRow("XSHA1 gefunden")
+            << QByteArray(" SIZE\r\n")
+            << QList<QByteArray>{"XSHA256", "500 ?",       "XSHA1", "550 keine Datei",
+                                 "XSHA1",   "250 " + sha1, "XSHA1", "250 " + sha1}
+            << int(FtpHashBefehl::XSha1) << true << QStringList{"XSHA1 a", "XSHA1 b"};
+    }
+    void hashDerMaschine() {
+        QFETCH(QByteArray, feat);
+        QFETCH(QList<QByteArray>, antworten);
+        QFETCH(int, befehl);
+        QFETCH(bool, hash);
+        QFETCH(QStringList, befehle);
+        FtpFakeServer fake;
+        fake.anmeldung(feat);
+        for (qsizetype i = 0; i + 1 < antworten.size(); i += 2)
+            fake.antworte(antworten[i], antworten[i + 1]);
+        FtpSitzung ftp;
+        fake.anmeldedatenSetzen(ftp);
+        ftp.Verbinden();
+        QCOMPARE(int(ftp.HashArt().befehl), befehl);
+        const std::optional<QByteArray> a = ftp.Hash("a");
+        const std::optional<QByteArray> b = ftp.Hash("b");
+        QCOMPARE(a.has_value() && b.has_value(), hash);
+        if (hash)
+            QCOMPARE(*a, *b);
+        else
+            QCOMPARE(int(ftp.HashArt().befehl), int(FtpHashBefehl::Keiner));
+        QStringList gesendet = fake.befehle();
+        gesendet.removeIf([](const QString& z) {
+            return !z.startsWith("HASH") && !z.startsWith("OPTS HASH") &&
+                   !z.startsWith("XSHA1 a") && !z.startsWith("XSHA1 b");
+        });
+        QCOMPARE(gesendet, befehle);
+    }
+
     // What the server showed after the upload is kept: the size, its modification time (MDTM
     // asked behind the data, with SIZE) and its hash of the file.
     void standNachDemSenden() {

@@ -335,6 +335,12 @@ private slots:
         QTest::newRow("direkt, Zeit des Servers") << false << false;
     }
     void standNachDemSenden() {
+        {
+            // OpenSSH offers no check-file: no hash of the server's, and nothing is sent.
+            const auto s = angemeldet();
+            QCOMPARE(int(s->HashArt().befehl), int(FtpHashBefehl::Keiner));
+            QVERIFY(!s->Hash(QStringLiteral("seite.html")));
+        }
         QFETCH(bool, sicher);
         QFETCH(bool, zeitBehalten);
         const auto s = angemeldet();

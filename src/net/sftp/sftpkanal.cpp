@@ -138,6 +138,27 @@ void SftpKanal::posixRename(const QByteArray& alt, const QByteArray& neu) {
                                  .arg(QString::fromUtf8(alt), QString::fromUtf8(neu)));
 }
 
+std::optional<QByteArray> SftpKanal::pruefsumme(const QByteArray& pfad) {
+    QByteArray n;
+    Text(n, "check-file-name");
+    Text(n, pfad);
+    Text(n, "sha256");
+    U64(n, 0); // from the start
+    U64(n, 0); // to the end
+    U32(n, 0); // one hash of the whole file
+    const quint32 id = m_naechsteId++;
+    senden(kExtended, n, id);
+    const Antwort a = antwort();
+    if (a.typ != kExtendedReply)
+        return std::nullopt; // refused (a status reply)
+    Leser l(a.daten);
+    const QByteArray algorithmus = l.text();
+    const QByteArray hash = a.daten.mid(4 + algorithmus.size());
+    if (algorithmus != "sha256" || hash.size() != 32)
+        return std::nullopt;
+    return hash.toHex();
+}
+
 qint64 SftpKanal::hochladen(const QByteArray& pfad, QIODevice& quelle, quint32 modus,
                             const std::function<void(qint64)>& fortschritt,
                             const std::atomic<bool>& abbruch, qint64 ab, qint64* mzeit) {

@@ -29,6 +29,11 @@ public:
     bool brauchbar() const { return !m_kaputt; }
     bool kannPosixRename() const { return m_erweiterungen.contains("posix-rename@openssh.com"); }
     void posixRename(const QByteArray& alt, const QByteArray& neu);
+    // The extension check-file (check-file-name): the server's hash of a whole file.
+    bool kannPruefsumme() const { return m_erweiterungen.contains("check-file"); }
+    // Its SHA-256 (lower-case hex), the hash the upload's check computes; nothing when it
+    // refuses.
+    std::optional<QByteArray> pruefsumme(const QByteArray& pfad);
     // Writes all of quelle to pfad (created or truncated, mode for a new file); fortschritt
     // gets the bytes acknowledged so far; abbruch is checked between requests. With `ab` the
     // file is kept and quelle is written from that offset on. Answers the file's size on the

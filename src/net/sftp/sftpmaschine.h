@@ -119,6 +119,9 @@ public:
     void zeitSetzen(const QString& name, const QDateTime& zeit);
     void chmod(const QString& name, quint32 modus);
     qint64 groesse(const QString& name);
+    // The server's SHA-256 of a file where it offers check-file.
+    bool kannPruefsumme();
+    std::optional<QByteArray> pruefsumme(const QString& name);
     void hochladen(const QString& lokal, const QString& entfernt, const Fortschritt& f = {});
     // The same from an open source of `gesamt` bytes (the progress's total; the source may end
     // earlier or later, e.g. after a line-end conversion). With `ab`, the file is not truncated

@@ -212,6 +212,20 @@ void SftpMaschine::dele(const QString& name) {
         sftpFehler(QStringLiteral("%1 kann nicht gelöscht werden").arg(name));
 }
 
+bool SftpMaschine::kannPruefsumme() {
+    return bewacht([&] {
+        verbindungNoetig();
+        return kanal().kannPruefsumme();
+    });
+}
+
+std::optional<QByteArray> SftpMaschine::pruefsumme(const QString& name) {
+    return bewacht([&] {
+        verbindungNoetig();
+        return kanal().pruefsumme(pfad(name));
+    });
+}
+
 void SftpMaschine::umbenennen(const QString& alt, const QString& neu, bool ersetzen) {
     bewacht([&] { umbenennenOhneWache(alt, neu, ersetzen); });
 }

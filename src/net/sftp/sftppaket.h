@@ -20,6 +20,7 @@ enum : quint8 {
     kData = 103,
     kAttrs = 105,
     kExtended = 200,
+    kExtendedReply = 201,
 };
 enum : quint32 {
     kReadFlag = 0x01,

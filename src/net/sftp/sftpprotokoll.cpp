@@ -305,6 +305,19 @@ FtpAntwort SftpProtokoll::befehl(const QString& zeile) {
     return {502, QStringLiteral("502 %1 gibt es über SFTP nicht.").arg(verb)};
 }
 
+ServerHashArt SftpProtokoll::hashArt() {
+    ServerHashArt h;
+    if (ausfuehren([&] { return m_sftp.kannPruefsumme(); }))
+        h.befehl = FtpHashBefehl::CheckFile;
+    return h;
+}
+
+std::optional<QByteArray> SftpProtokoll::hash(const QString& pfad) {
+    if (hashArt().befehl == FtpHashBefehl::Keiner)
+        return std::nullopt;
+    return ausfuehren([&] { return m_sftp.pruefsumme(pfad); });
+}
+
 QString SftpProtokoll::pwd() {
     if (!m_sftp.verbunden())
         throw FtpFehler(QStringLiteral("Keine Verbindung zum Server."));

@@ -33,6 +33,9 @@ public:
     bool verbindungPruefen() override;
     void trennen() override;
     FtpAntwort befehl(const QString& zeile) override;
+    // check-file where the server offers it (OpenSSH does not), else none.
+    ServerHashArt hashArt() override;
+    std::optional<QByteArray> hash(const QString& pfad) override;
 
     QString pwd() override;
     void cwd(const QString& ordner) override;
