@@ -46,6 +46,7 @@ QString artText(MeldungsArt art) {
         return QStringLiteral("Fehler");
     case MeldungsArt::Frage:
     case MeldungsArt::FrageMitAbbruch:
+    case MeldungsArt::FrageAlleKeine:
         return QStringLiteral("Frage");
     case MeldungsArt::Eingabe:
         return QStringLiteral("Eingabe");
@@ -102,6 +103,7 @@ Beantworter OhneFensterBeantworter(std::function<void(const QString&)> schreiben
         case MeldungsArt::Fehler:
             break;
         case MeldungsArt::Frage:
+        case MeldungsArt::FrageAlleKeine:
             antwort = Antwort::Nein;
             antwortText = QStringLiteral("Nein");
             break;

@@ -211,6 +211,11 @@ bool SendeVerteiler::auftragStarten(int k, int d) {
         IstTextDatei(f.name, e.AsciiEndungen) ? FtpTransferType::Ascii : FtpTransferType::Binaer;
     a.sicher = p.SicherHochladen;
     a.zeitBehalten = p.ZeitBehalten;
+    a.erwartet = UploadStatus::Standard().ServerStandLesen(
+        ProjektKonto(p), ServerPfadBilden(m_ordner[size_t(f.ordner)].pfad, f.name));
+    if (m_fenster.m_ueberschreibFrage)
+        a.ueberschreiben = m_fenster.m_ueberschreibFrage->Rueckruf();
+    a.sicherung = m_fenster.m_sicherung;
     if (e.KopieInTemp) {
         c.kopie = std::make_unique<TempKopie>();
         if (!c.kopie->anlegen(f.pfad, DokumenteVerzeichnis, f.name)) {
@@ -259,12 +264,22 @@ void SendeVerteiler::gesendet(int k, const TransferErgebnis& e) {
         m_fenster.LokalModell()->MarkierungSetzen(f.zeile, false);
     } else if (m_abbruch) {
         zeilen.append({StatusZeile::Detail, QStringLiteral("Übertragung wurde abgebrochen")});
+    } else if (e.geaendert) {
+        // Someone else's change stays; the run goes on with the other files. Its line is red.
+        if (!zeilen.isEmpty() && zeilen.constLast().text == e.fehler)
+            zeilen.removeLast();
+        m_fenster.StatusBlockSchreiben(zeilen);
+        zeilen.clear();
+        m_fenster.FehlerStatus(e.fehler);
+        m_fenster.AnzahlFehlgeschlagen += 1;
+        m_fenster.LaufFehler = true;
     } else {
         m_fenster.AnzahlFehlgeschlagen += 1;
         m_fehler = true; // the run stops; the other connections finish their file
     }
     m_fenster.StatusBlockSchreiben(zeilen);
-    restZaehlen(f);
+    if (!e.geaendert) // left as it is: it stays marked and counts in the rest
+        restZaehlen(f);
     verteilen();
     m_warten.wecken();
 }

@@ -2,11 +2,14 @@
 // The main window: project choice, local selection beside the server folder, status list, and
 // the buttons and menus that read, mark and send files. The class is split over several
 // tf_uploader_*.cpp files, one per concern; this header declares all of them.
+#include "components/ueberschreibfrage.h"
 #include "net/statusblock.h"
 
 #include <QDateTime>
 #include <QMainWindow>
 #include <QString>
+
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -28,6 +31,7 @@ class ServerListeModell;
 class LokaleDateienModell;
 class SendeVerteiler;
 class Beobachter;
+class ServerSicherung;
 
 class TF_Uploader : public QMainWindow {
     Q_OBJECT
@@ -242,6 +246,15 @@ public:
     QString TempKopiePfad;
     // The run over several connections under way (sendeverteiler.h), else empty.
     SendeVerteiler* m_verteiler = nullptr;
+    // Whether a file changed on the server since Tarvik sent it is overwritten; one per run
+    // (its "Alle" and "Keine" hold for that run), made by UeberschreibFrageNeu.
+    std::unique_ptr<UeberschreibFrage> m_ueberschreibFrage;
+    UeberschreibFrage& UeberschreibFrageNeu();
+    // The run's backups on the server (project key "Sicherungsordner"), else empty; made by
+    // SicherungBeginnen, old run folders removed by SicherungBeenden.
+    std::shared_ptr<ServerSicherung> m_sicherung;
+    void SicherungBeginnen();
+    void SicherungBeenden();
     // While set, DetailStatus and IdFTP1Status collect their lines here instead of showing
     // them: one file's lines are shown together once it is done.
     StatusBlock* m_zeilenBlock = nullptr;

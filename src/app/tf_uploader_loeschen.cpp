@@ -12,6 +12,8 @@
 #include "config/einstellungen.h"
 #include "net/ftpsitzung.h"
 #include "net/neuerversuch.h"
+#include "net/serversicherung.h"
+#include "net/serverstandvergleich.h"
 #include "platform/uploadstatus.h"
 
 #include <QHash>
@@ -164,7 +166,8 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
     };
 
     // Each folder's listing, read once before its first file goes: a file that is no longer as
-    // we left it (another size, no longer a regular file) was changed by someone else.
+    // we left it (another size or modification time, no longer a regular file) was changed by
+    // someone else.
     QHash<QString, std::optional<QList<FtpListenEintrag>>> listen;
     auto listeVon = [&](const QString& ordner) -> const std::optional<QList<FtpListenEintrag>>& {
         auto it = listen.find(ordner);
@@ -191,14 +194,14 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
                                     [&](const FtpListenEintrag& x) { return x.name == name; });
         if (e == liste->cend())
             return false; // gone, or hidden from this listing: the DELE tells
-        const bool datei = !e->ordner && e->art == FtpEintragArt::Datei &&
-                           (e->rechte.isEmpty() || e->rechte.startsWith(QLatin1Char('-')));
-        return !datei || (d.stand.groesse >= 0 && e->groesse != d.stand.groesse);
+        return !WieHinterlassen(*e, d.stand);
     };
 
     const AndereProjekte andere(p.Name, konto);
     // A store that cannot be written is reported by the store itself.
-    auto vermerken = [&](const QString& pfad) { speicher.LoeschungVermerken(p.Name, pfad, -1); };
+    auto vermerken = [&](const QString& pfad, qint64 groesse = -1) {
+        speicher.LoeschungVermerken(p.Name, pfad, groesse);
+    };
     int geloescht = 0;
     int fehler = 0;
     QStringList fehlgeschlagen;
@@ -221,10 +224,18 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
             continue;
         }
         try {
-            neuVersuchen([&] { IdFTP1->Dele(d.serverpfad); });
+            // With backups the file is moved into the run's backup folder instead.
+            QString gesichert;
+            if (m_sicherung)
+                neuVersuchen([&] {
+                    gesichert = m_sicherung->Sichern(*IdFTP1, d.serverpfad,
+                                                     [this](const QString& t) { DetailStatus(t); });
+                });
+            if (gesichert.isEmpty())
+                neuVersuchen([&] { IdFTP1->Dele(d.serverpfad); });
             DetailStatus(QStringLiteral("Auf dem Server gelöscht: ") + d.serverpfad);
             speicher.ServerDateiVergessen(konto, d.serverpfad);
-            vermerken(d.serverpfad);
+            vermerken(d.serverpfad, d.stand.groesse);
             ++geloescht;
             continue;
         } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include "app/tf_uploader.h"
 
 #include "app/lokaledateienmodell.h"
+#include "app/ohnefenster.h"
 #include "app/sendeverteiler.h"
 #include "app/sendeziel.h"
 #include "app/serverloeschung.h"
@@ -14,6 +15,7 @@
 #include "net/ftphochladen.h"
 #include "net/ftpsitzung.h"
 #include "net/internet.h"
+#include "net/serversicherung.h"
 #include "platform/sound.h"
 #include "platform/uploadstatus.h"
 
@@ -166,6 +168,26 @@ void TF_Uploader::LaufSperren(bool an) {
     }
 }
 
+UeberschreibFrage& TF_Uploader::UeberschreibFrageNeu() {
+    const bool unbeaufsichtigt = Aktion == QLatin1String("AutoProjekt") || OhneFenster();
+    m_ueberschreibFrage = std::make_unique<UeberschreibFrage>(this, unbeaufsichtigt);
+    return *m_ueberschreibFrage;
+}
+
+void TF_Uploader::SicherungBeginnen() {
+    const TProjektDaten& p = ProjektDaten();
+    m_sicherung.reset();
+    if (!p.Sicherungsordner.isEmpty())
+        m_sicherung = std::make_shared<ServerSicherung>(p.Sicherungsordner, p.ServerVerzeichnis,
+                                                        p.SicherungenBehalten);
+}
+
+void TF_Uploader::SicherungBeenden() {
+    const std::shared_ptr<ServerSicherung> sicherung = std::exchange(m_sicherung, nullptr);
+    if (sicherung && IstVerbunden() && !ProgrammBeendet)
+        sicherung->Aufraeumen(*IdFTP1, [this](const QString& text) { DetailStatus(text); });
+}
+
 void TF_Uploader::NeueSenden(QObject* Sender) {
     Abgebrochen = false;
     LaufFehler = false;
@@ -195,6 +217,9 @@ void TF_Uploader::NeueSenden(QObject* Sender) {
 
     LaufSperren(true);
     auto entsperren = qScopeGuard([this] { LaufSperren(false); });
+    UeberschreibFrageNeu();
+    SicherungBeginnen();
+    auto sicherung = qScopeGuard([this] { m_sicherung.reset(); });
 
     if (ProgrammEinstellungen().ConnectPause > 0)
         Pause(ProgrammEinstellungen().ConnectPause);
@@ -261,6 +286,7 @@ void TF_Uploader::NeueSenden(QObject* Sender) {
 
     takt.reset();
     ServerLoeschungAusfuehren(Sender); // after the uploads, unless the run stopped
+    SicherungBeenden();
     DetailStatus(LaufBilanz(laufBeginn.msecsTo(QDateTime::currentDateTime())));
     AnzahlMarkiert = decltype(AnzahlMarkiert)(rest);
     BytesMarkiert = decltype(BytesMarkiert)(restBytes);
@@ -339,8 +365,15 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
     const std::optional<DateiWerte> werte = UploadStatus::Standard().ZustandLesen(pfadLokal);
 
     bool erfolg = true;
+    bool geaendert = false; // changed on the server by someone else and left as it is
     FtpHochladen& hochladen = FtpHochladen::Fuer(*IdFTP1);
     hochladen.setZeitBehalten(p.ZeitBehalten);
+    const QString serverPfad = ServerPfadBilden(ServerZiel, name);
+    if (!m_ueberschreibFrage)
+        UeberschreibFrageNeu();
+    hochladen.ErwartetSetzen(UploadStatus::Standard().ServerStandLesen(ProjektKonto(p), serverPfad),
+                             m_ueberschreibFrage->Rueckruf());
+    hochladen.SicherungSetzen(m_sicherung);
     TempKopie kopie;
     if (e.KopieInTemp) {
         if (kopie.anlegen(pfad, DokumenteVerzeichnis, name)) {
@@ -359,6 +392,10 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
                 e.KopieInTemp ? kopie.pfad() : pfad, name, p.SicherHochladen,
                 [this](const QString& text) { DetailStatus(text); },
                 [this] { return Abgebrochen; });
+        } catch (const ServerGeaendertFehler& fehler) {
+            FehlerStatus(fehler.text()); // the run goes on with the other files
+            erfolg = false;
+            geaendert = true;
         } catch (const std::exception& fehler) {
             DetailStatus(QString::fromUtf8(fehler.what()));
             DetailStatus(QStringLiteral("Fehler beim Senden von: ") + pfad);
@@ -368,7 +405,11 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
     kopie.entfernen();
     TempKopiePfad.clear();
 
-    if (Abgebrochen) {
+    if (geaendert && !Abgebrochen) {
+        AnzahlFehlgeschlagen += 1;
+        LaufFehler = true;
+        SendenErlaubt = false; // the row stays marked and counts in the rest
+    } else if (Abgebrochen) {
         DetailStatus(QStringLiteral("Übertragung wurde abgebrochen"));
     } else if (!erfolg) {
         AnzahlFehlgeschlagen += 1;
@@ -380,7 +421,6 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
         // An auto project may be set to leave its files new; every other project clears them.
         // Where the file went is recorded with its mark: once it is gone locally, exactly
         // that path is deleted on the server.
-        const QString serverPfad = ServerPfadBilden(ServerZiel, name);
         if (!(p.AutoProjekt && !p.AttributSetzen) && werte)
             UploadStatus::Standard().AlsGesendetMarkieren(pfadLokal, *werte, hochladen.Inhalt(),
                                                           ProjektKonto(p), serverPfad,
@@ -413,6 +453,9 @@ void TF_Uploader::DateisendenClick() {
         return;
     LaufSperren(true);
     auto entsperren = qScopeGuard([this] { LaufSperren(false); });
+    UeberschreibFrageNeu();
+    SicherungBeginnen();
+    auto sicherung = qScopeGuard([this] { SicherungBeenden(); });
     if (!ConnectToServer(Dateisenden))
         return;
 

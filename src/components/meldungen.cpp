@@ -55,6 +55,24 @@ Antwort zeigeBox(const Anfrage& a, QWidget* parent) {
             return Antwort::Abbrechen;
         return Antwort::Nein;
     }
+    case MeldungsArt::FrageAlleKeine: {
+        box.setIcon(QMessageBox::Question);
+        // One role for all four keeps them in this order.
+        QPushButton* ja = box.addButton(QStringLiteral("&Ja"), QMessageBox::ActionRole);
+        QPushButton* nein = box.addButton(QStringLiteral("&Nein"), QMessageBox::ActionRole);
+        QPushButton* alle = box.addButton(QStringLiteral("&Alle"), QMessageBox::ActionRole);
+        QPushButton* keine = box.addButton(QStringLiteral("&Keine"), QMessageBox::ActionRole);
+        box.setDefaultButton(nein);
+        box.setEscapeButton(nein);
+        box.exec();
+        if (box.clickedButton() == ja)
+            return Antwort::Ja;
+        if (box.clickedButton() == alle)
+            return Antwort::Alle;
+        if (box.clickedButton() == keine)
+            return Antwort::Keine;
+        return Antwort::Nein;
+    }
     case MeldungsArt::Zertifikat: {
         box.setIcon(QMessageBox::Warning);
         QPushButton* dauerhaft = box.addButton(
@@ -112,6 +130,10 @@ bool Frage(const QString& text, QWidget* parent, const QString& titel, bool nein
 
 Antwort FrageMitAbbruch(const QString& text, QWidget* parent, const QString& titel) {
     return frage({MeldungsArt::FrageMitAbbruch, titel, text, {}}, parent);
+}
+
+Antwort FrageAlleKeine(const QString& text, QWidget* parent, const QString& titel) {
+    return frage({MeldungsArt::FrageAlleKeine, titel, text, {}, true}, parent);
 }
 
 bool Eingabe(const QString& titel, const QString& prompt, QString& wert, QWidget* parent) {

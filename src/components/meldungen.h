@@ -14,10 +14,11 @@ enum class MeldungsArt {
     Fehler,
     Frage,
     FrageMitAbbruch,
+    FrageAlleKeine,
     Eingabe,
     Zertifikat
 };
-enum class Antwort { Ok, Ja, Nein, Abbrechen };
+enum class Antwort { Ok, Ja, Nein, Abbrechen, Alle, Keine };
 
 struct Anfrage {
     MeldungsArt art = MeldungsArt::Information;
@@ -44,6 +45,9 @@ bool Frage(const QString& text, QWidget* parent = nullptr, const QString& titel 
            bool neinVorgabe = false);
 // Question with "&Ja" / "&Nein" / "Abbrechen".
 Antwort FrageMitAbbruch(const QString& text, QWidget* parent = nullptr, const QString& titel = {});
+// Question with "&Ja" / "&Nein" / "&Alle" / "&Keine" (for this and every further case); Enter
+// and Escape answer "&Nein".
+Antwort FrageAlleKeine(const QString& text, QWidget* parent = nullptr, const QString& titel = {});
 // A server certificate that failed the check, described in text: "Zertifikat dauerhaft
 // vertrauen" (or the button text `dauerhaft`, e.g. for an SFTP host key) answers Ja, "Nur dieses
 // Mal" answers Ok, "Abbrechen" (and closing) Abbrechen.

@@ -65,6 +65,9 @@ struct TProjektDaten {
     QString KennwortBefehl;
     bool KennwortBeschafft = false; // Kennwort holds what the keyring or the command gave
     QString PassphraseOrt;          // "Schluesselbund": the key file's passphrase is kept there
+    // Server folder that keeps what a run replaces or deletes; empty: no backups.
+    QString Sicherungsordner;
+    int SicherungenBehalten = 10; // run folders kept there, the newest
 };
 
 // The two shared instances.

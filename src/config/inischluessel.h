@@ -40,6 +40,8 @@ inline const QString HostschluesselSHA256 = QStringLiteral("Hostschluessel-SHA25
 inline const QString Verbindungen = QStringLiteral("Verbindungen");
 inline const QString Loeschen = QStringLiteral("Loeschen");
 inline const QString NieLoeschen = QStringLiteral("NieLoeschen");
+inline const QString Sicherungsordner = QStringLiteral("Sicherungsordner");
+inline const QString SicherungenBehalten = QStringLiteral("SicherungenBehalten");
 // Where the password is kept ("Schluesselbund": the desktop keyring, "Kennwort" then empty)
 // and the command that prints it (an argument list, never a shell).
 inline const QString KennwortOrt = QStringLiteral("KennwortOrt");

@@ -36,6 +36,8 @@ void SicherheitLesen(const IniInhalt& ini, const QString& name, TProjektDaten& p
     p.NieLoeschen = ini.readString(name, ini::NieLoeschen, QString());
     p.ZeitBehalten = ini.readBool(name, ini::ZeitBehalten, true);
     p.Bandbreite = BandbreiteWert(ini.readInteger(name, ini::Bandbreite, 0));
+    p.Sicherungsordner = ini.readString(name, ini::Sicherungsordner, QString()).trimmed();
+    p.SicherungenBehalten = std::max(1, ini.readInteger(name, ini::SicherungenBehalten, 10));
     p.Port = ini.readInteger(name, ini::Port, StandardPort(p.Protokoll));
     KennwortQuelleLesen(ini, name, p);
 }
@@ -193,6 +195,7 @@ TProjektEditorWerte ProjektEditorLesen(const QString& name) {
     w.KennwortUnveraendert = true;
     w.ZeitBehalten = ini.readBool(name, ini::ZeitBehalten, w.ZeitBehalten);
     w.Bandbreite = BandbreiteWert(ini.readInteger(name, ini::Bandbreite, 0));
+    w.Sicherungsordner = ini.readString(name, ini::Sicherungsordner, QString());
     return w;
 }
 
@@ -227,6 +230,7 @@ bool ProjektSpeichern(const QString& name, const TProjektEditorWerte& w, int por
         {ini::NieLoeschen, w.NieLoeschen},
         {ini::ZeitBehalten, bool01(w.ZeitBehalten)},
         {ini::Bandbreite, QString::number(BandbreiteWert(w.Bandbreite))},
+        {ini::Sicherungsordner, w.Sicherungsordner.trimmed()},
     };
     // The keys of the password's source only where they say something: a project without
     // them is written as older programs (and Windows) write it.

@@ -56,7 +56,8 @@ struct TProjektEditorWerte {
     bool Loeschen = false;
     QString NieLoeschen;
     bool ZeitBehalten = true;
-    int Bandbreite = 0; // KB/s, 0: no limit
+    int Bandbreite = 0;       // KB/s, 0: no limit
+    QString Sicherungsordner; // SicherungenBehalten has no field: saving leaves it as it is
     // Where the password is kept. A password in the keyring is not read to show the project:
     // Kennwort is then empty and KennwortEintrag names the item (of KennwortProjekt as read).
     QString KennwortOrt; // "Schluesselbund" or empty (the scrambled key)

@@ -193,6 +193,11 @@ void TF_Projekte::Aufbauen() {
         neuesEdit(this, "EditNieLoeschen",
                   QStringLiteral("Masken relativ zum lokalen Verzeichnis, die nie gelöscht werden "
                                  "( trennen mit ; z.B.: downloads/*;*.pdf )"));
+    EditSicherungsordner =
+        neuesEdit(this, "EditSicherungsordner",
+                  QStringLiteral("Server-Ordner außerhalb des veröffentlichten, in den jede "
+                                 "ersetzte oder gelöschte Datei vorher verschoben wird; leer: "
+                                 "keine Sicherung"));
     VerbindungAufbauen();
     QHBoxLayout* bandbreiteZeile = UebertragungAufbauen();
 
@@ -219,7 +224,7 @@ void TF_Projekte::Aufbauen() {
     for (QLineEdit* edit :
          {EditProjektName, EditInternetVerbindung, EditServer, EditServerVerz, EditLokalVerz,
           EditMaske, EditNichtSenden, EditBenutzer, EditKennwort, static_cast<QLineEdit*>(EditPort),
-          EditSchluesseldatei, EditNieLoeschen})
+          EditSchluesseldatei, EditNieLoeschen, EditSicherungsordner})
         edit->installEventFilter(this);
     for (QCheckBox* box : {CheckBoxUV, CheckBoxLANConnect, CheckBoxPassive, CheckBoxSound,
                            CheckBoxAutoProjekt, CheckBoxAttribut, CheckBoxSicher, CheckBoxLoeschen})
@@ -282,6 +287,9 @@ void TF_Projekte::Aufbauen() {
     felder->addLayout(nieLoeschenZeile, 14, 0, 1, 2);
     felder->addWidget(CheckBoxZeitBehalten, 15, 0, 1, 2);
     felder->addLayout(bandbreiteZeile, 16, 0, 1, 2);
+    felder->addLayout(
+        labelLinks(this, QStringLiteral("Sicherung auf dem Server:"), EditSicherungsordner), 17, 0,
+        1, 2);
     KennwortAufbauen(felder);
     felder->setColumnStretch(0, 1);
     felder->setColumnStretch(1, 1);
@@ -310,11 +318,11 @@ void TF_Projekte::Aufbauen() {
     setTabOrder(EditProjektName, EditInternetVerbindung);
     // The connection settings in reading order, then the check boxes row by row.
     const QList<QWidget*> reihe = {
-        SpeedButton2,         cbProtokoll,         cbVerschluesselung,    EditPort,
-        SpinEditVerbindungen, EditSchluesseldatei, BitBtnSchluesseldatei, CheckBoxLANConnect,
-        CheckBoxPassive,      CheckBoxSound,       CheckBoxAutoProjekt,   CheckBoxAttribut,
-        CheckBoxSicher,       CheckBoxLoeschen,    EditNieLoeschen,       CheckBoxZeitBehalten,
-        SpinEditBandbreite,   BitBtnSpeichern};
+        SpeedButton2,         cbProtokoll,          cbVerschluesselung,    EditPort,
+        SpinEditVerbindungen, EditSchluesseldatei,  BitBtnSchluesseldatei, CheckBoxLANConnect,
+        CheckBoxPassive,      CheckBoxSound,        CheckBoxAutoProjekt,   CheckBoxAttribut,
+        CheckBoxSicher,       CheckBoxLoeschen,     EditNieLoeschen,       CheckBoxZeitBehalten,
+        SpinEditBandbreite,   EditSicherungsordner, BitBtnSpeichern};
     for (qsizetype i = 1; i < reihe.size(); ++i)
         setTabOrder(reihe.at(i - 1), reihe.at(i));
     setTabOrder(SpinEditBandbreite, EditKennwortBefehl);
@@ -354,6 +362,7 @@ void TF_Projekte::WerteZeigen(const TProjektEditorWerte& w) {
     CheckBoxZeitBehalten->setChecked(w.ZeitBehalten);
     SpinEditBandbreite->setValue(w.Bandbreite);
     KennwortZeigen(w);
+    EditSicherungsordner->setText(w.Sicherungsordner);
     SteuerungenFreigeben();
 }
 
@@ -393,6 +402,7 @@ TProjektEditorWerte TF_Projekte::WerteAusFeldern() const {
     w.ZeitBehalten = CheckBoxZeitBehalten->isChecked();
     w.Bandbreite = SpinEditBandbreite->value();
     KennwortAusFeldern(w);
+    w.Sicherungsordner = EditSicherungsordner->text();
     return w;
 }
 

@@ -69,7 +69,8 @@ public:
     // Lines for the main window's status list: where saving or deleting put a password.
     QStringList KennwortHinweise;
     QCheckBox* CheckBoxZeitBehalten = nullptr;
-    QSpinBox* SpinEditBandbreite = nullptr; // "Höchstens … KB/s", 0: no limit
+    QSpinBox* SpinEditBandbreite = nullptr;    // "Höchstens … KB/s", 0: no limit
+    QLineEdit* EditSicherungsordner = nullptr; // "Sicherungsordner"
     QLabel* Label6 = nullptr;
     QPushButton* BitBtnSpeichern = nullptr;
     QPushButton* BitBtnLoeschen = nullptr;

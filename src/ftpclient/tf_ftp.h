@@ -46,6 +46,7 @@ class FtpSitzung;
 class IgnorierPruefer;
 class ServerDateienModell;
 class TransferVerteiler;
+class UeberschreibFrage;
 
 class TF_FTP : public QDialog {
     Q_OBJECT
@@ -312,6 +313,9 @@ public:
     // ones for `dateien` files (-1: not known yet, a folder transfer); none when one is enough.
     std::unique_ptr<TransferVerteiler> VerteilerOeffnen(qint64 dateien);
     TransferVerteiler* Verteiler = nullptr; // the running transfer over several connections
+    // The question about files changed on the server, for the uploads of one user action over
+    // the window's own connection ("Alle", "Keine" hold for them); empty: asked per file.
+    std::shared_ptr<UeberschreibFrage> UeberschreibFrageTransfer;
     // Bar and text for `position` of `gesamt` bytes since TransferStart.
     void GesamtFortschrittZeigen(qint64 gesamt, qint64 position);
 

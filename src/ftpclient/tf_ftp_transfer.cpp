@@ -3,6 +3,7 @@
 #include "ftpclient/tf_ftp.h"
 
 #include "components/meldungen.h"
+#include "components/ueberschreibfrage.h"
 #include "config/einstellungen.h"
 #include "ftpclient/dateiverwaltung.h"
 #include "ftpclient/fortschritt.h"
@@ -11,6 +12,7 @@
 #include "net/ftpherunterladen.h"
 #include "net/ftphochladen.h"
 #include "net/ftpsitzung.h"
+#include "platform/aufgezeichneterstand.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -22,10 +24,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace tarvik {
 
@@ -70,9 +74,21 @@ bool TF_FTP::EineDateiUploaden(const QString& lokal, const QString& name) {
         // Checked after sending; with the project's SicherHochladen under a temporary name,
         // then renamed, so the server never shows a half-written file.
         const Uebertragung uebertragung(*this);
+        // A file the upload run sent and someone changed on the server since is overwritten
+        // only when the user says so.
+        std::optional<UeberschreibFrage> eigene;
+        UeberschreibFrage& frage = Verteiler                   ? Verteiler->Frage()
+                                   : UeberschreibFrageTransfer ? *UeberschreibFrageTransfer
+                                                               : eigene.emplace(this, false);
+        const QString pfad = AktVerzeichnis +
+                             (AktVerzeichnis.endsWith(u'/') ? QString() : QStringLiteral("/")) +
+                             name;
         FtpHochladen& hochladen = FtpHochladen::Fuer(*IdFTP2);
         // The server's file gets the local file's time where the project keeps times.
         hochladen.setZeitBehalten(ProjektDaten().ZeitBehalten);
+        hochladen.ErwartetSetzen(
+            AufgezeichneterStand(IdFTP2->Host(), IdFTP2->Port(), IdFTP2->Username(), pfad),
+            frage.Rueckruf());
         hochladen.SendenWiederholt(
             lokal, name, ProjektDaten().SicherHochladen,
             [this](const QString& meldung) { StatusAusgabe(meldung, Gruen()); },
@@ -130,6 +146,8 @@ void TF_FTP::DateienSendenClick() {
         return;
     }
     Abgebrochen = false;
+    UeberschreibFrageTransfer = std::make_shared<UeberschreibFrage>(this, false);
+    const auto frageEnde = qScopeGuard([this] { UeberschreibFrageTransfer.reset(); });
     if (auto verteiler = VerteilerOeffnen(pfade.size())) {
         const QString ordner = ListenOrdner.isEmpty() ? AktVerzeichnis : ListenOrdner;
         for (const QString& pfad : pfade)

@@ -5,6 +5,7 @@
 #include "ftpclient/tf_ftp.h"
 
 #include "components/meldungen.h"
+#include "components/ueberschreibfrage.h"
 #include "config/einstellungen.h"
 #include "config/sichtbar.h"
 #include "ftpclient/dateiverwaltung.h"
@@ -22,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -96,6 +98,8 @@ void TF_FTP::UploadVerzeichnis() {
     Ausschlussliste = AusschlusslisteBilden(p.NichtSenden, p.NichtSendenNurAuto);
     Abgebrochen = false;
     Warteschlange.clear();
+    UeberschreibFrageTransfer = std::make_shared<UeberschreibFrage>(this, false);
+    const auto frageEnde = qScopeGuard([this] { UeberschreibFrageTransfer.reset(); });
     {
         // The walk creates the folders and hands out the files as it finds them.
         const std::unique_ptr<TransferVerteiler> verteiler = VerteilerOeffnen(-1);

@@ -4,6 +4,7 @@
 #include "ftpclient/tf_ftp.h"
 #include "net/ftpsitzung.h"
 #include "net/ftptls.h"
+#include "platform/aufgezeichneterstand.h"
 
 #include <QProgressBar>
 #include <QPushButton>
@@ -34,7 +35,8 @@ TProjektDaten ProjektDerSitzung(const TProjektDaten& sitzungsProjekt, FtpSitzung
 }
 } // namespace
 
-TransferVerteiler::TransferVerteiler(TF_FTP& fenster, int weitere) : m_fenster(fenster) {
+TransferVerteiler::TransferVerteiler(TF_FTP& fenster, int weitere)
+    : m_fenster(fenster), m_frage(std::make_unique<UeberschreibFrage>(&fenster, false)) {
     m_fenster.Verteiler = this;
     m_kanaele.resize(size_t(1 + weitere));
     m_kanaele[0].offen = true;
@@ -61,6 +63,8 @@ TransferVerteiler::TransferVerteiler(TF_FTP& fenster, int weitere) : m_fenster(f
 }
 
 TransferVerteiler::~TransferVerteiler() {
+    // A question still waiting is answered "no" first, so no connection's thread waits on it.
+    m_frage.reset();
     // The further connections close (QUIT) and their threads end.
     m_kanaele.clear();
     m_fenster.Verteiler = nullptr;
@@ -186,6 +190,11 @@ void TransferVerteiler::starten(int k, const Auftrag& a) {
         s.typ = typ(a.lokal);
         s.sicher = m_fenster.SitzungsProjekt.SicherHochladen;
         s.zeitBehalten = m_fenster.SitzungsProjekt.ZeitBehalten;
+        const FtpSitzung& sitzung = *m_fenster.IdFTP2;
+        s.erwartet = AufgezeichneterStand(
+            sitzung.Host(), sitzung.Port(), sitzung.Username(),
+            a.ordner + (a.ordner.endsWith(u'/') ? QString() : QStringLiteral("/")) + a.name);
+        s.ueberschreiben = m_frage->Rueckruf();
         c.verbindung->Senden(s, zurueck);
     } else {
         HoleAuftrag h;

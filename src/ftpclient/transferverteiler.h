@@ -5,6 +5,7 @@
 // files itself like the others. Each file's lines come as one block when it is done, never
 // mixed with another file's; the progress bar and the speed show the whole transfer. A
 // certificate or host key a further connection can't trust fails the transfer.
+#include "components/ueberschreibfrage.h"
 #include "net/transferverbindung.h"
 #include "net/warteschleife.h"
 
@@ -36,6 +37,9 @@ public:
     // or a lost connection, until the files in hand have ended).
     void Abschliessen();
     void Abbrechen();
+    // Asks, for every connection of the transfer, whether a file changed on the server since
+    // the upload run sent it is overwritten; "Alle" and "Keine" hold for the transfer.
+    UeberschreibFrage& Frage() { return *m_frage; }
     // Progress of the window's own session; counted only while it moves one of the files.
     void Beginn(qint64 maximum);
     void Fortschritt(qint64 anzahl);
@@ -98,6 +102,7 @@ private:
     qint64 m_erledigt = 0; // bytes of the transfers that have ended
     QElapsedTimer m_anzeige;
     WarteSchleife m_warten;
+    std::unique_ptr<UeberschreibFrage> m_frage;
 };
 
 } // namespace tarvik

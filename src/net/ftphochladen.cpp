@@ -2,12 +2,17 @@
 
 #include "net/ftpmaschine.h"
 #include "net/ftpsitzung.h"
+#include "net/serversicherung.h"
+#include "net/serverstandvergleich.h"
 #include "platform/serverreste.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QTimeZone>
+
+#include <utility>
 
 namespace tarvik {
 
@@ -112,6 +117,41 @@ FtpHochladen::Ziel FtpHochladen::ZielErmitteln(const QString& ziel) {
     return z;
 }
 
+void FtpHochladen::ErwartetSetzen(std::optional<ServerStand> erwartet,
+                                  std::function<bool(const QString&)> ueberschreiben) {
+    m_erwartet = std::move(erwartet);
+    m_ueberschreiben = std::move(ueberschreiben);
+}
+
+bool FtpHochladen::ErwartungPruefen(const QString& ziel) {
+    // Asked once per upload, not again by a later try after a broken line.
+    const std::optional<ServerStand> erwartet = std::exchange(m_erwartet, std::nullopt);
+    const auto ueberschreiben = std::exchange(m_ueberschreiben, {});
+    if (!erwartet || ziel.contains(u'/'))
+        return false;
+    OrdnerKennen();
+    if (!m_ordner.gelistet)
+        return false;
+    const auto e = m_ordner.eintraege.constFind(ziel);
+    if (e == m_ordner.eintraege.constEnd() || WieHinterlassen(*e, *erwartet))
+        return true;
+    const QString pfad = PfadVerbinden(m_ordner.pfad, ziel);
+    if (ueberschreiben && ueberschreiben(pfad))
+        return true;
+    throw ServerGeaendertFehler(pfad);
+}
+
+QString FtpHochladen::SicherungAnlegen(const QString& ziel, Ziel z, const Melder& melder) {
+    const std::shared_ptr<ServerSicherung> sicherung = std::exchange(m_sicherung, nullptr);
+    if (!sicherung || ziel.contains(u'/'))
+        return {};
+    if (z.art == Ziel::Unbekannt)
+        z = ZielErmitteln(ziel);
+    if (z.art != Ziel::Datei)
+        return {};
+    return sicherung->Sichern(m_sitzung, PfadVerbinden(m_ordner.pfad, ziel), melder);
+}
+
 // Gives the temporary file the target's mode. A server that can't is named once per
 // connection, and its files keep the server's default.
 void FtpHochladen::RechteUebernehmen(const QString& temp, int modus, const Melder& melder) {
@@ -133,22 +173,23 @@ void FtpHochladen::RechteUebernehmen(const QString& temp, int modus, const Melde
 
 // The server's file gets the local file's modification time. The file is there either way: a
 // server that can't is named once per connection, any other failure for this file alone.
-void FtpHochladen::ZeitUebernehmen(const QString& ziel, const QString& quelle,
-                                   const Melder& melder) {
+qint64 FtpHochladen::ZeitUebernehmen(const QString& ziel, const QString& quelle,
+                                     const Melder& melder) {
     if (!m_zeitBehalten || !m_zeitGeht)
-        return;
+        return -1;
     const QDateTime zeit = QFileInfo(quelle).lastModified();
     if (!zeit.isValid())
-        return;
+        return -1;
     try {
         m_sitzung.ZeitSetzen(ziel, zeit);
+        return zeit.toSecsSinceEpoch(); // set to the second
     } catch (const FtpFehler& e) {
         const QString grund = e.text().section(u'\n', 0, 0);
         if (!e.ablehnung()) {
             if (melder)
                 melder(QStringLiteral("Änderungszeit von ") + ziel +
                        QStringLiteral(" nicht gesetzt (") + grund + u')');
-            return;
+            return -1;
         }
         m_zeitGeht = false;
         if (melder)
@@ -156,23 +197,16 @@ void FtpHochladen::ZeitUebernehmen(const QString& ziel, const QString& quelle,
                                   "dort die Zeit des Hochladens (") +
                    grund + u')');
     }
+    return -1;
 }
 
 void FtpHochladen::PruefungErmitteln(const Melder& melder) {
-    FtpPruefung p = PruefungAusFeatures(m_sitzung.Features());
-    if (!p.hash()) {
-        // Not in FEAT: a command the server knows answers a missing file with an error of its
-        // own, one it does not know with "not understood".
-        const QString niemand = TempName(QStringLiteral(".probe"));
-        for (FtpHashBefehl b : ProbeBefehle()) {
-            const FtpAntwort a = m_sitzung.Befehl(BefehlsName(b) + u' ' + niemand);
-            if (BefehlBekannt(a.code)) {
-                p.befehl = b;
-                p.art = ArtVon(b);
-                break;
-            }
-        }
-    }
+    FtpPruefung p;
+    p.groesse = PruefungAusFeatures(m_sitzung.Features()).groesse;
+    // The hash is the engine's: it knows which one its server offers.
+    const ServerHashArt h = m_sitzung.HashArt();
+    p.befehl = h.befehl;
+    p.art = h.art;
     m_pruefung = p;
     if (melder)
         melder(QStringLiteral("Prüfung nach dem Senden: ") + p.beschreibung() +
@@ -183,15 +217,39 @@ void FtpHochladen::PruefungErmitteln(const Melder& melder) {
 
 std::optional<FtpAntwort>
 FtpHochladen::StorMitGroesse(const QString& lokal, const QString& entfernt, bool pruefen,
-                             const std::function<void(const char*, qint64)>& gelesen, qint64 ab) {
-    if (ab > 0)
-        return m_sitzung.StorAb(lokal, entfernt, ab, gelesen,
-                                pruefen && m_pruefung->groesse ? QStringLiteral("SIZE ") + entfernt
-                                                               : QString());
-    if (pruefen && m_pruefung->groesse)
-        return m_sitzung.Stor(lokal, entfernt, gelesen, QStringLiteral("SIZE ") + entfernt);
-    m_sitzung.Stor(lokal, entfernt, gelesen);
+                             const std::function<void(const char*, qint64)>& gelesen, qint64 ab,
+                             std::optional<FtpAntwort>* zeit) {
+    QStringList danach;
+    const bool groesse = pruefen && m_pruefung->groesse;
+    if (groesse)
+        danach << QStringLiteral("SIZE ") + entfernt;
+    const bool mdtm = zeit && ZeitErfragbar();
+    if (mdtm)
+        danach << QStringLiteral("MDTM ") + entfernt;
+    const QList<FtpAntwort> antworten = m_sitzung.StorDanach(lokal, entfernt, ab, gelesen, danach);
+    if (mdtm)
+        *zeit = antworten.value(groesse ? 1 : 0);
+    if (groesse)
+        return antworten.value(0);
     return std::nullopt;
+}
+
+// MDTM behind the data costs no round trip of its own; over SFTP the close's attributes
+// answer it.
+bool FtpHochladen::ZeitErfragbar() {
+    return m_sitzung.Protokoll() == SitzungsProtokoll::Sftp ||
+           m_sitzung.Features().contains(QStringLiteral("MDTM"), Qt::CaseInsensitive);
+}
+
+qint64 MdtmSekunden(const FtpAntwort& antwort) {
+    if (antwort.code != 213)
+        return -1;
+    QDateTime zeit =
+        QDateTime::fromString(antwort.text.mid(4, 14), QStringLiteral("yyyyMMddHHmmss"));
+    if (!zeit.isValid())
+        return -1;
+    zeit.setTimeZone(QTimeZone::utc());
+    return zeit.toSecsSinceEpoch();
 }
 
 void FtpHochladen::Pruefen(const QString& entfernt, const QString& ziel, qint64 bytes,
@@ -213,20 +271,15 @@ void FtpHochladen::Pruefen(const QString& entfernt, const QString& ziel, qint64 
     }
     if (!p.hash())
         return;
-    if (p.befehl == FtpHashBefehl::Hash && p.hashAuswaehlen) {
-        const FtpAntwort a = m_sitzung.Befehl(QStringLiteral("OPTS HASH ") + ArtName(p.art));
-        if (a.code / 100 != 2) {
-            m_pruefung->befehl = FtpHashBefehl::Keiner; // the algorithm cannot be chosen
-            return;
-        }
-        m_pruefung->hashAuswaehlen = false; // chosen for this connection
-    }
-    const FtpAntwort a = m_sitzung.Befehl(BefehlsName(p.befehl) + u' ' + entfernt);
-    const std::optional<QByteArray> server = HashAusAntwort(a.code, a.text, p.art);
+    const std::optional<QByteArray> server = m_sitzung.Hash(entfernt);
+    if (!server && m_sitzung.HashArt().befehl == FtpHashBefehl::Keiner)
+        m_pruefung->befehl = FtpHashBefehl::Keiner; // e.g. its algorithm can't be chosen
     // A server that cannot hash this file (too large, busy) leaves it checked by size only.
     if (server && *server != hash)
         throw FtpFehler(QStringLiteral("Prüfsumme auf dem Server stimmt nicht: ") + ziel +
                         QStringLiteral(" (") + ArtName(p.art) + QStringLiteral(")"));
+    if (server) // "sha-256:<hex>": the record keeps the server's own word for the file
+        m_stand.hash = ArtName(p.art).toLower().toLatin1() + ':' + *server;
 }
 
 bool FtpHochladen::Entfernen(const QString& name, const Melder& melder) {
@@ -387,6 +440,10 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
                                              "Datei wird direkt hineingeschrieben"));
         }
     }
+    // Someone else's change on the server is not overwritten without asking.
+    if (ErwartungPruefen(ziel) && !ziel.contains(u'/'))
+        ordnerGekannt =
+            ordnerGekannt || (m_ordner.gueltig && m_ordner.stand == m_sitzung.OrdnerStand());
     // A kept temporary file of an earlier try is continued under its name, already recorded.
     const bool weiter = sicher && fort && !fort->temp.isEmpty();
     const qint64 ab = weiter ? fort->ab : 0;
@@ -427,10 +484,13 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
     if (fort)
         *fort = {};
     bool nichtsAngelegt = false;
+    std::optional<FtpAntwort> serverZeit; // MDTM of the file just sent
+    // A straight upload moves the old file aside first, and back if it fails.
+    const QString gesichert = sicher ? QString() : SicherungAnlegen(ziel, z, melder);
     try {
         std::optional<FtpAntwort> groesse;
         try {
-            groesse = StorMitGroesse(lokal, entfernt, pruefen, gelesen, ab);
+            groesse = StorMitGroesse(lokal, entfernt, pruefen, gelesen, ab, &serverZeit);
         } catch (const FtpFehler& e) {
             // A STOR the server refused before a byte of a non-empty file was read made no
             // file (an empty file cannot tell, so its temporary name is always removed).
@@ -455,9 +515,21 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
             Pruefen(entfernt, ziel, bytes, hash ? hash->ergebnis() : QByteArray(), groesse);
         if (sicher && z.modus)
             RechteUebernehmen(entfernt, *z.modus, melder);
-        if (sicher)
-            Ersetzen(entfernt, ziel, melder);
+        if (sicher) {
+            const QString alt = SicherungAnlegen(ziel, z, melder);
+            try {
+                Ersetzen(entfernt, ziel, melder);
+            } catch (const FtpFehler&) {
+                if (selbst)
+                    ServerSicherung::Zurueck(m_sitzung, alt, PfadVerbinden(m_ordner.pfad, ziel),
+                                             melder);
+                throw;
+            }
+        }
     } catch (const FtpFehler& e) {
+        if (!gesichert.isEmpty() && selbst)
+            ServerSicherung::Zurueck(m_sitzung, gesichert, PfadVerbinden(m_ordner.pfad, ziel),
+                                     melder);
         if (fort && !fort->temp.isEmpty())
             throw; // kept for the next try
         if (fort && selbst && !fort->wiederholbar)
@@ -480,8 +552,9 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
     }
     if (sicher)
         ServerReste::Vergessen(konto, rest);
-    if (selbst)
-        ZeitUebernehmen(ziel, ursprung.pfad, melder);
+    // The record gets the time Tarvik gave the file, else the server's own.
+    const qint64 gesetzt = selbst ? ZeitUebernehmen(ziel, ursprung.pfad, melder) : -1;
+    m_stand.mzeit = gesetzt >= 0 ? gesetzt : serverZeit ? MdtmSekunden(*serverZeit) : -1;
     // What other runs left of this target is of no use now. A straight upload into a folder
     // not known asks where it is only when something was left on this account.
     if (selbst && zielPfad.isEmpty() && !ziel.contains(u'/') &&
@@ -501,6 +574,12 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
             e.name = ziel;
             e.rechte.clear();
         }
+        // As the server shows it now, so that a later upload of it in this folder finds it
+        // as it was left.
+        e.groesse = binaer ? bytes : e.groesse;
+        e.zeit = m_stand.mzeit >= 0 ? QDateTime::fromSecsSinceEpoch(m_stand.mzeit, QTimeZone::utc())
+                                    : QDateTime();
+        e.zeitGenau = m_stand.mzeit >= 0 ? ZeitGenauigkeit::Sekunde : ZeitGenauigkeit::Keine;
         m_ordner.stand = m_sitzung.OrdnerStand();
     }
     m_inhalt = inhalt && m_inhaltMerken ? inhalt->ergebnis() : InhaltsHash{};

@@ -35,10 +35,22 @@
 namespace tarvik {
 
 class FtpSitzung;
+class ServerSicherung;
+
+// The file on the server is no longer the one Tarvik left there, and it was not to be
+// overwritten: nothing was sent, the run goes on with its other files.
+class ServerGeaendertFehler : public FtpFehler {
+public:
+    explicit ServerGeaendertFehler(const QString& pfad)
+        : FtpFehler(QStringLiteral("Auf dem Server geändert, nicht überschrieben: ") + pfad) {}
+};
 
 // The mode of a Unix mode text such as "-rwxr-xr-x" (set-id and sticky bits included);
 // nothing when the text is none.
 std::optional<int> ModusAusRechten(const QString& rechte);
+// The time of an MDTM reply ("213 YYYYMMDDHHMMSS[.sss]", UTC) in seconds since the epoch; -1
+// for any other reply.
+qint64 MdtmSekunden(const FtpAntwort& antwort);
 
 class FtpHochladen : public QObject {
     Q_OBJECT
@@ -84,6 +96,19 @@ public:
     // was: the copy is gone by then.
     void UrsprungSetzen(const QString& kopie, const QString& original,
                         const std::optional<ServerReste::Kennung>& kennung);
+    // For the next upload only (each upload sets it anew): what the server showed for the
+    // target after Tarvik's last upload of it; nothing for a file never sent, which is
+    // replaced as always. When the target's folder listing (asked once per folder, also for a
+    // direct upload) shows it otherwise, `ueberschreiben` is asked with its full path; false
+    // ends the upload with ServerGeaendertFehler before anything is sent.
+    void ErwartetSetzen(std::optional<ServerStand> erwartet,
+                        std::function<bool(const QString& pfad)> ueberschreiben = {});
+    // For the next upload only: an existing regular file at the target goes into the run's
+    // backup folder before it is replaced (safe: right before the rename; direct: before the
+    // transfer, and back when it fails).
+    void SicherungSetzen(std::shared_ptr<ServerSicherung> sicherung) {
+        m_sicherung = std::move(sicherung);
+    }
     // A temporary name: ".tarvik-" + 16 random hex digits + endung.
     static QString TempName(const QString& endung = QStringLiteral(".part"));
 
@@ -144,14 +169,25 @@ private:
     void UeberholteResteEntfernen(const QString& ziel, const Melder& melder);
     void OrdnerKennen();
     Ziel ZielErmitteln(const QString& ziel);
+    // Refuses to replace `ziel` when it no longer is what ErwartetSetzen expects (and the
+    // caller says not to overwrite it). Answers whether the folder's listing is known now.
+    bool ErwartungPruefen(const QString& ziel);
+    // Moves the existing file `ziel` into the backup folder where one is set; answers where it
+    // went (empty: not moved).
+    QString SicherungAnlegen(const QString& ziel, Ziel z, const Melder& melder);
     void RechteUebernehmen(const QString& temp, int modus, const Melder& melder);
-    void ZeitUebernehmen(const QString& ziel, const QString& quelle, const Melder& melder);
+    // Answers the time set (seconds since the epoch), -1 when none was.
+    qint64 ZeitUebernehmen(const QString& ziel, const QString& quelle, const Melder& melder);
+    // Whether the server tells a file's modification time (MDTM; SFTP: from the upload).
+    bool ZeitErfragbar();
     void PruefungErmitteln(const Melder& melder);
     // Sends `entfernt` and, in the same hand-over to the engine, asks for its size where the
-    // check uses it; answers that reply.
+    // check uses it; answers that reply. With `zeit`, its MDTM reply goes there where the
+    // server offers it.
     std::optional<FtpAntwort>
     StorMitGroesse(const QString& lokal, const QString& entfernt, bool pruefen,
-                   const std::function<void(const char*, qint64)>& gelesen, qint64 ab = 0);
+                   const std::function<void(const char*, qint64)>& gelesen, qint64 ab = 0,
+                   std::optional<FtpAntwort>* zeit = nullptr);
     // Checks the file `entfernt` on the server; messages name it as `ziel`. `groesse` is the
     // reply to its SIZE, asked for together with the upload whenever the check uses the size.
     void Pruefen(const QString& entfernt, const QString& ziel, qint64 bytes, const QByteArray& hash,
@@ -169,7 +205,10 @@ private:
     ServerStand m_stand;
     bool m_inhaltMerken = true;
     Ursprung m_ursprung;
-    QString m_pfad; // the current folder as of m_pfadStand
+    std::optional<ServerStand> m_erwartet;
+    std::function<bool(const QString&)> m_ueberschreiben;
+    std::shared_ptr<ServerSicherung> m_sicherung; // for the next upload
+    QString m_pfad;                               // the current folder as of m_pfadStand
     quint64 m_pfadStand = 0;
     bool m_pfadGueltig = false;
 };

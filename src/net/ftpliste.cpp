@@ -438,6 +438,8 @@ std::optional<FtpListenEintrag> UnixZeile(const QString& zeile, const QDateTime&
     e.name = zeile.mid(nameAnfang);
     e.groesse = *groesse;
     e.zeit = LokaleZeit(datum->datum, datum->uhrzeit);
+    // Older files show only the day (read as midnight).
+    e.zeitGenau = datum->uhrzeit == QTime(0, 0) ? ZeitGenauigkeit::Tag : ZeitGenauigkeit::Minute;
     e.rechte = w[0].text.left(10).toString();
     e.modus = FtpRechteModus(e.rechte);
     e.art = ArtAusTypBuchstabe(e.rechte[0]);
@@ -582,6 +584,7 @@ std::optional<FtpListenEintrag> DosZeile(const QString& zeile) {
     e.art = ordner ? FtpEintragArt::Ordner : FtpEintragArt::Datei;
     e.groesse = *groesse;
     e.zeit = LokaleZeit(datum, uhrzeit);
+    e.zeitGenau = uhrzeit == QTime(0, 0) ? ZeitGenauigkeit::Tag : ZeitGenauigkeit::Minute;
     return e;
 }
 

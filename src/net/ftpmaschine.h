@@ -91,6 +91,9 @@ public:
     void rechteSetzen(const QString& pfad, int modus) override;
     void zeitSetzen(const QString& pfad, const QDateTime& zeit) override;
     void site(const QString& parameter) override;
+    // HASH with OPTS HASH, or XSHA256, XSHA1, XMD5, XCRC (ftphash.cpp).
+    ServerHashArt hashArt() override;
+    std::optional<QByteArray> hash(const QString& pfad) override;
     FtpTransferType transferType() const override { return m_typ; }
     void setTransferType(FtpTransferType typ) override;
     // melden false: no listeErstellt event (a listing for the program's own use).
@@ -104,6 +107,8 @@ public:
     // `danach` goes out right behind the data, so its reply needs no round trip of its own.
     FtpAntwort storDanach(const QString& lokal, const QString& entfernt, qint64 ab,
                           const Mitleser& gelesen, const QString& danach) override;
+    QList<FtpAntwort> storDanachAlle(const QString& lokal, const QString& entfernt, qint64 ab,
+                                     const Mitleser& gelesen, const QStringList& danach) override;
     void retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) override {
         retrHoechstens(entfernt, lokal, ueberschreiben, -1);
     }
@@ -172,10 +177,10 @@ private:
     void gepuffertSenden(Datenkanal& kanal, QIODevice& quelle, Fortschritt& fortschritt,
                          QElapsedTimer& stille);
     void datenAbschliessen(Datenkanal& kanal);
-    // The transfer's last reply with the reply to `danach`, sent before it came in.
-    FtpAntwort abschliessenDanach(Datenkanal& kanal, const QString& danach);
-    FtpAntwort storAusfuehren(const QString& lokal, const QString& entfernt, qint64 ab,
-                              const Mitleser& gelesen, const QString& danach);
+    // The transfer's last reply with the replies to `danach`, sent before it came in.
+    QList<FtpAntwort> abschliessenDanach(Datenkanal& kanal, const QStringList& danach);
+    QList<FtpAntwort> storAusfuehren(const QString& lokal, const QString& entfernt, qint64 ab,
+                                     const Mitleser& gelesen, const QStringList& danach);
     [[noreturn]] void abbruchAblauf(Datenkanal& kanal, const QString& grund,
                                     bool serverGrund = false);
     QList<FtpListenEintrag> listeHolen(const QString& zeile, bool fehlerMelden, FtpListenArt art);
@@ -198,6 +203,7 @@ private:
     QString m_begruessung;
     QString m_system;
     QStringList m_features;
+    std::optional<ServerHashArt> m_hashArt; // per connection
     // SITE UTIME on this connection: not tried yet, "time path", the five arguments, or none.
     enum class Utime { Unbekannt, Kurz, Lang, Keins } m_utime = Utime::Unbekannt;
     // Names the server sent in its own 8-bit encoding, with their bytes: a command about such

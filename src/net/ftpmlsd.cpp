@@ -97,6 +97,7 @@ std::optional<FtpListenEintrag> FtpMlsdZeileLesen(const QString& zeile) {
                 e.groesse = wert.toLongLong();
         } else if (ist("modify")) {
             e.zeit = Zeitpunkt(wert);
+            e.zeitGenau = e.zeit.isValid() ? ZeitGenauigkeit::Sekunde : ZeitGenauigkeit::Keine;
         } else if (ist("unix.mode")) {
             e.modus = Modus(wert);
         } else if (ist("perm")) {

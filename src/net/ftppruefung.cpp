@@ -48,6 +48,8 @@ QString BefehlsName(FtpHashBefehl befehl) {
         return QStringLiteral("XMD5");
     case FtpHashBefehl::XCrc:
         return QStringLiteral("XCRC");
+    case FtpHashBefehl::CheckFile:
+        return QStringLiteral("check-file");
     case FtpHashBefehl::Keiner:
         break;
     }

@@ -14,11 +14,12 @@ namespace tarvik {
 // How a server reports a file's hash.
 enum class FtpHashBefehl {
     Keiner,
-    Hash,    // HASH (algorithm chosen with OPTS HASH)
-    XSha256, // XSHA256
-    XSha1,   // XSHA1
-    XMd5,    // XMD5
-    XCrc,    // XCRC (CRC-32)
+    Hash,      // HASH (algorithm chosen with OPTS HASH)
+    XSha256,   // XSHA256
+    XSha1,     // XSHA1
+    XMd5,      // XMD5
+    XCrc,      // XCRC (CRC-32)
+    CheckFile, // SFTP: the extension "check-file-name"
 };
 
 enum class FtpHashArt { Sha256, Sha1, Md5, Crc32 };
@@ -32,6 +33,13 @@ struct FtpPruefung {
     bool hash() const { return befehl != FtpHashBefehl::Keiner; }
     // What the status list says about it, e.g. "Größe (SIZE) und SHA-256 (HASH)".
     QString beschreibung() const;
+};
+
+// The hash a server offers for its files (FTP: HASH or an X command, SFTP: check-file).
+struct ServerHashArt {
+    FtpHashBefehl befehl = FtpHashBefehl::Keiner;
+    FtpHashArt art = FtpHashArt::Sha256;
+    bool auswaehlen = false; // HASH: chosen with OPTS HASH before the first use
 };
 
 // What the FEAT reply offers: SIZE, HASH with its algorithms (the best of SHA-256, SHA-1, MD5,

@@ -565,6 +565,18 @@ qint64 FtpSitzung::Groesse(const QString& pfad) {
     return n;
 }
 
+ServerHashArt FtpSitzung::HashArt() {
+    ServerHashArt h;
+    Ausfuehren([&](Maschine& m) { h = m.hashArt(); });
+    return h;
+}
+
+std::optional<QByteArray> FtpSitzung::Hash(const QString& pfad) {
+    std::optional<QByteArray> h;
+    Ausfuehren([&](Maschine& m) { h = m.hash(pfad); });
+    return h;
+}
+
 void FtpSitzung::RechteSetzen(const QString& pfad, int modus) {
     ++m_ordnerStand;
     Ausfuehren([&](Maschine& m) { m.rechteSetzen(pfad, modus); });
@@ -635,6 +647,16 @@ FtpAntwort FtpSitzung::StorAb(const QString& lokal, const QString& entfernt, qin
             antwort = m.storDanach(lokal, entfernt, ab, gelesen, danach);
     });
     return antwort;
+}
+
+QList<FtpAntwort> FtpSitzung::StorDanach(const QString& lokal, const QString& entfernt, qint64 ab,
+                                         const std::function<void(const char*, qint64)>& gelesen,
+                                         const QStringList& danach) {
+    ++m_ordnerStand;
+    QList<FtpAntwort> antworten;
+    Ausfuehren(
+        [&](Maschine& m) { antworten = m.storDanachAlle(lokal, entfernt, ab, gelesen, danach); });
+    return antworten;
 }
 
 void FtpSitzung::RetrAb(const QString& entfernt, const QString& lokal, qint64 ab) {

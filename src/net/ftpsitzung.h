@@ -112,6 +112,9 @@ public:
     void Umbenennen(const QString& alt, const QString& neu, bool ersetzen = false);
     // The size of a regular file (SIZE, over SFTP stat); anything else fails.
     qint64 Groesse(const QString& pfad);
+    // The hash the server offers for its files, and its hash of `pfad` (Maschine::hash).
+    ServerHashArt HashArt();
+    std::optional<QByteArray> Hash(const QString& pfad);
     void RechteSetzen(const QString& pfad, int modus);           // SITE CHMOD, over SFTP setstat
     void ZeitSetzen(const QString& pfad, const QDateTime& zeit); // MFMT, over SFTP setstat
     void Site(const QString& parameter);                         // e.g. "CHMOD 644 datei"
@@ -156,6 +159,11 @@ public:
     FtpAntwort StorAb(const QString& lokal, const QString& entfernt, qint64 ab,
                       const std::function<void(const char*, qint64)>& gelesen,
                       const QString& danach = {});
+    // Stor (ab 0) or StorAb with several commands behind the data, in the same hand-over;
+    // answers their replies in order.
+    QList<FtpAntwort> StorDanach(const QString& lokal, const QString& entfernt, qint64 ab,
+                                 const std::function<void(const char*, qint64)>& gelesen,
+                                 const QStringList& danach);
     // Whether StorAb can be used on this connection (FEAT offers "REST STREAM", or SFTP).
     bool Fortsetzbar() const;
     // Fetches `entfernt` into `lokal`. Without ueberschreiben an existing local file fails the

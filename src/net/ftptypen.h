@@ -84,6 +84,10 @@ enum class FtpTransferType { Ascii, Binaer };
 // What a listing entry is: only a regular file may be replaced by an upload.
 enum class FtpEintragArt { Datei, Ordner, Link, Sonstiges };
 
+// How exactly a listing gives an entry's time: MLSD and SFTP to the second in UTC, LIST to the
+// minute in the server's local time, or (older files, midnight) only the day.
+enum class ZeitGenauigkeit : quint8 { Keine, Tag, Minute, Sekunde };
+
 // One entry of a server listing.
 struct FtpListenEintrag {
     QString name;
@@ -100,6 +104,7 @@ struct FtpListenEintrag {
     QString besitzer;  // MLSD "unix.owner" (or "unix.uid"), else empty
     QString gruppe;    // MLSD "unix.group" (or "unix.gid"), else empty
     QString erlaubnis; // MLSD "perm" letters such as "adfrw", else empty
+    ZeitGenauigkeit zeitGenau = ZeitGenauigkeit::Keine;
 };
 
 } // namespace tarvik

@@ -4,6 +4,7 @@
 // events and fail with FtpFehler, whose kind tells what went wrong. Raw FTP commands (befehl,
 // site) are the FTP engine's; the SFTP engine answers the few the program still sends.
 #include "net/ftpantwort.h"
+#include "net/ftppruefung.h"
 #include "net/ftptls.h"
 #include "net/ftptypen.h"
 
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tarvik {
 
@@ -82,6 +84,13 @@ public:
     virtual void rechteSetzen(const QString& pfad, int modus) = 0;
     // The modification time (to the second); fails where the server can't set it.
     virtual void zeitSetzen(const QString& pfad, const QDateTime& zeit) = 0;
+    // The server's own hash of its files: which one it offers, found out once per connection
+    // (FTP: FEAT, else a probe of the X commands; SFTP: the extension check-file); befehl
+    // Keiner: none.
+    virtual ServerHashArt hashArt() = 0;
+    // The server's hash of `pfad` in that algorithm (lower-case hex); nothing when it offers
+    // none or can't hash this file now (too large, busy).
+    virtual std::optional<QByteArray> hash(const QString& pfad) = 0;
     // FTP only: SITE with its parameter.
     virtual void site(const QString& parameter) = 0;
     virtual FtpTransferType transferType() const = 0;
@@ -103,6 +112,22 @@ public:
         else
             stor(lokal, entfernt, gelesen);
         return befehl(danach);
+    }
+    // The same with several commands, answered in their order (none: an empty list).
+    virtual QList<FtpAntwort> storDanachAlle(const QString& lokal, const QString& entfernt,
+                                             qint64 ab, const Mitleser& gelesen,
+                                             const QStringList& danach) {
+        if (danach.isEmpty()) {
+            if (ab > 0)
+                storAb(lokal, entfernt, ab, gelesen);
+            else
+                stor(lokal, entfernt, gelesen);
+            return {};
+        }
+        QList<FtpAntwort> antworten{storDanach(lokal, entfernt, ab, gelesen, danach.first())};
+        for (qsizetype i = 1; i < danach.size(); ++i)
+            antworten.append(befehl(danach[i]));
+        return antworten;
     }
     virtual void retr(const QString& entfernt, const QString& lokal, bool ueberschreiben) = 0;
     // retr that takes no more than `hoechstens` bytes (-1: no cap): at that many the transfer

@@ -123,6 +123,8 @@ public:
             hochladen.setZeitBehalten(a.zeitBehalten);
             if (!a.ursprung.isEmpty())
                 hochladen.UrsprungSetzen(a.quelle, a.ursprung, a.kennung);
+            hochladen.ErwartetSetzen(a.erwartet, a.ueberschreiben);
+            hochladen.SicherungSetzen(a.sicherung);
             // A broken line is made anew by this connection on its own, as over one.
             hochladen.SendenWiederholt(
                 a.quelle, a.name, a.sicher, [this](const QString& text) { detail(text); },
@@ -130,6 +132,10 @@ public:
             e.erfolg = true;
             e.inhalt = hochladen.Inhalt();
             e.server = hochladen.Stand();
+        } catch (const ServerGeaendertFehler& f) {
+            detail(f.text());
+            e.fehler = f.text();
+            e.geaendert = true;
         } catch (const FtpFehler& f) {
             fehlgeschlagen(f.text(), e);
         } catch (const std::exception& f) {

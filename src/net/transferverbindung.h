@@ -17,8 +17,11 @@
 #include <QThread>
 
 #include <functional>
+#include <memory>
 
 namespace tarvik {
+
+class ServerSicherung;
 
 // One file to send: the local file (or its temporary copy), its name on the server, the server
 // folder it goes into (already there) and how it travels.
@@ -32,6 +35,11 @@ struct SendeAuftrag {
     // When `quelle` is a copy: the original file and what it was before it was copied.
     QString ursprung;
     std::optional<ServerReste::Kennung> kennung;
+    // What the server showed for the target after Tarvik's last upload of it (none: never
+    // sent), and who decides, on any thread, whether a target changed since is overwritten.
+    std::optional<ServerStand> erwartet;
+    std::function<bool(const QString& pfad)> ueberschreiben;
+    std::shared_ptr<ServerSicherung> sicherung; // the run's backups; empty: none
 };
 
 // One file to fetch: its full server path and the local file it becomes.
@@ -45,6 +53,7 @@ struct HoleAuftrag {
 struct TransferErgebnis {
     bool erfolg = false;
     bool uebertragungsFehler = false; // the transfer itself failed (not the folder change)
+    bool geaendert = false;           // changed on the server since Tarvik sent it: not overwritten
     QString fehler;                   // its reason, also the last of the lines
     StatusBlock zeilen;
     InhaltsHash inhalt; // of the bytes sent, as they were read

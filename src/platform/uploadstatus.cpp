@@ -546,6 +546,36 @@ QList<ServerDatei> UploadStatus::ServerDateienLesen(const ServerKonto& ziel) {
     return dateien;
 }
 
+std::optional<ServerStand> UploadStatus::ServerStandLesen(const ServerKonto& ziel,
+                                                          const QString& serverpfad) {
+    std::optional<ServerStand> stand;
+    d->mitWiederherstellung([&] {
+        stand.reset();
+        Anweisung a(d->db, "SELECT sgroesse, smzeit, shash FROM serverdateien"
+                           " WHERE server = ?1 AND konto = ?2 AND serverpfad = ?3");
+        if (a.rc() != SQLITE_OK)
+            return a.rc();
+        a.text(1, ziel.server);
+        a.text(2, ziel.konto);
+        a.text(3, serverpfad);
+        const int rc = a.schritt();
+        if (rc == SQLITE_ROW) {
+            sqlite3_stmt* s = a.get();
+            auto zahl = [&](int i) {
+                return sqlite3_column_type(s, i) == SQLITE_NULL ? qint64(-1)
+                                                                : sqlite3_column_int64(s, i);
+            };
+            stand = ServerStand{zahl(0), zahl(1), {}};
+            if (sqlite3_column_type(s, 2) != SQLITE_NULL)
+                stand->hash = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)),
+                                         sqlite3_column_bytes(s, 2));
+            return SQLITE_DONE;
+        }
+        return rc;
+    });
+    return stand;
+}
+
 bool UploadStatus::ServerDateiVergessen(const ServerKonto& ziel, const QString& serverpfad) {
     return d->mitWiederherstellung([&] {
         return d->serverBefehl("DELETE FROM serverdateien WHERE server = ?1 AND konto = ?2"

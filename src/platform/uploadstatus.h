@@ -163,6 +163,9 @@ public:
     // The files sent to the account, and forgetting one that is gone on the server.
     QList<ServerDatei> ServerDateienLesen(const ServerKonto& ziel);
     bool ServerDateiVergessen(const ServerKonto& ziel, const QString& serverpfad);
+    // What the server showed for the file at `serverpfad` after Tarvik's last upload of it;
+    // nothing for a path Tarvik never sent there.
+    std::optional<ServerStand> ServerStandLesen(const ServerKonto& ziel, const QString& serverpfad);
     // Server folders the upload run created on the account (full paths), and forgetting one.
     bool OrdnerErstelltMerken(const ServerKonto& ziel, const QString& serverpfad);
     QStringList ErstellteOrdnerLesen(const ServerKonto& ziel);

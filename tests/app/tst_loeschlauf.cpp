@@ -414,12 +414,13 @@ private slots:
         for (const QString& zeile : prog.ausgabe.split(u'\n', Qt::SkipEmptyParts)) {
             const QStringList teile = zeile.split(u'\t');
             QVERIFY2(teile.size() >= 3, qPrintable(prog.ausgabe));
-            pfade << teile.at(1) + u' ' + teile.at(2);
+            pfade << QStringList(teile.mid(1)).join(u' ');
         }
+        // A file's size is the one recorded after its upload; a folder has none.
         QVERIFY2(pfade == (QStringList{QStringLiteral("Web /web/sub/"),
-                                       QStringLiteral("Web /web/sub/b.htm"),
-                                       QStringLiteral("Web /web/a.htm"),
-                                       QStringLiteral("Alt /web/noch-drin.htm")}),
+                                       QStringLiteral("Web /web/sub/b.htm 9 Bytes"),
+                                       QStringLiteral("Web /web/a.htm 5 Bytes"),
+                                       QStringLiteral("Alt /web/noch-drin.htm 5 Bytes")}),
                  qPrintable(prog.ausgabe));
     }
 
@@ -466,12 +467,23 @@ private slots:
     // the same server folder still has locally is not deleted either; it is that project's now.
     void nurWasUnsIstWirdGeloescht_data() {
         QTest::addColumn<bool>("fremdeGroesse");
-        QTest::newRow("auf dem Server ersetzt") << true;
-        QTest::newRow("anderes Projekt hat sie noch") << false;
+        // Changed with the same size: only its modification time tells (-1: left as it was).
+        QTest::addColumn<int>("stundenVerschoben");
+        QTest::addColumn<bool>("mlsd"); // false: the listing is LIST (minutes, local time)
+        QTest::newRow("auf dem Server ersetzt") << true << -1 << true;
+        QTest::newRow("anderes Projekt hat sie noch") << false << -1 << true;
+        QTest::newRow("gleiche Größe, andere Zeit (MLSD)") << true << 0 << true;
+        QTest::newRow("gleiche Größe, andere Zeit (LIST)") << true << 0 << false;
+        // LIST shows the server's local time: an hour's difference may be its zone.
+        QTest::newRow("eine Stunde daneben (LIST)") << false << 1 << false;
     }
     void nurWasUnsIstWirdGeloescht() {
         QFETCH(bool, fremdeGroesse);
-        FtpTestServer server;
+        QFETCH(int, stundenVerschoben);
+        QFETCH(bool, mlsd);
+        FtpTestServer::Optionen optionen;
+        optionen.mlst = mlsd;
+        FtpTestServer server(optionen);
         QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
         QVERIFY(QDir().mkpath(server.pfad(QStringLiteral("www"))));
         Programm prog;
@@ -488,14 +500,31 @@ private slots:
         QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("a/x.dat")), "gleich"));
         QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("b/x.dat")), "gleich"));
         QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("b/bleibt.dat")), "b")); // not empty
-        prog.konfigurieren(fremdeGroesse ? QList<TestProjekt>{b} : QList<TestProjekt>{a, b});
+        const bool eigenes = fremdeGroesse || stundenVerschoben > 0;
+        prog.konfigurieren(eigenes ? QList<TestProjekt>{b} : QList<TestProjekt>{a, b});
         QCOMPARE(prog.laufen(), 0);
-        QCOMPARE(DateiLesen(server.pfad(QStringLiteral("www/x.dat"))), QByteArray("gleich"));
-        if (fremdeGroesse) // a colleague's fix on the server
-            QVERIFY(DateiSchreiben(server.pfad(QStringLiteral("www/x.dat")), "von Hand geändert"));
+        const QString x = server.pfad(QStringLiteral("www/x.dat"));
+        QCOMPARE(DateiLesen(x), QByteArray("gleich"));
+        const QDateTime gesendet = QFileInfo(x).lastModified();
+        if (stundenVerschoben >= 0) {
+            // A colleague's fix of the same length, days later; or the same file, an hour off.
+            if (stundenVerschoben == 0)
+                QVERIFY(DateiSchreiben(x, "GLEICH"));
+            QFile f(x);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(
+                f.setFileTime(stundenVerschoben == 0 ? gesendet.addDays(3) : gesendet.addSecs(3600),
+                              QFileDevice::FileModificationTime));
+        } else if (fremdeGroesse) { // a colleague's fix on the server
+            QVERIFY(DateiSchreiben(x, "von Hand geändert"));
+        }
         QVERIFY(QFile::remove(prog.lokal(QStringLiteral("b/x.dat"))));
 
         QVERIFY2(prog.laufen() == 0, qPrintable(prog.ausgabe));
+        if (stundenVerschoben > 0) {
+            QVERIFY2(!QFileInfo::exists(x), qPrintable(prog.ausgabe));
+            return;
+        }
         QVERIFY2(QFileInfo::exists(server.pfad(QStringLiteral("www/x.dat"))),
                  qPrintable(prog.ausgabe));
         QVERIFY2(prog.ausgabe.contains(fremdeGroesse

@@ -147,8 +147,7 @@ private slots:
         fake.anmeldung(" EPSV\r\n SIZE\r\n")
             .antworte("CWD", "250 ok")
             .antworte("PWD", "257 \"/\"")
-            .keineXPruefsummen()
-            .antworte("PWD", "257 \"/\"") // the safe upload learns the folder
+            .keineXPruefsummen() // asked of the engine: the folder stays known, no second PWD
             .passiv()
             .antworte("LIST", "150 Liste folgt.")
             .daten({})

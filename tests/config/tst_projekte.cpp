@@ -482,7 +482,8 @@ private slots:
                               "Loeschen",
                               "NieLoeschen",
                               "ZeitBehalten",
-                              "Bandbreite"}));
+                              "Bandbreite",
+                              "Sicherungsordner"}));
         const IniDatei ini(IniDateiPfad());
         QCOMPARE(ini.readString("Seite", "SicherHochladen", {}), QStringLiteral("1"));
         QCOMPARE(ini.readSection("Projekte"), QStringList({"1", "3"}));

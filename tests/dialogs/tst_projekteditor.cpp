@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(datei().readString("A", ini::Port, {}), QStringLiteral("990"));
         // The fingerprint was accepted on port 21: port 990 must prove itself anew.
         QCOMPARE(datei().readString("A", ini::ZertifikatSHA256, {}), QString());
-        QCOMPARE(datei().readSection("A").size(), 28);
+        QCOMPARE(datei().readSection("A").size(), 29);
 
         // B has no key: shown as unencrypted, and a port other than 21 stays as it is.
         dlg->ListBox->setCurrentIndex(dlg->ListBoxEintraege->index(1));
@@ -368,6 +368,22 @@ private slots:
         QCOMPARE(datei().readString("P", ini::Bandbreite, {}), QStringLiteral("512"));
     }
 
+    // The backup folder on the server: shown as stored, saved as typed (trimmed), and
+    // SicherungenBehalten, which has no field, stays as it is.
+    void sicherungsordner() {
+        iniSchreiben({"[Projekte]", "1=P", "[Einstellungen]", "Aktuelles Projekt=1", "[P]",
+                      "Server=p.example", "Sicherungsordner=/alt", "SicherungenBehalten=4"});
+        MeldungsAttrappe meldungen;
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        QCOMPARE(dlg->EditSicherungsordner->text(), QStringLiteral("/alt"));
+        dlg->EditSicherungsordner->clear();
+        tippen(dlg->EditSicherungsordner, " /sicherung ");
+        QTest::mouseClick(dlg->BitBtnSpeichern, Qt::LeftButton);
+        QCOMPARE(datei().readString("P", ini::Sicherungsordner, {}), QStringLiteral("/sicherung"));
+        QCOMPARE(datei().readString("P", ini::SicherungenBehalten, {}), QStringLiteral("4"));
+    }
+
     // Choosing the protocol moves the port between 21 (990 with implicit TLS) and 22 only when
     // it still holds the other protocol's default.
     void portFolgtProtokoll_data() {
@@ -536,7 +552,8 @@ private slots:
                                         ini::Loeschen,
                                         ini::NieLoeschen,
                                         ini::ZeitBehalten,
-                                        ini::Bandbreite};
+                                        ini::Bandbreite,
+                                        ini::Sicherungsordner};
         QCOMPARE(datei().readSection("D"), schluessel);
         QCOMPARE(datei().readString("D", ini::Server, {}), QStringLiteral("d.example"));
         QCOMPARE(datei().readString("D", ini::Port, {}), QStringLiteral("2121"));

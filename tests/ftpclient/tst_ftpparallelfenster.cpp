@@ -3,11 +3,13 @@
 // fewer connections, and the abort of all connections.
 #include "support/testumgebung.h"
 
+#include "components/meldungen.h"
 #include "config/einstellungen.h"
 #include "ftpclient/ftpclienttest.h"
 #include "ftpclient/tf_ftp.h"
 #include "net/ftpsitzung.h"
 #include "net/ftptls.h"
+#include "platform/uploadstatus.h"
 #include "support/ftprelais.h"
 #include "support/ftptestserver.h"
 #include "support/nmcliattrappe.h"
@@ -191,6 +193,66 @@ private slots:
                      fehler),
                  qPrintable(fehler + QLatin1Char('\n') + runter.join(QLatin1Char('\n'))));
         QVERIFY(!w.Beschaeftigt);
+    }
+
+    // A file the upload run sent and someone changed on the server since: the window's folder
+    // upload asks before it overwrites it, over one connection and over several; "Alle" holds
+    // for the rest of the transfer.
+    void geaenderteDateiNurNachFrage_data() {
+        QTest::addColumn<int>("verbindungen");
+        QTest::addColumn<int>("antwort");
+        QTest::addColumn<int>("fragen");
+        QTest::newRow("eine, Nein") << 1 << int(tarvik::Antwort::Nein) << 2;
+        QTest::newRow("eine, Alle") << 1 << int(tarvik::Antwort::Alle) << 1;
+        QTest::newRow("vier, Nein") << 4 << int(tarvik::Antwort::Nein) << 2;
+        QTest::newRow("vier, Alle") << 4 << int(tarvik::Antwort::Alle) << 1;
+    }
+    void geaenderteDateiNurNachFrage() {
+        QFETCH(int, verbindungen);
+        QFETCH(int, antwort);
+        QFETCH(int, fragen);
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        const QString A = LokalerOrdner(QStringLiteral("geaendert")) + QStringLiteral("A/");
+        const QStringList namen = Baum(A);
+        // As the upload run left them (its record), and as a colleague changed them since.
+        const tarvik::ServerKonto konto{server.host() + u':' + QString::number(server.port()),
+                                        QString::fromLatin1(FtpTestServer::kBenutzer)};
+        const QStringList geaendert{QStringLiteral("datei1.bin"), QStringLiteral("b/datei9.bin")};
+        for (const QString& n : geaendert) {
+            QVERIFY(tarvik::UploadStatus::Standard().ServerPfadMerken(
+                QFile::encodeName(A + n), konto, QStringLiteral("/A/") + n, {4, -1, {}}));
+            Datei(server.pfad(QStringLiteral("A/") + n), "vom Kollegen");
+        }
+        tarvik::TProjektEditorWerte p = TestProjekt(server, QStringLiteral("/"), A);
+        p.SicherHochladen = true;
+        p.Verbindungen = verbindungen;
+        Fenster f(p, server.port());
+        TF_FTP& w = f.w;
+        QVERIFY(w.Verbunden);
+        QStringList gefragt;
+        const tarvik::Beantworter vorher =
+            tarvik::setzeBeantworter([&](const tarvik::Anfrage& a, QString*) {
+                if (a.art != tarvik::MeldungsArt::FrageAlleKeine)
+                    return tarvik::Antwort::Ja;
+                gefragt << a.text;
+                return tarvik::Antwort(antwort);
+            });
+        w.UploadVerzeichnis();
+        tarvik::setzeBeantworter(vorher);
+        QCOMPARE(gefragt.size(), fragen);
+        QVERIFY2(gefragt.first().startsWith(QStringLiteral("Die Datei /A/")),
+                 qPrintable(gefragt.first()));
+        for (const QString& n : namen) {
+            const bool bleibt = geaendert.contains(n) && antwort == int(tarvik::Antwort::Nein);
+            QCOMPARE(Inhalt(server.pfad(QStringLiteral("A/") + n)) == "vom Kollegen", bleibt);
+        }
+        if (antwort == int(tarvik::Antwort::Nein))
+            QCOMPARE(Eintraege(w)
+                         .filter(QStringLiteral("Auf dem Server geändert, nicht "
+                                                "überschrieben: /A/"))
+                         .size(),
+                     2);
     }
 
     // "Abbrechen" during a folder upload over four connections stops all of them within a

@@ -14,6 +14,7 @@
 #include "support/ftptestserver.h"
 #include "support/vsftpdtestserver.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include <sys/stat.h>
@@ -485,6 +487,152 @@ private slots:
         QVERIFY(!alle.contains("PWD"));
         QCOMPARE(fake.empfangeneDaten(), QByteArray("hallo"));
         QVERIFY(ftp.Verbunden());
+    }
+
+    // The server's hash is a call of the engine: HASH with its algorithm chosen once per
+    // connection, or the X command a probe finds; a server whose algorithm can't be chosen
+    // offers none from then on.
+    void hashDerMaschine_data() {
+        QTest::addColumn<QByteArray>("feat");
+        QTest::addColumn<QList<QByteArray>>("antworten"); // command, reply, ...
+        QTest::addColumn<int>("befehl");                  // FtpHashBefehl
+        QTest::addColumn<bool>("hash");                   // both files hashed
+        QTest::addColumn<QStringList>("befehle");
+        const QByteArray sha1 = QCryptographicHash::hash("x", QCryptographicHash::Sha1).toHex();
+        const QByteArray sha256 = QCryptographicHash::hash("x", QCryptographicHash::Sha256).toHex();
+        QTest::newRow("HASH, gewählt")
+            << QByteArray(" HASH SHA-1;SHA-256*\r\n")
+            << QList<QByteArray>{"HASH", "213 SHA-256 0-1 " + sha256 + " a", "HASH",
+                                 "213 SHA-256 0-1 " + sha256 + " b"}
+            << int(FtpHashBefehl::Hash) << true << QStringList{"HASH a", "HASH b"};
+        QTest::newRow("HASH, erst wählen")
+            << QByteArray(" HASH SHA-1*;SHA-256\r\n")
+            << QList<QByteArray>{"OPTS", "200 SHA-256",
+                                 "HASH", "213 SHA-256 0-1 " + sha256 + " a",
+                                 "HASH", "213 SHA-256 0-1 " + sha256 + " b"}
+            << int(FtpHashBefehl::Hash) << true
+            << QStringList{"OPTS HASH SHA-256", "HASH a", "HASH b"};
+        QTest::newRow("HASH, Wahl verweigert")
+            << QByteArray(" HASH SHA-1*;SHA-256\r\n") << QList<QByteArray>{"OPTS", "501 nein"}
+            << int(FtpHashBefehl::Hash) << false << QStringList{"OPTS HASH SHA-256"};
+        QTest::newRow("XSHA1 gefunden")
+            << QByteArray(" SIZE\r\n")
+            << QList<QByteArray>{"XSHA256", "500 ?",       "XSHA1", "550 keine Datei",
+                                 "XSHA1",   "250 " + sha1, "XSHA1", "250 " + sha1}
+            << int(FtpHashBefehl::XSha1) << true << QStringList{"XSHA1 a", "XSHA1 b"};
+    }
+    void hashDerMaschine() {
+        QFETCH(QByteArray, feat);
+        QFETCH(QList<QByteArray>, antworten);
+        QFETCH(int, befehl);
+        QFETCH(bool, hash);
+        QFETCH(QStringList, befehle);
+        FtpFakeServer fake;
+        fake.anmeldung(feat);
+        for (qsizetype i = 0; i + 1 < antworten.size(); i += 2)
+            fake.antworte(antworten[i], antworten[i + 1]);
+        FtpSitzung ftp;
+        fake.anmeldedatenSetzen(ftp);
+        ftp.Verbinden();
+        QCOMPARE(int(ftp.HashArt().befehl), befehl);
+        const std::optional<QByteArray> a = ftp.Hash("a");
+        const std::optional<QByteArray> b = ftp.Hash("b");
+        QCOMPARE(a.has_value() && b.has_value(), hash);
+        if (hash)
+            QCOMPARE(*a, *b);
+        else
+            QCOMPARE(int(ftp.HashArt().befehl), int(FtpHashBefehl::Keiner));
+        QStringList gesendet = fake.befehle();
+        gesendet.removeIf([](const QString& z) {
+            return !z.startsWith("HASH") && !z.startsWith("OPTS HASH") &&
+                   !z.startsWith("XSHA1 a") && !z.startsWith("XSHA1 b");
+        });
+        QCOMPARE(gesendet, befehle);
+    }
+
+    // What the server showed after the upload is kept: the size, its modification time (MDTM
+    // asked behind the data, with SIZE) and its hash of the file.
+    void standNachDemSenden() {
+        FtpFakeServer fake;
+        fake.anmeldung(" SIZE\r\n MDTM\r\n HASH SHA-256*\r\n").antworte("CWD", "250 Gewechselt.");
+        const QByteArray hex =
+            QCryptographicHash::hash("hallo", QCryptographicHash::Sha256).toHex();
+        fake.passiv().antworte("STOR", "150 Los.").datenLesen().sende("226 Fertig.\r\n");
+        fake.antworte("SIZE", "213 5").antworte("MDTM", "213 20210304050607");
+        fake.antworte("HASH", "213 SHA-256 0-4 " + hex + " a.bin");
+        QTemporaryDir lokal;
+        const QString datei = Schreiben(lokal, "a.bin", "hallo");
+        FtpSitzung ftp;
+        fake.anmeldedatenSetzen(ftp);
+        ftp.Verbinden();
+        ftp.Cwd("/www");
+        FtpHochladen& h = FtpHochladen::Fuer(ftp);
+        h.Senden(datei, "a.bin", false, {});
+        const QStringList alle = Befehle(fake);
+        QCOMPARE(alle.mid(alle.indexOf("STOR")), (QStringList{"STOR", "SIZE", "MDTM", "HASH"}));
+        QCOMPARE(h.Stand().groesse, qint64(5));
+        QCOMPARE(h.Stand().mzeit,
+                 QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7), Qt::UTC).toSecsSinceEpoch());
+        QCOMPARE(h.Stand().hash, "sha-256:" + hex);
+    }
+
+    // Against a real server: the time recorded is the one the file has there, the local
+    // file's where the upload keeps it, the server's own otherwise (vsftpd can't set it).
+    void standZeitWieAufDemServer_data() {
+        QTest::addColumn<bool>("vsftpd");
+        QTest::addColumn<bool>("sicher");
+        QTest::addColumn<bool>("zeitBehalten");
+        QTest::newRow("sicher, Zeit behalten") << false << true << true;
+        QTest::newRow("sicher, Zeit des Servers") << false << true << false;
+        QTest::newRow("direkt, Zeit behalten") << false << false << true;
+        QTest::newRow("direkt, Zeit des Servers") << false << false << false;
+        QTest::newRow("vsftpd setzt keine Zeit") << true << true << true;
+    }
+    void standZeitWieAufDemServer() {
+        QFETCH(bool, vsftpd);
+        QFETCH(bool, sicher);
+        QFETCH(bool, zeitBehalten);
+        std::unique_ptr<FtpTestServer> py;
+        std::unique_ptr<VsftpdTestServer> vs;
+        FtpSitzung ftp;
+        QString ziel;
+        if (vsftpd) {
+            vs = std::make_unique<VsftpdTestServer>(VsftpdTestServer::Optionen{});
+            if (!vs->laeuft())
+                QSKIP(qPrintable(vs->fehler()));
+            ftp.setHost(QStringLiteral("127.0.0.1"));
+            ftp.setPort(vs->port());
+            ftp.setUsername(QLatin1String(VsftpdTestServer::kBenutzer));
+            ftp.setPassword(QStringLiteral("tarvik@example.org"));
+            ftp.setTimeout(10000);
+            ftp.Verbinden();
+            ftp.Cwd(QLatin1String(VsftpdTestServer::kSchreibordner));
+            ziel = vs->pfad(QStringLiteral("a.htm"));
+        } else {
+            py = std::make_unique<FtpTestServer>();
+            QVERIFY2(py->laeuft(), qPrintable(py->fehler()));
+            py->anmeldedatenSetzen(ftp);
+            ftp.Verbinden();
+            ziel = py->pfad(QStringLiteral("a.htm"));
+        }
+        QTemporaryDir lokal;
+        const QString datei = Schreiben(lokal, "a.htm", "hallo");
+        const QDateTime zeit(QDate(2021, 3, 4), QTime(5, 6, 7), Qt::UTC);
+        {
+            QFile f(datei);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(zeit, QFileDevice::FileModificationTime));
+        }
+        FtpHochladen& h = FtpHochladen::Fuer(ftp);
+        h.setZeitBehalten(zeitBehalten);
+        h.Senden(datei, "a.htm", sicher, {});
+        const qint64 aufDemServer = QFileInfo(ziel).lastModified().toSecsSinceEpoch();
+        QCOMPARE(h.Stand().groesse, qint64(5));
+        QCOMPARE(h.Stand().mzeit, aufDemServer);
+        if (zeitBehalten && !vsftpd)
+            QCOMPARE(h.Stand().mzeit, zeit.toSecsSinceEpoch());
+        else
+            QVERIFY(h.Stand().mzeit > zeit.addDays(1).toSecsSinceEpoch());
     }
 
     // A server that refuses to rename over an existing file: once SIZE shows the target is a

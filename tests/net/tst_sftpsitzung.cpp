@@ -324,6 +324,46 @@ private slots:
                  qPrintable(meldungen.join(u'\n')));
     }
 
+    // The record of an upload gets the file's time on the server: the one set over setstat
+    // where the upload keeps the local time, else the server's own from the attributes that
+    // come with the close.
+    void standNachDemSenden_data() {
+        QTest::addColumn<bool>("sicher");
+        QTest::addColumn<bool>("zeitBehalten");
+        QTest::newRow("sicher, Zeit behalten") << true << true;
+        QTest::newRow("sicher, Zeit des Servers") << true << false;
+        QTest::newRow("direkt, Zeit des Servers") << false << false;
+    }
+    void standNachDemSenden() {
+        {
+            // OpenSSH offers no check-file: no hash of the server's, and nothing is sent.
+            const auto s = angemeldet();
+            QCOMPARE(int(s->HashArt().befehl), int(FtpHashBefehl::Keiner));
+            QVERIFY(!s->Hash(QStringLiteral("seite.html")));
+        }
+        QFETCH(bool, sicher);
+        QFETCH(bool, zeitBehalten);
+        const auto s = angemeldet();
+        const QString lokal = server->wurzel() + QStringLiteral("/lokal.html");
+        QVERIFY(BytesSchreiben(lokal, "hallo"));
+        const QDateTime zeit(QDate(2021, 3, 4), QTime(5, 6, 7), Qt::UTC);
+        {
+            QFile f(lokal);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(zeit, QFileDevice::FileModificationTime));
+        }
+        FtpHochladen& h = FtpHochladen::Fuer(*s);
+        h.setZeitBehalten(zeitBehalten);
+        h.Senden(lokal, QStringLiteral("seite.html"), sicher, {});
+        const QString ziel = ordner + QStringLiteral("/seite.html");
+        QCOMPARE(h.Stand().groesse, qint64(5));
+        QCOMPARE(h.Stand().mzeit, QFileInfo(ziel).lastModified().toSecsSinceEpoch());
+        if (zeitBehalten)
+            QCOMPARE(h.Stand().mzeit, zeit.toSecsSinceEpoch());
+        else
+            QVERIFY(h.Stand().mzeit > zeit.addDays(1).toSecsSinceEpoch());
+    }
+
     // ASCII: stored as an FTP server on Unix stores text; downloads stay as they are.
     // An upload continued at an offset: the server's part stays, the rest is written after
     // it, and the listener still sees every byte from the start.

@@ -258,32 +258,62 @@ void FtpMaschine::datenAbschliessen(Datenkanal& kanal) {
 // transfer's end is told apart by the codes (226 or 250 confirm the transfer, the check answers
 // otherwise) and asked again, as its answer may describe a part of the file; from then on it is
 // asked after the transfer, also on the server's new connections.
-FtpAntwort FtpMaschine::abschliessenDanach(Datenkanal& kanal, const QString& danach) {
+QList<FtpAntwort> FtpMaschine::abschliessenDanach(Datenkanal& kanal, const QStringList& danach) {
+    const auto alleAusfuehren = [&] {
+        QList<FtpAntwort> antworten;
+        for (const QString& zeile : danach)
+            antworten.append(ausfuehren(zeile));
+        return antworten;
+    };
     if (kanal.schonFertig || m_pruefungVorEnde || m_steuer->canReadLine()) {
         datenAbschliessen(kanal);
-        return ausfuehren(danach);
+        return alleAusfuehren();
     }
-    senden(danach, false);
+    for (const QString& zeile : danach)
+        senden(zeile, false);
     const auto bestaetigt = [](const FtpAntwort& a) { return a.code == 226 || a.code == 250; };
     const FtpAntwort erste = antwortLesen();
     if (bestaetigt(erste)) {
-        // The server answers the command right behind the transfer's reply. One that dropped
+        // The server answers the commands right behind the transfer's reply. One that dropped
         // a command sent during the transfer never answers it: the connection is given up, so
         // that no late reply can pass for another command's, and its new connection asks after
         // the transfer.
+        QList<FtpAntwort> antworten;
         try {
-            return antwortLesen(true, std::min(m_timeout.load(), kNachTransferMs));
+            for (qsizetype i = 0; i < danach.size(); ++i)
+                antworten.append(antwortLesen(true, std::min(m_timeout.load(), kNachTransferMs)));
         } catch (const FtpFehler&) {
             if (!m_abbruch)
                 m_pruefungVorEnde = true;
             throw;
         }
+        return antworten;
     }
-    const FtpAntwort zweite = antwortLesen();
-    if (!bestaetigt(zweite))
-        serverFehler(erste.code / 100 == 2 ? zweite : erste);
+    // Answered before the transfer's end: the replies of the commands sent and the transfer's
+    // come in some order; the transfer's is the one that confirms it.
+    std::optional<FtpAntwort> abgelehnt =
+        erste.code / 100 == 2 ? std::nullopt : std::optional<FtpAntwort>(erste);
+    // Once the transfer is confirmed, a command it dropped gives the connection up soon.
+    bool fertig = false;
+    for (qsizetype i = 0; i < danach.size(); ++i) {
+        FtpAntwort a;
+        try {
+            a = fertig ? antwortLesen(true, std::min(m_timeout.load(), kNachTransferMs))
+                       : antwortLesen();
+        } catch (const FtpFehler&) {
+            if (fertig && !m_abbruch)
+                m_pruefungVorEnde = true;
+            throw;
+        }
+        if (bestaetigt(a))
+            fertig = true;
+        else if (!abgelehnt && a.code / 100 != 2)
+            abgelehnt = a;
+    }
+    if (!fertig)
+        serverFehler(abgelehnt.value_or(erste));
     m_pruefungVorEnde = true;
-    return ausfuehren(danach);
+    return alleAusfuehren();
 }
 
 } // namespace tarvik

@@ -151,6 +151,7 @@ void FtpMaschine::verbinden(const QString& host, quint16 port) {
     m_begruessung.clear();
     m_system.clear();
     m_features.clear();
+    m_hashArt.reset();
     m_utime = Utime::Unbekannt;
     m_achtBitNamen.clear();
     m_ohneEpsv = m_ohneEprt = false;

@@ -354,11 +354,18 @@ FtpAntwort FtpMaschine::storDanach(const QString& lokal, const QString& entfernt
         storAusfuehren(lokal, entfernt, ab, gelesen, {});
         return befehl(danach);
     }
+    return storAusfuehren(lokal, entfernt, ab, gelesen, {danach}).value(0);
+}
+
+QList<FtpAntwort> FtpMaschine::storDanachAlle(const QString& lokal, const QString& entfernt,
+                                              qint64 ab, const Mitleser& gelesen,
+                                              const QStringList& danach) {
     return storAusfuehren(lokal, entfernt, ab, gelesen, danach);
 }
 
-FtpAntwort FtpMaschine::storAusfuehren(const QString& lokal, const QString& entfernt, qint64 ab,
-                                       const Mitleser& gelesen, const QString& danach) {
+QList<FtpAntwort> FtpMaschine::storAusfuehren(const QString& lokal, const QString& entfernt,
+                                              qint64 ab, const Mitleser& gelesen,
+                                              const QStringList& danach) {
     verbindungNoetig();
     pruefeText(entfernt, QStringLiteral("Der Dateiname"));
     if (ab > 0 && m_typ == FtpTransferType::Ascii)
@@ -380,7 +387,7 @@ FtpAntwort FtpMaschine::storAusfuehren(const QString& lokal, const QString& entf
     Datenkanal kanal;
     datenStarten(QStringLiteral("STOR ") + entfernt, kanal, true, ab);
     status(FtpStatus::Uebertragung, QStringLiteral("Übertragung gestartet: %1").arg(entfernt));
-    FtpAntwort antwort;
+    QList<FtpAntwort> antwort;
     {
         Fortschritt fortschritt(m_rueck, FtpWorkMode::Schreiben, datei.size() - ab);
         datenSenden(kanal, quelle, fortschritt);

@@ -151,9 +151,31 @@ void SftpKanal::posixRename(const QByteArray& alt, const QByteArray& neu) {
                                  .arg(QString::fromUtf8(alt), QString::fromUtf8(neu)));
 }
 
+std::optional<QByteArray> SftpKanal::pruefsumme(const QByteArray& pfad) {
+    QByteArray n;
+    Text(n, "check-file-name");
+    Text(n, pfad);
+    Text(n, "sha256");
+    U64(n, 0); // from the start
+    U64(n, 0); // to the end
+    U32(n, 0); // one hash of the whole file
+    const quint32 id = m_naechsteId++;
+    senden(kExtended, n, id);
+    const Antwort a = antwort();
+    if (a.typ != kExtendedReply)
+        return std::nullopt; // refused (a status reply)
+    Leser l(a.daten);
+    const QByteArray algorithmus = l.text();
+    const QByteArray hash = a.daten.mid(4 + algorithmus.size());
+    if (algorithmus != "sha256" || hash.size() != 32)
+        return std::nullopt;
+    return hash.toHex();
+}
+
 qint64 SftpKanal::hochladen(const QByteArray& pfad, QIODevice& quelle, quint32 modus,
                             const std::function<void(qint64)>& fortschritt,
-                            const std::atomic<bool>& abbruch, qint64 ab, Drossel* drossel) {
+                            const std::atomic<bool>& abbruch, qint64 ab, Drossel* drossel,
+                            qint64* mzeit) {
     const QString name = QString::fromUtf8(pfad);
     QByteArray n;
     Text(n, pfad);
@@ -270,8 +292,19 @@ qint64 SftpKanal::hochladen(const QByteArray& pfad, QIODevice& quelle, quint32 m
         } else if (statId && r.id == statId) {
             if (r.typ == kAttrs) {
                 Leser l(r.daten);
-                if (l.u32() & kAttrSize)
+                const quint32 merkmale = l.u32();
+                if (merkmale & kAttrSize)
                     groesse = qint64(l.u64());
+                if (merkmale & kAttrUidGid) {
+                    l.u32();
+                    l.u32();
+                }
+                if (merkmale & kAttrPermissions)
+                    l.u32();
+                if (mzeit && (merkmale & kAttrZeiten)) {
+                    l.u32(); // atime
+                    *mzeit = qint64(l.u32());
+                }
             }
             --offenAntworten;
         } else if (!geschrieben(r)) {

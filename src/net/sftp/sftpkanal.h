@@ -31,14 +31,21 @@ public:
     bool brauchbar() const { return !m_kaputt; }
     bool kannPosixRename() const { return m_erweiterungen.contains("posix-rename@openssh.com"); }
     void posixRename(const QByteArray& alt, const QByteArray& neu);
+    // The extension check-file (check-file-name): the server's hash of a whole file.
+    bool kannPruefsumme() const { return m_erweiterungen.contains("check-file"); }
+    // Its SHA-256 (lower-case hex), the hash the upload's check computes; nothing when it
+    // refuses.
+    std::optional<QByteArray> pruefsumme(const QByteArray& pfad);
     // Writes all of quelle to pfad (created or truncated, mode for a new file); fortschritt
     // gets the bytes acknowledged so far; abbruch is checked between requests. With `ab` the
     // file is kept and quelle is written from that offset on. Answers the file's size on the
-    // server after the last write (-1 when the server doesn't say). With a `drossel` the
-    // writes keep to its limit.
+    // server after the last write (-1 when the server doesn't say); `mzeit`, where given, gets
+    // its modification time from the same attributes (seconds since the epoch, -1 unknown).
+    // With a `drossel` the writes keep to its limit.
     qint64 hochladen(const QByteArray& pfad, QIODevice& quelle, quint32 modus,
                      const std::function<void(qint64)>& fortschritt,
-                     const std::atomic<bool>& abbruch, qint64 ab = 0, Drossel* drossel = nullptr);
+                     const std::atomic<bool>& abbruch, qint64 ab = 0, Drossel* drossel = nullptr,
+                     qint64* mzeit = nullptr);
 
     // Reads pfad from offset ab on up to the size that its attributes give when it is opened;
     // a server that answers a read with fewer bytes is asked for the rest, and only an end of

@@ -122,13 +122,16 @@ public:
     void zeitSetzen(const QString& name, const QDateTime& zeit);
     void chmod(const QString& name, quint32 modus);
     qint64 groesse(const QString& name);
+    // The server's SHA-256 of a file where it offers check-file.
+    bool kannPruefsumme();
+    std::optional<QByteArray> pruefsumme(const QString& name);
     void hochladen(const QString& lokal, const QString& entfernt, const Fortschritt& f = {});
     // The same from an open source of `gesamt` bytes (the progress's total; the source may end
     // earlier or later, e.g. after a line-end conversion). With `ab`, the file is not truncated
     // and the source is written from that offset on. Answers the file's size on the server
-    // after the upload (-1 when the server doesn't say).
+    // after the upload (-1 when the server doesn't say), `mzeit` its modification time.
     qint64 hochladen(QIODevice& quelle, qint64 gesamt, const QString& entfernt,
-                     const Fortschritt& f = {}, qint64 ab = 0);
+                     const Fortschritt& f = {}, qint64 ab = 0, qint64* mzeit = nullptr);
     // True when the key file can't be read without a passphrase (or can't be read at all).
     static bool SchluesselBrauchtPassphrase(const QString& pfad);
     // With `ab`, written straight into `lokal` (no temporary file), which holds the first `ab`
@@ -170,7 +173,7 @@ private:
     void schliessen();
     int tcpVerbinden(const QString& host, quint16 port);
     qint64 hochladenOhneWache(QIODevice& quelle, qint64 gesamt, const QString& entfernt,
-                              const Fortschritt& f, qint64 ab);
+                              const Fortschritt& f, qint64 ab, qint64* mzeit);
     void umbenennenOhneWache(const QString& alt, const QString& neu, bool ersetzen);
     void zeitSetzenOhneWache(const QString& name, const QDateTime& zeit);
     void herunterladenOhneWache(const QString& entfernt, const QString& lokal, const Fortschritt& f,

@@ -93,6 +93,7 @@ std::optional<SftpListenEintrag> SftpMaschine::EintragAus(const sftp_attributes_
     // The protocol's sizes are unsigned: one past what a signed count holds is the largest.
     e.groesse = GroesseAus(a.size);
     e.zeit = QDateTime::fromSecsSinceEpoch(qint64(a.mtime), Qt::UTC);
+    e.zeitGenau = ZeitGenauigkeit::Sekunde;
     e.modus = a.permissions;
     e.rechte = RechteText(a.permissions, a.type);
     e.link = a.type == SSH_FILEXFER_TYPE_SYMLINK;
@@ -209,6 +210,20 @@ void SftpMaschine::dele(const QString& name) {
     const Bewachung wache(*this);
     if (sftp_unlink(m_s->sftp.get(), pfad(name).constData()) != SSH_OK)
         sftpFehler(QStringLiteral("%1 kann nicht gelöscht werden").arg(name));
+}
+
+bool SftpMaschine::kannPruefsumme() {
+    return bewacht([&] {
+        verbindungNoetig();
+        return kanal().kannPruefsumme();
+    });
+}
+
+std::optional<QByteArray> SftpMaschine::pruefsumme(const QString& name) {
+    return bewacht([&] {
+        verbindungNoetig();
+        return kanal().pruefsumme(pfad(name));
+    });
 }
 
 void SftpMaschine::umbenennen(const QString& alt, const QString& neu, bool ersetzen) {

@@ -20,6 +20,7 @@ enum : quint8 {
     kData = 103,
     kAttrs = 105,
     kExtended = 200,
+    kExtendedReply = 201,
 };
 enum : quint32 {
     kReadFlag = 0x01,
@@ -27,7 +28,9 @@ enum : quint32 {
     kCreat = 0x08,
     kTrunc = 0x10,
     kAttrSize = 0x01,
-    kAttrPermissions = 0x04
+    kAttrUidGid = 0x02,
+    kAttrPermissions = 0x04,
+    kAttrZeiten = 0x08 // access and modification time
 };
 
 inline void U32(QByteArray& b, quint32 v) {

@@ -3,10 +3,12 @@
 #include "net/fortsetzen.h"
 #include "net/ftpzeilenenden.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <utility>
 
@@ -255,9 +257,17 @@ void SftpProtokoll::trennen() {
 FtpAntwort SftpProtokoll::befehl(const QString& zeile) {
     const QString verb = zeile.section(u' ', 0, 0).toUpper();
     const QString rest = zeile.section(u' ', 1);
-    const Hochgeladen hochgeladen = std::exchange(m_hochgeladen, {});
-    if (verb == QLatin1String("SIZE") && hochgeladen.groesse >= 0 && rest == hochgeladen.name)
+    // The SIZE of the file just uploaded keeps what its close told for the MDTM behind it; any
+    // other command drops it.
+    const bool groesse = verb == QLatin1String("SIZE") && rest == m_hochgeladen.name;
+    const Hochgeladen hochgeladen =
+        groesse && m_hochgeladen.mzeit >= 0 ? m_hochgeladen : std::exchange(m_hochgeladen, {});
+    if (groesse && hochgeladen.groesse >= 0)
         return {213, QStringLiteral("213 ") + QString::number(hochgeladen.groesse)};
+    if (verb == QLatin1String("MDTM") && hochgeladen.mzeit >= 0 && rest == hochgeladen.name)
+        return {213, QStringLiteral("213 ") +
+                         QDateTime::fromSecsSinceEpoch(hochgeladen.mzeit, QTimeZone::utc())
+                             .toString(QStringLiteral("yyyyMMddHHmmss"))};
     try {
         if (verb == QLatin1String("NOOP"))
             return {200, QStringLiteral("200 OK")};
@@ -293,6 +303,19 @@ FtpAntwort SftpProtokoll::befehl(const QString& zeile) {
         return {e.code() ? e.code() : 550, e.text()};
     }
     return {502, QStringLiteral("502 %1 gibt es über SFTP nicht.").arg(verb)};
+}
+
+ServerHashArt SftpProtokoll::hashArt() {
+    ServerHashArt h;
+    if (ausfuehren([&] { return m_sftp.kannPruefsumme(); }))
+        h.befehl = FtpHashBefehl::CheckFile;
+    return h;
+}
+
+std::optional<QByteArray> SftpProtokoll::hash(const QString& pfad) {
+    if (hashArt().befehl == FtpHashBefehl::Keiner)
+        return std::nullopt;
+    return ausfuehren([&] { return m_sftp.pruefsumme(pfad); });
 }
 
 QString SftpProtokoll::pwd() {
@@ -401,12 +424,13 @@ void SftpProtokoll::storAb(const QString& lokal, const QString& entfernt, qint64
     status(FtpStatus::Uebertragung, QStringLiteral("Übertragung gestartet: %1").arg(entfernt));
     try {
         SftpFortschritt fortschritt(m_rueck, FtpWorkMode::Schreiben, datei.size() - ab);
+        qint64 mzeit = -1;
         const qint64 groesse = ausfuehren([&] {
             return m_sftp.hochladen(
                 quelle, datei.size() - ab, entfernt,
-                [&](qint64 erledigt, qint64) { fortschritt.stand(erledigt); }, ab);
+                [&](qint64 erledigt, qint64) { fortschritt.stand(erledigt); }, ab, &mzeit);
         });
-        m_hochgeladen = {entfernt, groesse};
+        m_hochgeladen = {entfernt, groesse, mzeit};
     } catch (const FtpFehler&) {
         if (m_sftp.verbunden() && m_sftp.abgebrochen())
             status(FtpStatus::Abgebrochen, QStringLiteral("Übertragung abgebrochen."));

@@ -36,6 +36,9 @@ public:
     bool verbindungPruefen() override;
     void trennen() override;
     FtpAntwort befehl(const QString& zeile) override;
+    // check-file where the server offers it (OpenSSH does not), else none.
+    ServerHashArt hashArt() override;
+    std::optional<QByteArray> hash(const QString& pfad) override;
 
     QString pwd() override;
     void cwd(const QString& ordner) override;
@@ -86,6 +89,7 @@ private:
     struct Hochgeladen {
         QString name;
         qint64 groesse = -1;
+        qint64 mzeit = -1; // its modification time (MDTM), from the same attributes
     } m_hochgeladen;
     bool m_ssh = false;          // the SSH connection stands (the login may follow)
     bool m_warVerbunden = false; // a connection stood that has not been reported lost

@@ -23,7 +23,7 @@ void SftpMaschine::hochladen(const QString& lokal, const QString& entfernt, cons
 }
 
 qint64 SftpMaschine::hochladenOhneWache(QIODevice& quelle, qint64 gesamt, const QString& entfernt,
-                                        const Fortschritt& f, qint64 ab) {
+                                        const Fortschritt& f, qint64 ab, qint64* mzeit) {
     verbindungNoetig();
     if (f)
         f(0, gesamt);
@@ -34,7 +34,7 @@ qint64 SftpMaschine::hochladenOhneWache(QIODevice& quelle, qint64 gesamt, const 
                 if (f)
                     f(erledigt, gesamt);
             },
-            m_abbruch, ab, m_drossel.get());
+            m_abbruch, ab, m_drossel.get(), mzeit);
     } catch (const FtpFehler&) {
         if (!ssh_is_connected(m_s->ssh.get()))
             m_verbunden = false;

@@ -298,8 +298,8 @@ void SftpMaschine::nachFehler() {
 
 // The transfers under the watch; how they go is in sftpuebertragung.cpp.
 qint64 SftpMaschine::hochladen(QIODevice& quelle, qint64 gesamt, const QString& entfernt,
-                               const Fortschritt& f, qint64 ab) {
-    return bewacht([&] { return hochladenOhneWache(quelle, gesamt, entfernt, f, ab); });
+                               const Fortschritt& f, qint64 ab, qint64* mzeit) {
+    return bewacht([&] { return hochladenOhneWache(quelle, gesamt, entfernt, f, ab, mzeit); });
 }
 
 void SftpMaschine::herunterladen(const QString& entfernt, const QString& lokal,
