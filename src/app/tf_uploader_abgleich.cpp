@@ -124,7 +124,7 @@ bool TF_Uploader::ServerAbgleichen(QObject* Sender) {
         if (plan.zeilen[i].grund == ServerGrund::WieGesendet &&
             !plan.zeilen[i].server.hash.isEmpty())
             hashPruefen << dateien[i].serverpfad;
-    if (!hashPruefen.isEmpty() && p.Protokoll == 0) {
+    if (!hashPruefen.isEmpty()) {
         StatusText(0, QStringLiteral("Server abgleichen: Prüfsummen von %1 Dateien lesen")
                           .arg(Anzahl(hashPruefen.size())));
         PruefsummenAnwenden(plan, dateien,

@@ -189,22 +189,20 @@ public:
     }
 
     void pruefsummen(const QStringList& pfade, PruefsummenErgebnis& e) {
-        if (abbruch || !sitzung || sitzung->Protokoll() == SitzungsProtokoll::Sftp)
+        if (abbruch || !sitzung)
             return;
-        const FtpPruefung p = PruefungAusFeatures(sitzung->Features());
-        if (!p.hash())
-            return;
-        const QByteArray art = ArtName(p.art).toLatin1();
         try {
-            // A refused choice leaves the server's own; a hash of another length is no answer.
-            if (p.hashAuswaehlen)
-                sitzung->Befehl(QStringLiteral("OPTS HASH ") + ArtName(p.art));
+            // The engine's own hash (FTP: HASH or an X command, SFTP: check-file), in the form
+            // the record keeps ("sha-256:<hex>").
+            const ServerHashArt art = sitzung->HashArt();
+            if (art.befehl == FtpHashBefehl::Keiner)
+                return;
+            const QByteArray name = ArtName(art.art).toLower().toLatin1();
             for (const QString& pfad : pfade) {
                 if (abbruch)
                     return;
-                const FtpAntwort a = sitzung->Befehl(BefehlsName(p.befehl) + u' ' + pfad);
-                if (const auto hex = HashAusAntwort(a.code, a.text, p.art))
-                    e.hashes.insert(pfad, art + ':' + *hex);
+                if (const auto hex = sitzung->Hash(pfad))
+                    e.hashes.insert(pfad, name + ':' + *hex);
             }
         } catch (const FtpFehler& f) {
             // Without the hashes the times and sizes decide, as on a server without them.

@@ -115,8 +115,8 @@ public:
     void Holen(const HoleAuftrag& auftrag, std::function<void(const TransferErgebnis&)> fertig);
     // Lists the folder (full path) with hidden entries; a broken line is made anew.
     void Auflisten(const QString& ordner, std::function<void(const ListenErgebnis&)> fertig);
-    // Asks the server for the hashes of the files (full paths) with the hash command its FEAT
-    // offers (HASH, XSHA256 ...); nothing over SFTP or where none is offered.
+    // Asks the server for its hashes of the files (full paths): FTP's HASH or X commands, SFTP's
+    // check-file; nothing where the server offers none.
     void Pruefsummen(const QStringList& pfade,
                      std::function<void(const PruefsummenErgebnis&)> fertig);
     // A NOOP on the idle connection, so that the server keeps it; `fertig` says whether it

@@ -168,7 +168,7 @@ private slots:
         const QHash<QString, QByteArray> hashes =
             liste.Pruefsummen({QStringLiteral("/web/a.htm"), QStringLiteral("/web/b.htm")}, {});
         QCOMPARE(hashes.size(), 1);
-        QCOMPARE(hashes.value(QStringLiteral("/web/a.htm")), "SHA-256:" + hex);
+        QCOMPARE(hashes.value(QStringLiteral("/web/a.htm")), "sha-256:" + hex);
     }
 
     // A top folder that is not there is no failure: nothing is there.
