@@ -5,6 +5,7 @@
 #include "app/statusleiste.h"
 #include "app/statuslistbox.h"
 #include "app/tf_uploader.h"
+#include "components/kurzlabel.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -158,7 +159,9 @@ void TF_Uploader::SteuerelementeErstellen() {
     StringGridLokal =
         gitter(k, "StringGridLokal", QStringLiteral("Doppelklick markiert/demarkiert Zeile"));
     StringGridLokal->setSelectionMode(QAbstractItemView::SingleSelection);
-    Label4 = beschriftung(k, "Label4");
+    // Beside "Mit Server abgleichen" a long summary is cut with "…", the whole in its tool tip.
+    Label4 = benannt(new KurzLabel(k), "Label4");
+    Label4->setTextFormat(Qt::PlainText);
 
     Label3 = beschriftung(k, "Label3", QStringLiteral("Server:"));
     Label10 = beschriftung(k, "Label10");
