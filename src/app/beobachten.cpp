@@ -1,4 +1,5 @@
 #include "app/beobachten.h"
+#include "platform/schalter.h"
 
 #include "app/lokaledateienmodell.h"
 #include "app/lokaledateiensuche.h"
@@ -52,12 +53,7 @@ bool EigeneDatei(const QByteArray& pfad) {
 } // namespace
 
 bool BeobachtenSchalter(const QStringList& argumente) {
-    for (const QString& arg : argumente)
-        if (arg.size() > 1 &&
-            (arg.front() == QLatin1Char('-') || arg.front() == QLatin1Char('/')) &&
-            QStringView(arg).mid(1).compare(QLatin1String("beobachten"), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return SchalterGegeben(argumente, QLatin1StringView("beobachten"));
 }
 
 bool BeobachtenModus() {

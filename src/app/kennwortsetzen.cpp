@@ -1,4 +1,5 @@
 #include "app/kennwortsetzen.h"
+#include "platform/schalter.h"
 
 #include "config/inidatei.h"
 #include "config/inischluessel.h"
@@ -85,17 +86,12 @@ bool jaAntwort(const QByteArray& antwort) {
 } // namespace
 
 bool KennwortSchalter(const QStringList& argumente, QString* projekt) {
-    for (qsizetype i = 0; i < argumente.size(); ++i) {
-        const QString& arg = argumente.at(i);
-        if (arg.size() > 1 &&
-            (arg.front() == QLatin1Char('-') || arg.front() == QLatin1Char('/')) &&
-            QStringView(arg).mid(1).compare(QLatin1String("kennwort"), Qt::CaseInsensitive) == 0) {
-            if (projekt)
-                *projekt = i + 1 < argumente.size() ? argumente.at(i + 1) : QString();
-            return true;
-        }
-    }
-    return false;
+    const qsizetype i = SchalterStelle(argumente, QLatin1StringView("kennwort"));
+    if (i < 0)
+        return false;
+    if (projekt)
+        *projekt = i + 1 < argumente.size() ? argumente.at(i + 1) : QString();
+    return true;
 }
 
 int KennwortSetzen(const QString& projekt, bool ohneFenster) {

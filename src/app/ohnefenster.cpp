@@ -1,4 +1,5 @@
 #include "app/ohnefenster.h"
+#include "platform/schalter.h"
 
 #include "config/sichtbar.h"
 
@@ -59,13 +60,7 @@ QString artText(MeldungsArt art) {
 } // namespace
 
 bool OhneFensterSchalter(const QStringList& argumente) {
-    for (const QString& arg : argumente) {
-        if (arg.size() > 1 &&
-            (arg.front() == QLatin1Char('-') || arg.front() == QLatin1Char('/')) &&
-            QStringView(arg).mid(1).compare(QLatin1String("ohnefenster"), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return SchalterGegeben(argumente, QLatin1StringView("ohnefenster"));
 }
 
 bool KeinBildschirm() {

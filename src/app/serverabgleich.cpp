@@ -1,4 +1,5 @@
 #include "app/serverabgleich.h"
+#include "platform/schalter.h"
 
 #include <QStringView>
 
@@ -60,12 +61,7 @@ qint64 VersatzSchaetzen(const std::vector<AbgleichDatei>& dateien, const BaumErg
 } // namespace
 
 bool AbgleichSchalter(const QStringList& argumente) {
-    for (const QString& arg : argumente)
-        if (arg.size() > 1 &&
-            (arg.front() == QLatin1Char('-') || arg.front() == QLatin1Char('/')) &&
-            QStringView(arg).mid(1).compare(QLatin1String("abgleich"), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return SchalterGegeben(argumente, QLatin1StringView("abgleich"));
 }
 
 bool Abgleich() {

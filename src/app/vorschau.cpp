@@ -1,4 +1,5 @@
 #include "app/vorschau.h"
+#include "platform/schalter.h"
 
 #include "config/sichtbar.h"
 
@@ -12,13 +13,7 @@ bool s_vorschau = false;
 }
 
 bool VorschauSchalter(const QStringList& argumente) {
-    for (const QString& arg : argumente) {
-        if (arg.size() > 1 &&
-            (arg.front() == QLatin1Char('-') || arg.front() == QLatin1Char('/')) &&
-            QStringView(arg).mid(1).compare(QLatin1String("vorschau"), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return SchalterGegeben(argumente, QLatin1StringView("vorschau"));
 }
 
 bool Vorschau() {

@@ -1,4 +1,5 @@
 #include "platform/einzelinstanz.h"
+#include "platform/schalter.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,13 +75,7 @@ bool EinzelInstanz::istErste() {
 }
 
 bool NolimitSchalter(const QStringList& argumente) {
-    for (const QString& arg : argumente) {
-        if (arg.size() > 1 &&
-            (arg.front() == QLatin1Char('-') || arg.front() == QLatin1Char('/')) &&
-            QStringView(arg).mid(1).compare(QLatin1String("nolimit"), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return SchalterGegeben(argumente, QLatin1StringView("nolimit"));
 }
 
 } // namespace tarvik

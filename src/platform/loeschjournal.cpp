@@ -1,4 +1,5 @@
 #include "platform/loeschjournal.h"
+#include "platform/schalter.h"
 
 #include "config/sichtbar.h"
 #include "config/verzeichnisse.h"
@@ -113,12 +114,7 @@ QList<LoeschVermerk> LoeschJournal::Lesen(const QDateTime& seit) {
 }
 
 bool GeloeschtSchalter(const QStringList& argumente) {
-    for (const QString& arg : argumente)
-        if (arg.size() > 1 &&
-            (arg.front() == QLatin1Char('-') || arg.front() == QLatin1Char('/')) &&
-            QStringView(arg).mid(1).compare(QLatin1String("geloescht"), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return SchalterGegeben(argumente, QLatin1StringView("geloescht"));
 }
 
 int GeloeschtAusgeben() {
