@@ -168,7 +168,9 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
     // Each folder's listing, read once before its first file goes: a file that is no longer as
     // we left it (another size or modification time, no longer a regular file) was changed by
     // someone else.
+    // A folder that can't be listed keeps its files: nothing shows that they are still ours.
     QHash<QString, std::optional<QList<FtpListenEintrag>>> listen;
+    QHash<QString, QString> listenFehler;
     auto listeVon = [&](const QString& ordner) -> const std::optional<QList<FtpListenEintrag>>& {
         auto it = listen.find(ordner);
         if (it == listen.end()) {
@@ -178,8 +180,8 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
                 neuVersuchen(
                     [&] { l = IdFTP1->Auflisten(sftp ? ordner : QStringLiteral("-a ") + ordner); });
                 gelesen = std::move(l);
-            } catch (const std::exception&) {
-                // A folder that can't be listed: each DELE then says what the server says.
+            } catch (const std::exception& e) {
+                listenFehler.insert(ordner, QString::fromUtf8(e.what()).section(u'\n', 0, 0));
             }
             it = listen.insert(ordner, gelesen);
         }
@@ -217,7 +219,19 @@ void TF_Uploader::ServerLoeschungAusfuehren(QObject* Sender) {
             speicher.ServerPfadMerken(anderes, konto, d.serverpfad, d.stand);
             continue;
         }
-        if (verandert(d)) {
+        const bool anders = verandert(d);
+        if (const auto f = listenFehler.constFind(Elternordner(d.serverpfad));
+            f != listenFehler.constEnd()) {
+            DetailStatus(QStringLiteral("Verzeichnis nicht lesbar, nicht gelöscht: ") +
+                         d.serverpfad + QStringLiteral(" (") + *f + u')');
+            fehlgeschlagen.append(d.serverpfad);
+            ++fehler;
+            LaufFehler = true;
+            if (!IstVerbunden())
+                break;
+            continue;
+        }
+        if (anders) {
             DetailStatus(QStringLiteral("Auf dem Server verändert, nicht gelöscht: ") +
                          d.serverpfad);
             speicher.ServerDateiVergessen(konto, d.serverpfad); // no longer ours

@@ -258,6 +258,35 @@ private slots:
                  qPrintable(prog.ausgabe));
     }
 
+    // A folder whose listing the server refuses shows nothing of its files: none is deleted,
+    // the record stays and the run fails; a later run that can list it deletes them.
+    void unlesbaresVerzeichnis() {
+        FtpTestServer server;
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        QVERIFY(QDir().mkpath(server.pfad(QStringLiteral("web"))));
+        FtpRelais relais(server.port());
+        Programm prog;
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("a.htm")), "a"));
+        QVERIFY(DateiSchreiben(prog.lokal(QStringLiteral("b.htm")), "b"));
+        TestProjekt p = prog.loeschProjekt(relais.port());
+        prog.konfigurieren(p);
+        QCOMPARE(prog.laufen(), 0);
+        QVERIFY(QFile::remove(prog.lokal(QStringLiteral("a.htm"))));
+
+        relais.antwortenStatt("MLSD", "550 Zugriff verweigert.", 1);
+        relais.antwortenStatt("LIST", "550 Zugriff verweigert.", 1, 2); // "LIST -a", "LIST"
+        QVERIFY2(prog.laufen() == 1, qPrintable(prog.ausgabe));
+        QVERIFY2(prog.ausgabe.contains(
+                     QStringLiteral("Verzeichnis nicht lesbar, nicht gelöscht: /web/a.htm")),
+                 qPrintable(prog.ausgabe));
+        QVERIFY(QFileInfo::exists(server.pfad(QStringLiteral("web/a.htm"))));
+
+        QVERIFY2(prog.laufen() == 0, qPrintable(prog.ausgabe));
+        QVERIFY2(prog.ausgabe.contains(QStringLiteral("Auf dem Server gelöscht: /web/a.htm")),
+                 qPrintable(prog.ausgabe));
+        QVERIFY(!QFileInfo::exists(server.pfad(QStringLiteral("web/a.htm"))));
+    }
+
     // vsftpd has no MLSD, its plain LIST hides dot files and it lists a folder it cannot read
     // as empty: a refused DELE is "gone" only when a listing that shows hidden entries lacks
     // the name. Otherwise the record stays, the run fails with the server's reason, and once
