@@ -86,6 +86,10 @@ public:
     void rmd(const QString& name) override;
     void dele(const QString& name) override;
     void umbenennen(const QString& alt, const QString& neu, bool ersetzen) override;
+    // SITE CHMOD, RNFR and RNTO of every entry go out together (at most kReihenFenster
+    // commands ahead of the replies), the replies are read in order.
+    void umbenennenReihe(const QList<Umbenennung>& reihe,
+                         QList<UmbenennenErgebnis>& ergebnisse) override;
     qint64 groesse(const QString& pfad) override;
     void rechteSetzen(const QString& pfad, int modus) override;
     void zeitSetzen(const QString& pfad, const QDateTime& zeit) override;
@@ -114,6 +118,7 @@ public:
     QString systemBeschreibung() const override { return m_system; }
     QStringList features() const override { return m_features; }
 
+    static constexpr int kReihenFenster = 96;          // commands in flight in a series
     static constexpr int kKurzeWarteZeit = 100;        // ms per socket wait
     static constexpr qint64 kPuffer = 256 * 1024;      // transfer buffer
     static constexpr qint64 kMaxZeile = 16 * 1024;     // longest accepted reply line
@@ -134,6 +139,9 @@ private:
     void pruefeText(const QString& text, const QString& was) const;
     // ungefragtLesen: a complete reply waiting unasked is read and dropped first.
     void senden(const QString& zeile, bool ungefragtLesen = true);
+    // Writes command lines as they are (already encoded, each with CRLF); `anzeige` names them
+    // in a time-out message.
+    void rohSenden(const QByteArray& roh, const QString& anzeige);
     QByteArray kodieren(const QString& zeile) const;
     QByteArray pfadKodieren(const QString& pfad) const;
     void achtBitNamenMerken(const QList<FtpListenEintrag>& eintraege);

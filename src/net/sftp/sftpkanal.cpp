@@ -3,6 +3,7 @@
 
 #include "net/sftp/sftppaket.h"
 
+#include <QHash>
 #include <QIODevice>
 #include <QtEndian>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <vector>
 
 namespace tarvik {
 
@@ -136,6 +138,45 @@ void SftpKanal::posixRename(const QByteArray& alt, const QByteArray& neu) {
     senden(kExtended, n, id);
     statusPruefen(antwort(), QStringLiteral("%1 kann nicht in %2 umbenannt werden")
                                  .arg(QString::fromUtf8(alt), QString::fromUtf8(neu)));
+}
+
+void SftpKanal::posixRenameReihe(const QList<QPair<QByteArray, QByteArray>>& paare,
+                                 const std::function<void(qsizetype, const FtpFehler*)>& fertig) {
+    // Replies may come in any order; each pair's is kept until those before it are in.
+    QHash<quint32, qsizetype> offen;
+    std::vector<std::optional<std::optional<FtpFehler>>> da(size_t(paare.size()));
+    qsizetype gesendet = 0;
+    qsizetype gemeldet = 0;
+    while (gemeldet < paare.size()) {
+        while (gesendet < paare.size() && offen.size() < kFenster) {
+            QByteArray n;
+            Text(n, "posix-rename@openssh.com");
+            Text(n, paare[gesendet].first);
+            Text(n, paare[gesendet].second);
+            const quint32 id = m_naechsteId++;
+            senden(kExtended, n, id);
+            offen.insert(id, gesendet++);
+        }
+        const Antwort a = antwort();
+        const auto it = offen.constFind(a.id);
+        if (it == offen.constEnd())
+            kaputt(QStringLiteral("Ungültige SFTP-Antwort des Servers."));
+        const qsizetype i = *it;
+        offen.erase(it);
+        try {
+            statusPruefen(
+                a, QStringLiteral("%1 kann nicht in %2 umbenannt werden")
+                       .arg(QString::fromUtf8(paare[i].first), QString::fromUtf8(paare[i].second)));
+            da[size_t(i)].emplace();
+        } catch (const FtpFehler& f) {
+            da[size_t(i)].emplace(f);
+        }
+        while (gemeldet < paare.size() && da[size_t(gemeldet)]) {
+            const std::optional<FtpFehler>& e = *da[size_t(gemeldet)];
+            fertig(gemeldet, e ? &*e : nullptr);
+            ++gemeldet;
+        }
+    }
 }
 
 qint64 SftpKanal::hochladen(const QByteArray& pfad, QIODevice& quelle, quint32 modus,

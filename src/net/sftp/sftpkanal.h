@@ -7,6 +7,8 @@
 #include "net/sftp/sftpintern.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QSet>
 
 #include <atomic>
@@ -29,6 +31,10 @@ public:
     bool brauchbar() const { return !m_kaputt; }
     bool kannPosixRename() const { return m_erweiterungen.contains("posix-rename@openssh.com"); }
     void posixRename(const QByteArray& alt, const QByteArray& neu);
+    // The same for a series, at most kFenster requests in flight; `fertig` gets each pair's
+    // index and its refusal (none: renamed), in the order of the pairs.
+    void posixRenameReihe(const QList<QPair<QByteArray, QByteArray>>& paare,
+                          const std::function<void(qsizetype, const FtpFehler*)>& fertig);
     // Writes all of quelle to pfad (created or truncated, mode for a new file); fortschritt
     // gets the bytes acknowledged so far; abbruch is checked between requests. With `ab` the
     // file is kept and quelle is written from that offset on. Answers the file's size on the

@@ -242,6 +242,21 @@ void SftpMaschine::umbenennenOhneWache(const QString& alt, const QString& neu, b
     sftpFehler(QStringLiteral("%1 kann nicht in %2 umbenannt werden").arg(alt, neu));
 }
 
+bool SftpMaschine::umbenennenReihe(const QList<QPair<QString, QString>>& paare,
+                                   const std::function<void(qsizetype, const FtpFehler*)>& fertig) {
+    return bewacht([&] {
+        verbindungNoetig();
+        if (!kanal().kannPosixRename())
+            return false;
+        QList<QPair<QByteArray, QByteArray>> roh;
+        roh.reserve(paare.size());
+        for (const auto& [alt, neu] : paare)
+            roh.append({pfad(alt), pfad(neu)});
+        kanal().posixRenameReihe(roh, fertig);
+        return true;
+    });
+}
+
 void SftpMaschine::zeitSetzen(const QString& name, const QDateTime& zeit) {
     bewacht([&] { zeitSetzenOhneWache(name, zeit); });
 }

@@ -325,6 +325,50 @@ void SftpProtokoll::umbenennen(const QString& alt, const QString& neu, bool erse
     ausfuehren([&] { m_sftp.umbenennen(alt, neu, ersetzen); });
 }
 
+void SftpProtokoll::umbenennenReihe(const QList<Umbenennung>& reihe,
+                                    QList<UmbenennenErgebnis>& ergebnisse) {
+    // Rights go one by one (setstat); a series without any is the common case.
+    QList<UmbenennenErgebnis> vorab(reihe.size());
+    QList<QPair<QString, QString>> paare;
+    for (qsizetype i = 0; i < reihe.size(); ++i) {
+        if (reihe[i].modus >= 0) {
+            try {
+                rechteSetzen(reihe[i].alt, reihe[i].modus);
+            } catch (const FtpFehler& f) {
+                if (!f.ablehnung())
+                    throw;
+                vorab[i].rechte = f;
+            }
+        }
+        paare.append({reihe[i].alt, reihe[i].neu});
+    }
+    const bool gereiht = ausfuehren([&] {
+        return m_sftp.umbenennenReihe(paare, [&](qsizetype i, const FtpFehler* f) {
+            UmbenennenErgebnis e = vorab[i];
+            if (f) {
+                const FehlerArt art =
+                    f->art() != FehlerArt::Sonstiges ? f->art() : SftpFehlerArt(f->code());
+                status(FtpStatus::Serverfehler, f->text());
+                e.fehler = FtpFehler(f->text(), art);
+            }
+            ergebnisse.append(std::move(e));
+        });
+    });
+    if (gereiht)
+        return;
+    for (qsizetype i = 0; i < reihe.size(); ++i) {
+        UmbenennenErgebnis e = vorab[i];
+        try {
+            umbenennen(reihe[i].alt, reihe[i].neu, true);
+        } catch (const FtpFehler& f) {
+            if (!f.ablehnung())
+                throw;
+            e.fehler = f;
+        }
+        ergebnisse.append(std::move(e));
+    }
+}
+
 qint64 SftpProtokoll::groesse(const QString& pfad) {
     return ausfuehren([&] { return m_sftp.groesse(pfad); });
 }
