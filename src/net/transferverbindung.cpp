@@ -7,6 +7,7 @@
 #include "net/neuerversuch.h"
 #include "net/sftp/sftpmaschine.h"
 #include "net/sitzungeinrichten.h"
+#include "net/veroeffentlichen.h"
 
 #include <atomic>
 #include <memory>
@@ -123,9 +124,13 @@ public:
             if (!a.ursprung.isEmpty())
                 hochladen.UrsprungSetzen(a.quelle, a.ursprung, a.kennung);
             // A broken line is made anew by this connection on its own, as over one.
-            hochladen.SendenWiederholt(
-                a.quelle, a.name, a.sicher, [this](const QString& text) { detail(text); },
-                [this] { return abbruch.load(); });
+            const auto melder = [this](const QString& text) { detail(text); };
+            const auto abgebrochen = [this] { return abbruch.load(); };
+            if (a.sicher && a.bereitstellen)
+                e.gestellt =
+                    hochladen.BereitstellenWiederholt(a.quelle, a.name, melder, abgebrochen);
+            else
+                hochladen.SendenWiederholt(a.quelle, a.name, a.sicher, melder, abgebrochen);
             e.erfolg = true;
             e.inhalt = hochladen.Inhalt();
             e.server = hochladen.Stand();
@@ -133,6 +138,27 @@ public:
             fehlgeschlagen(f.text(), e);
         } catch (const std::exception& f) {
             fehlgeschlagen(QString::fromUtf8(f.what()), e);
+        }
+    }
+
+    void umschalten(const QList<BereitgestellteDatei>& dateien, bool entfernen,
+                    UmschaltErgebnis& e) {
+        const auto melder = [this](const QString& text) { detail(text); };
+        if (!sitzung) {
+            for (qsizetype i = 0; i < dateien.size(); ++i) {
+                e.erfolg.append(false);
+                e.fehler.append(QStringLiteral("Keine Verbindung zum Server."));
+            }
+            return;
+        }
+        if (entfernen) {
+            // Removal is never held up by an abort: it is what an abort asks for.
+            BereitgestellteEntfernen(*sitzung, dateien, melder);
+            return;
+        }
+        for (const Umschaltung& u : Veroeffentlichen(*sitzung, dateien, melder)) {
+            e.erfolg.append(u.erfolg);
+            e.fehler.append(u.fehler);
         }
     }
 
@@ -224,6 +250,20 @@ void TransferVerbindung::Holen(const HoleAuftrag& auftragDaten,
         [auftragDaten, ascii = m_typAscii, binaer = m_typBinaer](Arbeiter& a, TransferErgebnis& e) {
             a.holen(auftragDaten, ascii, binaer, e);
         },
+        std::move(fertig));
+}
+
+void TransferVerbindung::Umschalten(const QList<BereitgestellteDatei>& dateien,
+                                    std::function<void(const UmschaltErgebnis&)> fertig) {
+    auftrag<UmschaltErgebnis>(
+        [dateien](Arbeiter& a, UmschaltErgebnis& e) { a.umschalten(dateien, false, e); },
+        std::move(fertig));
+}
+
+void TransferVerbindung::Entfernen(const QList<BereitgestellteDatei>& dateien,
+                                   std::function<void(const UmschaltErgebnis&)> fertig) {
+    auftrag<UmschaltErgebnis>(
+        [dateien](Arbeiter& a, UmschaltErgebnis& e) { a.umschalten(dateien, true, e); },
         std::move(fertig));
 }
 

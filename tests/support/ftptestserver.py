@@ -35,6 +35,10 @@ Options for broken lines (plain FTP at full speed):
                    server that drops commands sent during a transfer)
   --max-pro-adresse=N  at most N connections from one address; more get "421 Too many
                    connections" at once
+  --stor-ablehnen=N  the N-th STOR (counted over all connections) is refused with "552" (a full
+                   disk)
+  --rnto-pause=MS  every RNTO waits MS milliseconds before it is carried out (the whole server
+                   waits: renames become slow enough to be watched)
 """
 import os
 import socket
@@ -116,6 +120,13 @@ class Handler(Basis):
             return
         if cmd == "SIZE" and "verschlucken" in options and self.data_channel is not None:
             return
+        if cmd == "STOR" and "stor-ablehnen" in options:
+            stoerung["stor-gezaehlt"] += 1
+            if stoerung["stor-gezaehlt"] == int(options["stor-ablehnen"]):
+                self.respond("552 Kein Platz mehr auf dem Server.")
+                return
+        if cmd == "RNTO" and "rnto-pause" in options:
+            time.sleep(int(options["rnto-pause"]) / 1000.0)
         if cmd == "STOR" and "steuerung-kappen" in options and not stoerung["gekappt"]:
             stoerung["stor"] += 1
             if stoerung["stor"] == int(options["steuerung-kappen"]):
@@ -130,7 +141,8 @@ class Handler(Basis):
         super().on_login(username)
 
 
-stoerung = {"stor": 0, "gekappt": False, "abgebrochen": False, "cwd-gesperrt": False}
+stoerung = {"stor": 0, "gekappt": False, "abgebrochen": False, "cwd-gesperrt": False,
+            "stor-gezaehlt": 0}
 
 
 if tls:
