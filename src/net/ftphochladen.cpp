@@ -522,11 +522,14 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
     if (!zielPfad.isEmpty() && selbst)
         UeberholteResteEntfernen(zielPfad, melder);
     // The folder is known as it is now: the target is a file, with the mode it had.
-    if (ordnerGekannt && !m_gestellt) {
-        FtpListenEintrag& e = m_ordner.eintraege[ziel];
-        if (z.art != Ziel::Datei && z.art != Ziel::Link) {
-            e.name = ziel;
-            e.rechte.clear();
+    // A staged file leaves its target as it was.
+    if (ordnerGekannt) {
+        if (!m_gestellt) {
+            FtpListenEintrag& e = m_ordner.eintraege[ziel];
+            if (z.art != Ziel::Datei && z.art != Ziel::Link) {
+                e.name = ziel;
+                e.rechte.clear();
+            }
         }
         m_ordner.stand = m_sitzung.OrdnerStand();
     }

@@ -168,6 +168,10 @@ private:
     std::unique_ptr<QTcpSocket> neuerDatenSocket() const;
 
     void datenVorbereiten(Datenkanal& kanal);
+    // The passive data connection to `port` of the control connection's peer.
+    void passivVerbinden(Datenkanal& kanal, quint16 port);
+    // The port of an EPSV reply; 0 when it names none.
+    static quint16 EpsvPort(const FtpAntwort& a);
     FtpAntwort datenStarten(const QString& zeile, Datenkanal& kanal, bool fehlerMelden = true,
                             qint64 ab = 0);
     void datenEmpfangen(Datenkanal& kanal, const std::function<void(const char*, qint64)>& ziel);
@@ -195,6 +199,11 @@ private:
     FtpTransferType m_typ = FtpTransferType::Binaer;
     FtpListenGrenzen m_listenGrenzen;
     bool m_ohneEpsv = false;
+    // EPSV worked on this connection: it goes out together with the transfer command.
+    bool m_epsvBewaehrt = false;
+    // A server that refused a transfer command sent together with EPSV (425: no data
+    // connection yet) gets them one after the other from then on, also after a reconnect.
+    bool m_ohneZusammen = false;
     bool m_ohneEprt = false;
     bool m_mlsd = false; // FEAT names MLST: folders are listed by MLSD
     QString m_host;

@@ -245,8 +245,11 @@ private slots:
         prog.konfigurieren(FtpProjekt(server, 2));
 
         Bild beimToeten;
+        int stagingGesehen = 0; // looks, 50 ms apart, that showed temporary files
         QCOMPARE(prog.beobachten([&](const Bild& b) {
-            const bool jetzt = beimUmschalten ? b.neu > 0 && b.alt > 0 : b.temp >= 2;
+            stagingGesehen += b.temp > 0 ? 1 : 0;
+            // Half a second into the staging, or in the middle of the switch.
+            const bool jetzt = beimUmschalten ? b.neu > 0 && b.alt > 0 : stagingGesehen >= 10;
             if (jetzt)
                 beimToeten = b;
             return jetzt;
