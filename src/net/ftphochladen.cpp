@@ -506,6 +506,15 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
     }
     if (sicher && !m_gestellt)
         ServerReste::Vergessen(konto, rest);
+    // A staged file that a killed run leaves is continued by the next one: its record gets the
+    // hash of every byte sent.
+    if (m_gestellt && punkteHalten) {
+        if (punkte.isEmpty() || punkte.last().ab < bytes)
+            punkte.append({bytes, inhalt->ergebnis()});
+        if (punkte.size() > ServerReste::kPruefpunkte)
+            punkte.removeFirst();
+        ServerReste::PunkteMerken(konto, rest, punkte, true);
+    }
     // A staged file gets its time before the switch; the rename keeps it.
     if (selbst)
         ZeitUebernehmen(m_gestellt ? entfernt : ziel, ursprung.pfad, melder);

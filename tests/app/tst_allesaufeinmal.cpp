@@ -270,6 +270,44 @@ private slots:
         for (auto it = prog.neu.begin(); it != prog.neu.end(); ++it)
             QCOMPARE(DateiLesen(prog.web + u'/' + it.key()), it.value());
     }
+
+    // A large file staged whole when the run is killed during the switch: the next run takes
+    // its temporary file up where it is (the local file is unchanged) instead of sending it
+    // again, and switches it with the rest.
+    void getoetetGrosseDateiWirdFortgesetzt() {
+        FtpTestServer::Optionen o;
+        o.stoerungen << QStringLiteral("--rnto-pause=150");
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Programm prog;
+        prog.web = server.wurzel();
+        const int n = 8;
+        prog.dateienAnlegen(n, 4096);
+        // Last in the grid's order, so last in the one connection's series of renames.
+        const QString gross = QStringLiteral("t9/gross.bin");
+        prog.alt.insert(gross, QByteArray(1000, 'x'));
+        prog.neu.insert(gross, ZufallsBytes(3 * 1024 * 1024, 43));
+        QVERIFY(DateiSchreiben(prog.web + u'/' + gross, prog.alt.value(gross)));
+        QVERIFY(DateiSchreiben(prog.lokal(gross), prog.neu.value(gross)));
+        prog.konfigurieren(FtpProjekt(server, 1));
+
+        Bild beimToeten;
+        QCOMPARE(prog.beobachten([&](const Bild& b) {
+            beimToeten = b;
+            return b.neu >= 2;
+        }),
+                 -1);
+        QCOMPARE(beimToeten.neu + beimToeten.temp, n + 1);
+        QCOMPARE(DateiLesen(prog.web + u'/' + gross), prog.alt.value(gross));
+
+        QCOMPARE(prog.beobachten(), 0);
+        QVERIFY2(prog.ausgabe.contains(QStringLiteral("Übertragung wird bei 3145728 von 3145728 "
+                                                      "Bytes fortgesetzt")),
+                 qPrintable(prog.ausgabe));
+        QCOMPARE(prog.sehen(), (Bild{0, n + 1, 0}));
+        QCOMPARE(DateiLesen(prog.web + u'/' + gross), prog.neu.value(gross));
+        QCOMPARE(prog.markiert(), 0);
+    }
 };
 
 TARVIK_TEST_MAIN(TestAllesAufEinmal)

@@ -84,6 +84,32 @@ private slots:
         QCOMPARE(ftp.Befehl("NOOP").code, 200); // the replies were all taken, none is left over
     }
 
+    // Once EPSV worked on a connection, it goes out together with the transfer command: the
+    // server answers EPSV only after the STOR is in, the upload goes through.
+    void epsvUndBefehlZusammen() {
+        FtpFakeServer fake;
+        fake.anmeldung(" EPSV\r\n")
+            .passiv()
+            .antworte("LIST", "150 Liste folgt.")
+            .daten("-rw-r--r-- 1 a b 3 Jan  1  2020 a.htm\r\n")
+            .sende("226 Fertig.\r\n")
+            .passivMit("STOR")
+            .sende("150 Los.\r\n")
+            .datenLesen()
+            .sende("226 Fertig.\r\n")
+            .antworte("NOOP", "200 Noch da.");
+        QTemporaryDir lokal;
+        const QString datei = Schreiben(lokal.filePath("a.htm"), "hallo");
+        FtpSitzung ftp;
+        fake.anmeldedatenSetzen(ftp);
+        ftp.setTimeout(3000);
+        ftp.Verbinden();
+        QCOMPARE(ftp.Auflisten({}).size(), 1);
+        ftp.Stor(datei, "a.htm");
+        QCOMPARE(fake.empfangeneDaten(), QByteArray("hallo"));
+        QCOMPARE(ftp.Befehl("NOOP").code, 200);
+    }
+
     // A series answers every pair in order; a refused RNFR makes its RNTO's "bad sequence" no
     // second failure, a refused RNTO is its pair's own.
     void reiheNimmtJedeAntwort() {
