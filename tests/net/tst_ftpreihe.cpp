@@ -194,8 +194,8 @@ private slots:
         QCOMPARE(ServerReste::Liste(konto), QStringList{"/w/.tarvik-3.part"});
     }
 
-    // Over SFTP the series goes as posix-rename requests; a refused one (a folder in the
-    // target's place) is that file's alone.
+    // Over SFTP the series goes as setstat and posix-rename requests; a refused one (a folder
+    // in the target's place, a temporary file that is gone) is that file's alone.
     void sftpReihe() {
         qunsetenv("SSH_AUTH_SOCK");
         SshdTestServer server;
@@ -207,10 +207,12 @@ private slots:
             QVERIFY(
                 !Schreiben(w + QStringLiteral("/.t%1").arg(i), QByteArray::number(i)).isEmpty());
             QVERIFY(!Schreiben(w + QStringLiteral("/z%1").arg(i), "alt").isEmpty());
-            reihe.append({w + QStringLiteral("/.t%1").arg(i), w + QStringLiteral("/z%1").arg(i)});
+            reihe.append({w + QStringLiteral("/.t%1").arg(i), w + QStringLiteral("/z%1").arg(i),
+                          i % 10 == 3 ? 0640 : -1});
         }
         QVERIFY(QFile::remove(w + QStringLiteral("/z7")));
         QVERIFY(QDir().mkpath(w + QStringLiteral("/z7/drin")));
+        QVERIFY(QFile::remove(w + QStringLiteral("/.t13")));
         FtpSitzung s;
         s.setProtokoll(SitzungsProtokoll::Sftp);
         s.setHost(QStringLiteral("127.0.0.1"));
@@ -229,6 +231,17 @@ private slots:
                 QVERIFY(QFileInfo(w + QStringLiteral("/z7")).isDir());
                 continue;
             }
+            if (i == 13) {
+                QVERIFY(r[i].rechte && r[i].fehler);
+                QCOMPARE(r[i].fehler->art(), FehlerArt::NichtGefunden);
+                QCOMPARE(Lesen(w + QStringLiteral("/z13")), QByteArray("alt"));
+                continue;
+            }
+            QCOMPARE(bool(r[i].rechte), false);
+            if (i % 10 == 3)
+                QCOMPARE(QFileInfo(w + QStringLiteral("/z%1").arg(i)).permissions() & 0x7777,
+                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                             QFileDevice::WriteUser | QFileDevice::ReadGroup);
             QVERIFY2(!r[i].fehler, qPrintable(r[i].fehler ? r[i].fehler->text() : QString()));
             QCOMPARE(Lesen(w + QStringLiteral("/z%1").arg(i)), QByteArray::number(i));
             QVERIFY(!QFileInfo::exists(w + QStringLiteral("/.t%1").arg(i)));

@@ -31,10 +31,17 @@ public:
     bool brauchbar() const { return !m_kaputt; }
     bool kannPosixRename() const { return m_erweiterungen.contains("posix-rename@openssh.com"); }
     void posixRename(const QByteArray& alt, const QByteArray& neu);
-    // The same for a series, at most kFenster requests in flight; `fertig` gets each pair's
-    // index and its refusal (none: renamed), in the order of the pairs.
-    void posixRenameReihe(const QList<QPair<QByteArray, QByteArray>>& paare,
-                          const std::function<void(qsizetype, const FtpFehler*)>& fertig);
+    // A rename of a series, after a setstat of `alt`'s permissions to `modus` (-1: none).
+    struct Umbenennung {
+        QByteArray alt;
+        QByteArray neu;
+        int modus = -1;
+    };
+    // The same for a series, at most kFenster requests in flight; `fertig` gets each entry's
+    // index and its refusals of the rights and of the rename (none: done), in their order.
+    void posixRenameReihe(const QList<Umbenennung>& reihe,
+                          const std::function<void(qsizetype, const FtpFehler* rechte,
+                                                   const FtpFehler* fehler)>& fertig);
     // Writes all of quelle to pfad (created or truncated, mode for a new file); fortschritt
     // gets the bytes acknowledged so far; abbruch is checked between requests. With `ab` the
     // file is kept and quelle is written from that offset on. Answers the file's size on the

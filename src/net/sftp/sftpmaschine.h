@@ -17,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 class QIODevice;
 struct sftp_attributes_struct;
@@ -119,8 +120,10 @@ public:
     void umbenennen(const QString& alt, const QString& neu, bool ersetzen);
     // Replacing renames of a series, pipelined with posix-rename where the server offers it
     // (false: it doesn't, nothing was sent). `fertig` as SftpKanal::posixRenameReihe.
-    bool umbenennenReihe(const QList<QPair<QString, QString>>& paare,
-                         const std::function<void(qsizetype, const FtpFehler*)>& fertig);
+    // `reihe`: old name, new name, permissions (-1: none).
+    bool umbenennenReihe(
+        const QList<std::tuple<QString, QString, int>>& reihe,
+        const std::function<void(qsizetype, const FtpFehler*, const FtpFehler*)>& fertig);
     void zeitSetzen(const QString& name, const QDateTime& zeit);
     void chmod(const QString& name, quint32 modus);
     qint64 groesse(const QString& name);

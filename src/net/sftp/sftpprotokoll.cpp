@@ -327,46 +327,30 @@ void SftpProtokoll::umbenennen(const QString& alt, const QString& neu, bool erse
 
 void SftpProtokoll::umbenennenReihe(const QList<Umbenennung>& reihe,
                                     QList<UmbenennenErgebnis>& ergebnisse) {
-    // Rights go one by one (setstat); a series without any is the common case.
-    QList<UmbenennenErgebnis> vorab(reihe.size());
-    QList<QPair<QString, QString>> paare;
-    for (qsizetype i = 0; i < reihe.size(); ++i) {
-        if (reihe[i].modus >= 0) {
-            try {
-                rechteSetzen(reihe[i].alt, reihe[i].modus);
-            } catch (const FtpFehler& f) {
-                if (!f.ablehnung())
-                    throw;
-                vorab[i].rechte = f;
-            }
-        }
-        paare.append({reihe[i].alt, reihe[i].neu});
-    }
+    const auto alsFehler = [this](const FtpFehler& f) {
+        const FehlerArt art = f.art() != FehlerArt::Sonstiges ? f.art() : SftpFehlerArt(f.code());
+        status(FtpStatus::Serverfehler, f.text());
+        return FtpFehler(f.text(), art);
+    };
+    QList<std::tuple<QString, QString, int>> roh;
+    roh.reserve(reihe.size());
+    for (const Umbenennung& u : reihe)
+        roh.append({u.alt, u.neu, u.modus});
+    // Rights (setstat) and renames go out together where the server offers posix-rename.
     const bool gereiht = ausfuehren([&] {
-        return m_sftp.umbenennenReihe(paare, [&](qsizetype i, const FtpFehler* f) {
-            UmbenennenErgebnis e = vorab[i];
-            if (f) {
-                const FehlerArt art =
-                    f->art() != FehlerArt::Sonstiges ? f->art() : SftpFehlerArt(f->code());
-                status(FtpStatus::Serverfehler, f->text());
-                e.fehler = FtpFehler(f->text(), art);
-            }
-            ergebnisse.append(std::move(e));
-        });
+        return m_sftp.umbenennenReihe(
+            roh, [&](qsizetype, const FtpFehler* rechte, const FtpFehler* fehler) {
+                UmbenennenErgebnis e;
+                if (rechte)
+                    e.rechte = alsFehler(*rechte);
+                if (fehler)
+                    e.fehler = alsFehler(*fehler);
+                ergebnisse.append(std::move(e));
+            });
     });
     if (gereiht)
         return;
-    for (qsizetype i = 0; i < reihe.size(); ++i) {
-        UmbenennenErgebnis e = vorab[i];
-        try {
-            umbenennen(reihe[i].alt, reihe[i].neu, true);
-        } catch (const FtpFehler& f) {
-            if (!f.ablehnung())
-                throw;
-            e.fehler = f;
-        }
-        ergebnisse.append(std::move(e));
-    }
+    Maschine::umbenennenReihe(reihe, ergebnisse); // one by one
 }
 
 qint64 SftpProtokoll::groesse(const QString& pfad) {
