@@ -82,6 +82,7 @@ void SendeVerteiler::veroeffentlichen() {
     StatusBlock zeilen;
     int geschaltet = 0;
     QStringList nicht;
+    QList<BereitgestellteDatei> uebrig; // staged, not switched
     for (size_t i = 0; i < m_gestellt.size(); ++i) {
         const Gestellt& g = m_gestellt[i];
         const Datei& f = m_dateien[size_t(g.datei)];
@@ -94,8 +95,15 @@ void SendeVerteiler::veroeffentlichen() {
             nicht.append(f.pfad + QStringLiteral(" nicht veröffentlicht") +
                          (grund.isEmpty() ? QString() : QStringLiteral(": ") + grund));
             m_fenster.AnzahlFehlgeschlagen += 1;
+            uebrig.append(g.b);
         }
     }
+    // What could not be switched leaves no temporary file, as a failed safe upload; where the
+    // line is gone, the next connection deletes it.
+    if (!uebrig.isEmpty() && m_fenster.IdFTP1->Verbunden())
+        BereitgestellteEntfernen(*m_fenster.IdFTP1, uebrig, [&zeilen](const QString& text) {
+            zeilen.append({StatusZeile::Detail, text});
+        });
     m_gestellt.clear();
     markeSchreiben();
     m_fenster.StatusBlockSchreiben(zeilen);

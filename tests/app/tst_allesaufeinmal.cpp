@@ -222,6 +222,34 @@ private slots:
         QVERIFY(!prog.ausgabe.contains(QStringLiteral("veröffentlicht")));
     }
 
+    // The server refuses one rename of the switch (also after the old file went aside): the
+    // other files are switched, the refused one is named and stays old and marked, its staged
+    // file is removed, and the project fails.
+    void umschaltungAbgelehnt() {
+        FtpTestServer::Optionen o;
+        o.stoerungen << QStringLiteral("--rnto-ablehnen=seite5.htm");
+        FtpTestServer server(o);
+        QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
+        Programm prog;
+        prog.web = server.wurzel();
+        const int n = 12;
+        prog.dateienAnlegen(n, 4096);
+        prog.konfigurieren(FtpProjekt(server, 3));
+
+        QCOMPARE(prog.beobachten(), 1);
+
+        QVERIFY2(prog.sehen() == (Bild{1, n - 1, 0}),
+                 qPrintable(DateienUnter(prog.web).join(u' ')));
+        const QString abgelehnt = QStringLiteral("t1/seite5.htm");
+        QCOMPARE(DateiLesen(prog.web + u'/' + abgelehnt), prog.alt.value(abgelehnt));
+        QCOMPARE(prog.markiert(), 1);
+        QVERIFY2(
+            prog.ausgabe.contains(prog.lokal(abgelehnt) + QStringLiteral(" nicht veröffentlicht")),
+            qPrintable(prog.ausgabe));
+        QVERIFY2(prog.ausgabe.contains(QString::number(n - 1) + QStringLiteral(" Dateien in ")),
+                 qPrintable(prog.ausgabe));
+    }
+
     // SIGKILL while the files are staged and while they are switched (renames made slow by the
     // server); the next run sends every file and leaves nothing behind.
     void getoetetUndNachgeholt_data() {

@@ -37,6 +37,8 @@ Options for broken lines (plain FTP at full speed):
                    connections" at once
   --stor-ablehnen=N  the N-th STOR (counted over all connections) is refused with "552" (a full
                    disk)
+  --rnto-ablehnen=NAME  every RNTO of a ".part" file to a name ending in NAME is refused with
+                   "553" (the new file can't take the name; the old one can go aside and back)
   --rnto-pause=MS  every RNTO waits MS milliseconds before it is carried out (the whole server
                    waits: renames become slow enough to be watched)
 """
@@ -125,6 +127,11 @@ class Handler(Basis):
             if stoerung["stor-gezaehlt"] == int(options["stor-ablehnen"]):
                 self.respond("552 Kein Platz mehr auf dem Server.")
                 return
+        if (cmd == "RNTO" and "rnto-ablehnen" in options and arg.endswith(options["rnto-ablehnen"])
+                and (self._rnfr or "").endswith(".part")):
+            self._rnfr = None
+            self.respond("553 Umbenennen hierher nicht erlaubt.")
+            return
         if cmd == "RNTO" and "rnto-pause" in options:
             time.sleep(int(options["rnto-pause"]) / 1000.0)
         if cmd == "STOR" and "steuerung-kappen" in options and not stoerung["gekappt"]:
