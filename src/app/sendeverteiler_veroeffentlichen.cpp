@@ -15,10 +15,15 @@
 namespace tarvik {
 
 std::vector<QList<int>> SendeVerteiler::aufteilen() const {
+    // Only connections that stand: a line lost for good leaves its share to the others.
     std::vector<int> kanaele;
-    for (size_t k = 0; k < m_kanaele.size(); ++k)
-        if (k == 0 || (m_kanaele[k].offen && m_kanaele[k].verbindung))
+    if (m_fenster.IdFTP1->Verbunden())
+        kanaele.push_back(0);
+    for (size_t k = 1; k < m_kanaele.size(); ++k)
+        if (m_kanaele[k].offen && m_kanaele[k].verbindung)
             kanaele.push_back(int(k));
+    if (kanaele.empty())
+        kanaele.push_back(0); // fails for every file, and says why
     std::vector<QList<int>> teile(m_kanaele.size());
     for (size_t i = 0; i < m_gestellt.size(); ++i)
         teile[size_t(kanaele[i % kanaele.size()])].append(int(i));

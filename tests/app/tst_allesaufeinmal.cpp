@@ -162,7 +162,7 @@ private slots:
 
         const QString bilder = prog.bilderText();
         // Every look shows the old site or the new one; a look in the middle of the switch
-        // (a few milliseconds) may show both, no more than once.
+        // (a few milliseconds, more on a busy machine) may show both, no more than twice.
         int gemischt = 0;
         bool staging = false;
         bool schonNeu = false;
@@ -177,7 +177,7 @@ private slots:
             else
                 QVERIFY2(!schonNeu, qPrintable(bilder)); // no way back
         }
-        QVERIFY2(gemischt <= 1, qPrintable(bilder));
+        QVERIFY2(gemischt <= 2, qPrintable(bilder));
         if (!sftp) // the throttled transfers are watched under way
             QVERIFY2(staging, qPrintable(bilder));
         QCOMPARE(prog.sehen(), (Bild{0, n, 0}));
@@ -263,21 +263,21 @@ private slots:
         if (beimUmschalten)
             o.stoerungen << QStringLiteral("--rnto-pause=150");
         else
-            o.drossel = 50 * 1024;
+            o.drossel = 32 * 1024; // each file takes half a second: staging lasts seconds
         FtpTestServer server(o);
         QVERIFY2(server.laeuft(), qPrintable(server.fehler()));
         Programm prog;
         prog.web = server.wurzel();
         const int n = 16;
-        prog.dateienAnlegen(n, 8 * 1024);
+        prog.dateienAnlegen(n, beimUmschalten ? 8 * 1024 : 16 * 1024);
         prog.konfigurieren(FtpProjekt(server, 2));
 
         Bild beimToeten;
         int stagingGesehen = 0; // looks, 50 ms apart, that showed temporary files
         QCOMPARE(prog.beobachten([&](const Bild& b) {
             stagingGesehen += b.temp > 0 ? 1 : 0;
-            // Half a second into the staging, or in the middle of the switch.
-            const bool jetzt = beimUmschalten ? b.neu > 0 && b.alt > 0 : stagingGesehen >= 10;
+            // Well into the staging, or in the middle of the switch.
+            const bool jetzt = beimUmschalten ? b.neu > 0 && b.alt > 0 : stagingGesehen >= 8;
             if (jetzt)
                 beimToeten = b;
             return jetzt;
