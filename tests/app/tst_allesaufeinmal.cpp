@@ -81,12 +81,12 @@ struct Programm : ProgrammLauf {
         return b;
     }
     // Runs the program, looking at the server's folder every 50 ms; `toeten` decides from a
-    // look whether the program is killed (SIGKILL) now.
-    int beobachten(const std::function<bool(const Bild&)>& toeten = {}) {
+    // look and the standard output so far whether the program is killed (SIGKILL) now.
+    int beobachten(const std::function<bool(const Bild&, const QByteArray&)>& toeten = {}) {
         bilder.clear();
-        return ProgrammLauf::laufen(60000, {}, {}, [this, toeten](const QByteArray&) {
+        return ProgrammLauf::laufen(60000, {}, {}, [this, toeten](const QByteArray& aus) {
             bilder.append(sehen());
-            return toeten && toeten(bilder.last());
+            return toeten && toeten(bilder.last(), aus);
         });
     }
     int markiert() {
@@ -273,11 +273,10 @@ private slots:
         prog.konfigurieren(FtpProjekt(server, 2));
 
         Bild beimToeten;
-        int stagingGesehen = 0; // looks, 50 ms apart, that showed temporary files
-        QCOMPARE(prog.beobachten([&](const Bild& b) {
-            stagingGesehen += b.temp > 0 ? 1 : 0;
-            // Well into the staging, or in the middle of the switch.
-            const bool jetzt = beimUmschalten ? b.neu > 0 && b.alt > 0 : stagingGesehen >= 8;
+        QCOMPARE(prog.beobachten([&](const Bild& b, const QByteArray& aus) {
+            // A quarter of the files staged, or in the middle of the switch.
+            const bool jetzt =
+                beimUmschalten ? b.neu > 0 && b.alt > 0 : aus.count(" bereitgestellt\n") >= n / 4;
             if (jetzt)
                 beimToeten = b;
             return jetzt;
@@ -320,7 +319,7 @@ private slots:
         prog.konfigurieren(FtpProjekt(server, 1));
 
         Bild beimToeten;
-        QCOMPARE(prog.beobachten([&](const Bild& b) {
+        QCOMPARE(prog.beobachten([&](const Bild& b, const QByteArray&) {
             beimToeten = b;
             return b.neu >= 2;
         }),
