@@ -17,7 +17,8 @@
 namespace tarvik {
 
 SendeVerteiler::SendeVerteiler(TF_Uploader& fenster, QObject* sender, int verbindungen)
-    : m_fenster(fenster), m_sender(sender), m_verbindungen(verbindungen) {
+    : m_fenster(fenster), m_sender(sender), m_verbindungen(verbindungen),
+      m_aufEinmal(ProjektDaten().SicherHochladen && ProjektDaten().AllesAufEinmal) {
     m_waechter.setInterval(250);
     QObject::connect(&m_waechter, &QTimer::timeout, &m_waechter, [this] { waechterPruefen(); });
 }
@@ -216,6 +217,7 @@ bool SendeVerteiler::auftragStarten(int k, int d) {
     if (m_fenster.m_ueberschreibFrage)
         a.ueberschreiben = m_fenster.m_ueberschreibFrage->Rueckruf();
     a.sicherung = m_fenster.m_sicherung;
+    a.bereitstellen = m_aufEinmal;
     if (e.KopieInTemp) {
         c.kopie = std::make_unique<TempKopie>();
         if (!c.kopie->anlegen(f.pfad, DokumenteVerzeichnis, f.name)) {
@@ -245,23 +247,16 @@ void SendeVerteiler::gesendet(int k, const TransferErgebnis& e) {
     StatusBlock zeilen = e.zeilen;
     if (e.uebertragungsFehler)
         zeilen.append({StatusZeile::Detail, QStringLiteral("Fehler beim Senden von: ") + f.pfad});
-    if (e.erfolg) {
+    if (e.erfolg && e.gestellt) {
+        // Staged: recorded and unmarked only once it is switched.
+        zeilen.append({StatusZeile::Detail, f.pfad + QStringLiteral(" bereitgestellt")});
+        m_gestellt.push_back(
+            {int(&f - m_dateien.data()), c.werte, e.inhalt, e.server, *e.gestellt});
+    } else if (e.erfolg) {
         // Confirmed by the server: recorded now, from this thread only.
         zeilen.append({StatusZeile::Detail, f.pfad + QStringLiteral(" erfolgreich gesendet")});
-        m_fenster.AnzahlGesendet += 1;
-        m_fenster.BytesGesendet += f.groesse;
-        const TProjektDaten& p = ProjektDaten();
-        // Where the file went is recorded with its mark, as over one connection: once it is
-        // gone locally, exactly that path is deleted on the server.
-        const QString serverPfad = ServerPfadBilden(m_ordner[size_t(f.ordner)].pfad, f.name);
-        if (!(p.AutoProjekt && !p.AttributSetzen) && c.werte)
-            UploadStatus::Standard().AlsGesendetMarkieren(f.pfadLokal, *c.werte, e.inhalt,
-                                                          ProjektKonto(p), serverPfad, e.server);
-        else
-            UploadStatus::Standard().ServerPfadMerken(f.pfadLokal, ProjektKonto(p), serverPfad,
-                                                      e.server);
+        alsGesendetMerken(f, c.werte, e.inhalt, e.server);
         markeSchreiben();
-        m_fenster.LokalModell()->MarkierungSetzen(f.zeile, false);
     } else if (m_abbruch) {
         zeilen.append({StatusZeile::Detail, QStringLiteral("Übertragung wurde abgebrochen")});
     } else if (e.geaendert) {
@@ -282,6 +277,29 @@ void SendeVerteiler::gesendet(int k, const TransferErgebnis& e) {
         restZaehlen(f);
     verteilen();
     m_warten.wecken();
+}
+
+void SendeVerteiler::alsGesendetMerken(const Datei& f, const std::optional<DateiWerte>& werte,
+                                       const InhaltsHash& inhalt, const ServerStand& stand) {
+    m_fenster.AnzahlGesendet += 1;
+    m_fenster.BytesGesendet += f.groesse;
+    const TProjektDaten& p = ProjektDaten();
+    // Where the file went is recorded with its mark, as over one connection: once it is
+    // gone locally, exactly that path is deleted on the server.
+    const QString serverPfad = ServerPfadBilden(m_ordner[size_t(f.ordner)].pfad, f.name);
+    if (!(p.AutoProjekt && !p.AttributSetzen) && werte)
+        UploadStatus::Standard().AlsGesendetMarkieren(f.pfadLokal, *werte, inhalt, ProjektKonto(p),
+                                                      serverPfad, stand);
+    else
+        UploadStatus::Standard().ServerPfadMerken(f.pfadLokal, ProjektKonto(p), serverPfad, stand);
+    m_fenster.LokalModell()->MarkierungSetzen(f.zeile, false);
+}
+
+void SendeVerteiler::Bereitgestellt(const std::optional<DateiWerte>& werte,
+                                    const InhaltsHash& inhalt, const ServerStand& stand,
+                                    const BereitgestellteDatei& datei) {
+    if (m_eigene >= 0)
+        m_gestellt.push_back({m_eigene, werte, inhalt, stand, datei});
 }
 
 void SendeVerteiler::ordnerAnlegen() {
@@ -321,6 +339,8 @@ void SendeVerteiler::eigeneDatei(int d) {
             m_fenster.m_zeilenBlock = nullptr;
             m_fenster.StatusBlockSchreiben(zeilen);
         });
+        m_eigene = d;
+        auto fertig = qScopeGuard([this] { m_eigene = -1; });
         m_fenster.EineDateiSenden(m_sender, f.zeile);
     }
     markeSchreiben();
@@ -366,6 +386,8 @@ void SendeVerteiler::Senden(qint64& rest, qint64& restBytes) {
            !m_fenster.Abgebrochen && !m_fenster.ProgrammBeendet)
         m_warten.warten();
     grenzeMelden();
+    if (m_aufEinmal)
+        abschliessen();
     if (m_fehler || m_abbruch || m_ordnerFehler)
         m_fenster.Abgebrochen = true;
 }

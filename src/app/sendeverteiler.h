@@ -5,7 +5,8 @@
 // out, writes each file's status lines as one block when it is done, records each file as sent
 // once its upload is confirmed, and shows the progress of the whole run. A server that refuses
 // further connections lowers their number; one whose certificate or host key a further
-// connection can't trust fails the run.
+// connection can't trust fails the run. Publishing at once (AllesAufEinmal) stages every file
+// first and switches them all together at the end (veroeffentlichen.cpp in this folder).
 #include "app/sendeziel.h"
 #include "net/transferverbindung.h"
 #include "net/warteschleife.h"
@@ -46,6 +47,11 @@ public:
     // While set, runs take their further connections from it and give back the ones still
     // logged in at their end (not after an abort).
     static inline VerbindungsVorrat* Vorrat = nullptr;
+    // Publishing at once: every file is staged, then all are switched together.
+    bool AufEinmal() const { return m_aufEinmal; }
+    // Connection 1 staged its file (EineDateiSenden): it is switched with the others.
+    void Bereitgestellt(const std::optional<DateiWerte>& werte, const InhaltsHash& inhalt,
+                        const ServerStand& stand, const BereitgestellteDatei& datei);
     // Progress of connection `k` (0: the window's session).
     void Beginn(int k, qint64 maximum);
     void Fortschritt(int k, qint64 anzahl);
@@ -78,7 +84,24 @@ private:
         qint64 beginn = 0;    // order of the transfers' starts
     };
 
+    // A staged file waiting for the switch, with what is recorded once it is switched.
+    struct Gestellt {
+        int datei = 0;
+        std::optional<DateiWerte> werte;
+        InhaltsHash inhalt;
+        ServerStand stand;
+        BereitgestellteDatei b;
+    };
+
     void sammeln();
+    // After the uploads: the switch when every file is staged, else the staged files go.
+    void abschliessen();
+    void veroeffentlichen();
+    void gestellteEntfernen();
+    // The staged files of m_gestellt spread over the connections that are open (0 first).
+    std::vector<QList<int>> aufteilen() const;
+    void alsGesendetMerken(const Datei& f, const std::optional<DateiWerte>& werte,
+                           const InhaltsHash& inhalt, const ServerStand& stand);
     void verbindungenStarten(int weitere);
     void verbunden(int k, const VerbindenErgebnis& e);
     void grenzeMelden();
@@ -113,6 +136,10 @@ private:
                                    // met a certificate or host key it cannot trust
     bool m_abbruch = false;        // the user aborted
     bool m_ordnerFehler = false;   // a server folder could not be reached or created
+    bool m_aufEinmal = false;
+    std::vector<Gestellt> m_gestellt;
+    int m_eigene = -1;     // the file connection 1 sends
+    int m_schaltOffen = 0; // further connections still switching (or removing)
     qint64* m_rest = nullptr;
     qint64* m_restBytes = nullptr;
     WarteSchleife m_warten;

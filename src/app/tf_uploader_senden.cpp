@@ -256,7 +256,9 @@ void TF_Uploader::NeueSenden(QObject* Sender) {
     // Several connections where the project wants them and more than one file goes out;
     // with one connection the run is the plain loop below.
     const int verbindungen = std::clamp(p.Verbindungen, 1, 8);
-    const bool mehrere = verbindungen > 1 && modell->AnzahlMarkiert() > 1;
+    // Publishing at once goes that way over one connection, too: it holds the staged files.
+    const bool mehrere = (verbindungen > 1 || (p.SicherHochladen && p.AllesAufEinmal)) &&
+                         modell->AnzahlMarkiert() > 1;
     try {
         if (mehrere) {
             SendeVerteiler verteiler(*this, Sender, verbindungen);
@@ -385,13 +387,20 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
             erfolg = false;
         }
     }
+    // Publishing at once: staged here, switched with all the others at the run's end.
+    const bool bereitstellen = m_verteiler && m_verteiler->AufEinmal();
+    std::optional<BereitgestellteDatei> gestellt;
     if (erfolg) {
         try {
             // Checked after sending; with SicherHochladen under a temporary name, then renamed.
-            hochladen.SendenWiederholt(
-                e.KopieInTemp ? kopie.pfad() : pfad, name, p.SicherHochladen,
-                [this](const QString& text) { DetailStatus(text); },
-                [this] { return Abgebrochen; });
+            const auto melder = [this](const QString& text) { DetailStatus(text); };
+            const auto abgebrochen = [this] { return Abgebrochen; };
+            if (bereitstellen)
+                gestellt = hochladen.BereitstellenWiederholt(e.KopieInTemp ? kopie.pfad() : pfad,
+                                                             name, melder, abgebrochen);
+            else
+                hochladen.SendenWiederholt(e.KopieInTemp ? kopie.pfad() : pfad, name,
+                                           p.SicherHochladen, melder, abgebrochen);
         } catch (const ServerGeaendertFehler& fehler) {
             FehlerStatus(fehler.text()); // the run goes on with the other files
             erfolg = false;
@@ -414,6 +423,9 @@ void TF_Uploader::EineDateiSenden(QObject* Sender, int zeile) {
     } else if (!erfolg) {
         AnzahlFehlgeschlagen += 1;
         Abgebrochen = true; // the run stops after this row
+    } else if (gestellt) {
+        DetailStatus(pfad + QStringLiteral(" bereitgestellt"));
+        m_verteiler->Bereitgestellt(werte, hochladen.Inhalt(), hochladen.Stand(), *gestellt);
     } else {
         DetailStatus(pfad + QStringLiteral(" erfolgreich gesendet"));
         AnzahlGesendet += 1;

@@ -51,6 +51,7 @@ struct TProjektDaten {
     QString ZertifikatSHA256;     // trusted certificate fingerprint as stored; empty: none
     QString ZertifikatHost;       // "host:port" it was accepted for; empty: Server and Port
     bool SicherHochladen = false; // temporary name on the server, then rename over the target
+    bool AllesAufEinmal = false;  // with SicherHochladen: every file staged, then all renamed
     int Protokoll = 0;            // 0 FTP (TLS as above), 1 SFTP
     QString Schluesseldatei;      // SFTP: OpenSSH private key tried after the agent
     QString HostschluesselSHA256; // SFTP: pinned host key, 64 hex digits; empty: none

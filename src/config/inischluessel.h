@@ -32,6 +32,7 @@ inline const QString TLS = QStringLiteral("TLS");
 inline const QString ZertifikatSHA256 = QStringLiteral("Zertifikat-SHA256");
 inline const QString ZertifikatHost = QStringLiteral("Zertifikat-Host");
 inline const QString SicherHochladen = QStringLiteral("SicherHochladen");
+inline const QString AllesAufEinmal = QStringLiteral("AllesAufEinmal");
 inline const QString ZeitBehalten = QStringLiteral("ZeitBehalten");
 inline const QString Bandbreite = QStringLiteral("Bandbreite");
 inline const QString Protokoll = QStringLiteral("Protokoll");

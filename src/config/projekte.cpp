@@ -28,6 +28,7 @@ void SicherheitLesen(const IniInhalt& ini, const QString& name, TProjektDaten& p
     p.ZertifikatSHA256 = ini.readString(name, ini::ZertifikatSHA256, QString());
     p.ZertifikatHost = ini.readString(name, ini::ZertifikatHost, QString());
     p.SicherHochladen = ini.readBool(name, ini::SicherHochladen, false);
+    p.AllesAufEinmal = ini.readBool(name, ini::AllesAufEinmal, false);
     p.Protokoll = ProtokollWert(ini.readInteger(name, ini::Protokoll, 0));
     p.Schluesseldatei = ini.readString(name, ini::Schluesseldatei, QString());
     p.HostschluesselSHA256 = ini.readString(name, ini::HostschluesselSHA256, QString());
@@ -175,6 +176,7 @@ TProjektEditorWerte ProjektEditorLesen(const QString& name) {
     w.ZertifikatHost = ini.readString(name, ini::ZertifikatHost, QString());
     // Projects from before the key (and from Windows) upload as they always did.
     w.SicherHochladen = ini.readBool(name, ini::SicherHochladen, false);
+    w.AllesAufEinmal = ini.readBool(name, ini::AllesAufEinmal, false);
     w.Protokoll = ProtokollWert(ini.readInteger(name, ini::Protokoll, 0));
     if (!ini.valueExists(name, ini::Port))
         w.Port = QString::number(StandardPort(w.Protokoll));
@@ -222,6 +224,7 @@ bool ProjektSpeichern(const QString& name, const TProjektEditorWerte& w, int por
         {ini::ZertifikatSHA256, w.ZertifikatSHA256},
         {ini::ZertifikatHost, w.ZertifikatHost},
         {ini::SicherHochladen, bool01(w.SicherHochladen)},
+        {ini::AllesAufEinmal, bool01(w.AllesAufEinmal)},
         {ini::Protokoll, QString::number(ProtokollWert(w.Protokoll))},
         {ini::Schluesseldatei, w.Schluesseldatei},
         {ini::HostschluesselSHA256, w.HostschluesselSHA256},

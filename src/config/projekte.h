@@ -49,7 +49,8 @@ struct TProjektEditorWerte {
     QString ZertifikatSHA256;
     QString ZertifikatHost;      // "host:port" the fingerprint was accepted for
     bool SicherHochladen = true; // a new project starts with it; a missing key reads as off
-    int Protokoll = 0;           // 0 FTP, 1 SFTP
+    bool AllesAufEinmal = false;
+    int Protokoll = 0; // 0 FTP, 1 SFTP
     QString Schluesseldatei;
     QString HostschluesselSHA256;
     int Verbindungen = 4;

@@ -183,6 +183,15 @@ void TF_Projekte::Aufbauen() {
         QStringLiteral("Jede Datei wird unter einem versteckten Namen im Zielordner gespeichert, "
                        "geprüft und erst dann über die alte Datei umbenannt: Besucher sehen nie "
                        "eine halbe Datei"));
+    CheckBoxAllesAufEinmal =
+        neueCheckBox(this, "CheckBoxAllesAufEinmal",
+                     QStringLiteral("Alle Dateien erst hochladen, dann gemeinsam veröffentlichen"));
+    CheckBoxAllesAufEinmal->setToolTip(
+        QStringLiteral("Alle Dateien werden zuerst unter versteckten Namen hochgeladen und "
+                       "geprüft, dann in einem Zug umbenannt: Besucher sehen die alte Seite oder "
+                       "die neue, nie eine Mischung"));
+    // Staging is what the safe upload does for one file; without it there is nothing to stage.
+    connect(CheckBoxSicher, &QCheckBox::toggled, CheckBoxAllesAufEinmal, &QCheckBox::setEnabled);
     CheckBoxLoeschen =
         neueCheckBox(this, "CheckBoxLoeschen",
                      QStringLiteral("Auf dem Server löschen, was lokal gelöscht wurde"));
@@ -226,8 +235,9 @@ void TF_Projekte::Aufbauen() {
           EditMaske, EditNichtSenden, EditBenutzer, EditKennwort, static_cast<QLineEdit*>(EditPort),
           EditSchluesseldatei, EditNieLoeschen, EditSicherungsordner})
         edit->installEventFilter(this);
-    for (QCheckBox* box : {CheckBoxUV, CheckBoxLANConnect, CheckBoxPassive, CheckBoxSound,
-                           CheckBoxAutoProjekt, CheckBoxAttribut, CheckBoxSicher, CheckBoxLoeschen})
+    for (QCheckBox* box :
+         {CheckBoxUV, CheckBoxLANConnect, CheckBoxPassive, CheckBoxSound, CheckBoxAutoProjekt,
+          CheckBoxAttribut, CheckBoxSicher, CheckBoxLoeschen, CheckBoxAllesAufEinmal})
         connect(box, &QCheckBox::toggled, this, &TF_Projekte::Aenderung);
 
     // Layout: the list on the left, the project's fields on the right.
@@ -279,7 +289,14 @@ void TF_Projekte::Aufbauen() {
     felder->addWidget(CheckBoxSound, 10, 0);
     felder->addWidget(CheckBoxAutoProjekt, 10, 1);
     felder->addWidget(CheckBoxAttribut, 11, 0, 1, 2);
-    felder->addWidget(CheckBoxSicher, 12, 0, 1, 2);
+    auto* sicherZeile = new QVBoxLayout;
+    sicherZeile->setSpacing(4);
+    sicherZeile->addWidget(CheckBoxSicher);
+    auto* einmalZeile = new QHBoxLayout;
+    einmalZeile->addSpacing(20); // indented under the box it depends on
+    einmalZeile->addWidget(CheckBoxAllesAufEinmal, 1);
+    sicherZeile->addLayout(einmalZeile);
+    felder->addLayout(sicherZeile, 12, 0, 1, 2);
     felder->addWidget(CheckBoxLoeschen, 13, 0, 1, 2);
     auto* nieLoeschenZeile = labelLinks(this, QStringLiteral("Nie löschen:"), EditNieLoeschen);
     // Indented under its check box, which it belongs to.
@@ -317,12 +334,16 @@ void TF_Projekte::Aufbauen() {
 
     setTabOrder(EditProjektName, EditInternetVerbindung);
     // The connection settings in reading order, then the check boxes row by row.
-    const QList<QWidget*> reihe = {
-        SpeedButton2,         cbProtokoll,          cbVerschluesselung,    EditPort,
-        SpinEditVerbindungen, EditSchluesseldatei,  BitBtnSchluesseldatei, CheckBoxLANConnect,
-        CheckBoxPassive,      CheckBoxSound,        CheckBoxAutoProjekt,   CheckBoxAttribut,
-        CheckBoxSicher,       CheckBoxLoeschen,     EditNieLoeschen,       CheckBoxZeitBehalten,
-        SpinEditBandbreite,   EditSicherungsordner, BitBtnSpeichern};
+    const QList<QWidget*> reihe = {SpeedButton2,          cbProtokoll,
+                                   cbVerschluesselung,    EditPort,
+                                   SpinEditVerbindungen,  EditSchluesseldatei,
+                                   BitBtnSchluesseldatei, CheckBoxLANConnect,
+                                   CheckBoxPassive,       CheckBoxSound,
+                                   CheckBoxAutoProjekt,   CheckBoxAttribut,
+                                   CheckBoxSicher,        CheckBoxAllesAufEinmal,
+                                   CheckBoxLoeschen,      EditNieLoeschen,
+                                   CheckBoxZeitBehalten,  SpinEditBandbreite,
+                                   EditSicherungsordner,  BitBtnSpeichern};
     for (qsizetype i = 1; i < reihe.size(); ++i)
         setTabOrder(reihe.at(i - 1), reihe.at(i));
     setTabOrder(SpinEditBandbreite, EditKennwortBefehl);
@@ -353,6 +374,8 @@ void TF_Projekte::WerteZeigen(const TProjektEditorWerte& w) {
     m_zertifikatServer = w.Server.trimmed();
     m_zertifikatPort = w.Port.trimmed();
     CheckBoxSicher->setChecked(w.SicherHochladen);
+    CheckBoxAllesAufEinmal->setChecked(w.AllesAufEinmal);
+    CheckBoxAllesAufEinmal->setEnabled(w.SicherHochladen);
     cbProtokoll->setCurrentIndex(w.Protokoll); // 0 or 1 (ProtokollWert)
     EditSchluesseldatei->setText(w.Schluesseldatei);
     m_hostschluesselSHA256 = w.HostschluesselSHA256;
@@ -394,6 +417,7 @@ TProjektEditorWerte TF_Projekte::WerteAusFeldern() const {
         w.HostschluesselSHA256 = m_hostschluesselSHA256;
     }
     w.SicherHochladen = CheckBoxSicher->isChecked();
+    w.AllesAufEinmal = CheckBoxAllesAufEinmal->isChecked();
     w.Protokoll = cbProtokoll->currentIndex();
     w.Schluesseldatei = EditSchluesseldatei->text();
     w.Verbindungen = SpinEditVerbindungen->value();

@@ -57,6 +57,8 @@ public:
     QCheckBox* CheckBoxAutoProjekt = nullptr;
     QCheckBox* CheckBoxAttribut = nullptr;
     QCheckBox* CheckBoxSicher = nullptr;
+    // Only with CheckBoxSicher: every file staged first, then all renamed together.
+    QCheckBox* CheckBoxAllesAufEinmal = nullptr;
     // "Protokoll:" in the order of the key "Protokoll": FTP, SFTP.
     QComboBox* cbProtokoll = nullptr;
     QLineEdit* EditSchluesseldatei = nullptr;

@@ -152,23 +152,14 @@ QString FtpHochladen::SicherungAnlegen(const QString& ziel, Ziel z, const Melder
     return sicherung->Sichern(m_sitzung, PfadVerbinden(m_ordner.pfad, ziel), melder);
 }
 
-// Gives the temporary file the target's mode. A server that can't is named once per
+// A server that can't give the temporary file the target's mode is named once per
 // connection, and its files keep the server's default.
-void FtpHochladen::RechteUebernehmen(const QString& temp, int modus, const Melder& melder) {
-    if (!m_rechteGehen)
-        return;
-    try {
-        m_sitzung.RechteSetzen(temp, modus);
-        return;
-    } catch (const FtpFehler& e) {
-        if (!e.ablehnung())
-            throw;
-        m_rechteGehen = false;
-        if (melder)
-            melder(QStringLiteral("Der Server setzt keine Rechte (SITE CHMOD): Ersetzte Dateien "
-                                  "behalten ihre Rechte auf diesem Server nicht (") +
-                   e.text().section(u'\n', 0, 0) + u')');
-    }
+void FtpHochladen::RechteAbgelehnt(const FtpFehler& e, const Melder& melder) {
+    m_rechteGehen = false;
+    if (melder)
+        melder(QStringLiteral("Der Server setzt keine Rechte (SITE CHMOD): Ersetzte Dateien "
+                              "behalten ihre Rechte auf diesem Server nicht (") +
+               e.text().section(u'\n', 0, 0) + u')');
 }
 
 // The server's file gets the local file's modification time. The file is there either way: a
@@ -294,72 +285,91 @@ bool FtpHochladen::Entfernen(const QString& name, const Melder& melder) {
     }
 }
 
-void FtpHochladen::Ersetzen(const QString& temp, const QString& ziel, const Melder& melder) {
+void FtpHochladen::Ersetzen(const QString& temp, const QString& ziel, int modus,
+                            const Melder& melder) {
     const QPointer<FtpHochladen> selbst(this); // the session (and this) may go while a call waits
+    // The rights and the rename in one round trip; the replies are still checked in order.
+    const QList<UmbenennenErgebnis> r =
+        m_sitzung.UmbenennenReihe({{temp, ziel, m_rechteGehen ? modus : -1}});
+    if (!selbst)
+        throw FtpFehler(QStringLiteral("Die FTP-Verbindung wurde geschlossen."),
+                        FehlerArt::Verbindung);
+    if (r.isEmpty())
+        throw FtpFehler(QStringLiteral("Umbenennen auf dem Server fehlgeschlagen: ") + temp +
+                        QStringLiteral(" -> ") + ziel);
+    if (r[0].rechte)
+        RechteAbgelehnt(*r[0].rechte, melder);
+    if (r[0].fehler)
+        AltBeiseite(temp, ziel, *r[0].fehler, melder);
+}
+
+void FtpHochladen::AltBeiseite(const QString& temp, const QString& ziel, const FtpFehler& e,
+                               const Melder& melder) {
+    const QPointer<FtpHochladen> selbst(this); // the session (and this) may go while a call waits
+    if (!m_sitzung.Verbunden() || !e.ablehnung())
+        throw e;
+    // Some servers do not rename over an existing file: the old one is moved aside first,
+    // so the target is never lost if the second rename fails as well. Only a regular file
+    // goes aside (its size is asked of files alone): a folder in the target's place stays.
+    bool datei = false;
+    try {
+        m_sitzung.Groesse(ziel);
+        datei = true;
+    } catch (const FtpFehler& f) {
+        if (!selbst || !f.ablehnung())
+            throw;
+    }
+    if (!selbst)
+        throw e;
+    if (!datei)
+        throw FtpFehler(QStringLiteral("Umbenennen auf dem Server fehlgeschlagen: ") + temp +
+                            QStringLiteral(" -> ") + ziel + QStringLiteral(": ") + e.text() +
+                            QStringLiteral(" (") + ziel +
+                            QStringLiteral(" ist keine gewöhnliche Datei und bleibt, wie es "
+                                           "ist)"),
+                        e.code());
+    // Full paths stay full: the old file goes aside in the target's own folder.
+    const qsizetype schnitt = ziel.lastIndexOf(u'/');
+    const QString ordner =
+        schnitt >= 0 ? (schnitt == 0 ? QStringLiteral("/") : ziel.left(schnitt)) : m_ordner.pfad;
+    const QString altName = TempName(QStringLiteral(".alt"));
+    const QString alt = schnitt >= 0 ? PfadVerbinden(ordner, altName) : altName;
+    // Recorded before the target goes aside: a line that breaks between the two renames
+    // leaves no file at the target, and the next connection puts the old one back.
+    const QString konto =
+        ServerReste::Konto(m_sitzung.Host(), m_sitzung.Port(), m_sitzung.Username());
+    const QString beiseite = PfadVerbinden(ordner, altName);
+    const ServerReste::Unterwegs unterwegs(konto, beiseite);
+    ServerReste::Herkunft herkunft;
+    herkunft.ziel = schnitt >= 0 ? ziel : PfadVerbinden(ordner, ziel);
+    if (!ServerReste::Merken(konto, beiseite, herkunft) && melder)
+        melder(QStringLiteral("Temporäre Datei ") + beiseite +
+               QStringLiteral(" konnte nicht in tarvik.db vermerkt werden"));
+    try {
+        m_sitzung.Umbenennen(ziel, alt, true); // a fresh random name
+    } catch (const FtpFehler&) {
+        if (selbst && m_sitzung.Verbunden())
+            ServerReste::Vergessen(konto, beiseite); // nothing was moved
+        throw FtpFehler(QStringLiteral("Umbenennen auf dem Server fehlgeschlagen: ") + temp +
+                            QStringLiteral(" -> ") + ziel + QStringLiteral(": ") + e.text(),
+                        e.code());
+    }
     try {
         m_sitzung.Umbenennen(temp, ziel, true);
-        return;
-    } catch (const FtpFehler& e) {
-        if (!selbst || !m_sitzung.Verbunden() || !e.ablehnung())
-            throw;
-        // Some servers do not rename over an existing file: the old one is moved aside first,
-        // so the target is never lost if the second rename fails as well. Only a regular file
-        // goes aside (its size is asked of files alone): a folder in the target's place stays.
-        bool datei = false;
+    } catch (const FtpFehler& f) {
         try {
-            m_sitzung.Groesse(ziel);
-            datei = true;
-        } catch (const FtpFehler& f) {
-            if (!selbst || !f.ablehnung())
-                throw;
-        }
-        if (!selbst)
-            throw;
-        if (!datei)
-            throw FtpFehler(QStringLiteral("Umbenennen auf dem Server fehlgeschlagen: ") + temp +
-                                QStringLiteral(" -> ") + ziel + QStringLiteral(": ") + e.text() +
-                                QStringLiteral(" (") + ziel +
-                                QStringLiteral(" ist keine gewöhnliche Datei und bleibt, wie es "
-                                               "ist)"),
-                            e.code());
-        const QString alt = TempName(QStringLiteral(".alt"));
-        // Recorded before the target goes aside: a line that breaks between the two renames
-        // leaves no file at the target, and the next connection puts the old one back.
-        const QString konto =
-            ServerReste::Konto(m_sitzung.Host(), m_sitzung.Port(), m_sitzung.Username());
-        const QString beiseite = PfadVerbinden(m_ordner.pfad, alt);
-        const ServerReste::Unterwegs unterwegs(konto, beiseite);
-        ServerReste::Herkunft herkunft;
-        herkunft.ziel = PfadVerbinden(m_ordner.pfad, ziel);
-        if (!ServerReste::Merken(konto, beiseite, herkunft) && melder)
-            melder(QStringLiteral("Temporäre Datei ") + beiseite +
-                   QStringLiteral(" konnte nicht in tarvik.db vermerkt werden"));
-        try {
-            m_sitzung.Umbenennen(ziel, alt, true); // a fresh random name
-        } catch (const FtpFehler&) {
-            if (selbst && m_sitzung.Verbunden())
-                ServerReste::Vergessen(konto, beiseite); // nothing was moved
-            throw FtpFehler(QStringLiteral("Umbenennen auf dem Server fehlgeschlagen: ") + temp +
-                                QStringLiteral(" -> ") + ziel + QStringLiteral(": ") + e.text(),
-                            e.code());
-        }
-        try {
-            m_sitzung.Umbenennen(temp, ziel, true);
-        } catch (const FtpFehler& f) {
-            try {
-                if (selbst) {
-                    m_sitzung.Umbenennen(alt, ziel, true); // the old file back in its place
-                    ServerReste::Vergessen(konto, beiseite);
-                }
-            } catch (const FtpFehler&) {
+            if (selbst) {
+                m_sitzung.Umbenennen(alt, ziel, true); // the old file back in its place
+                ServerReste::Vergessen(konto, beiseite);
             }
-            throw FtpFehler(QStringLiteral("Umbenennen auf dem Server fehlgeschlagen: ") + temp +
-                                QStringLiteral(" -> ") + ziel + QStringLiteral(": ") + f.text(),
-                            f.code());
+        } catch (const FtpFehler&) {
         }
-        if (Entfernen(alt, melder))
-            ServerReste::Vergessen(konto, beiseite);
+        throw FtpFehler(QStringLiteral("Umbenennen auf dem Server fehlgeschlagen: ") + temp +
+                            QStringLiteral(" -> ") + ziel + QStringLiteral(": ") + f.text(),
+                        f.code());
     }
+    if (Entfernen(alt, melder))
+        ServerReste::Vergessen(konto, beiseite);
 }
 
 void FtpHochladen::Senden(const QString& lokal, const QString& ziel, bool sicher,
@@ -417,6 +427,7 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
     };
     m_inhalt = {};
     m_stand = {};
+    m_gestellt.reset();
 
     // Safe: under a temporary name, renamed over the target once checked. Otherwise straight
     // onto the target.
@@ -513,12 +524,26 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
         }
         if (pruefen)
             Pruefen(entfernt, ziel, bytes, hash ? hash->ergebnis() : QByteArray(), groesse);
-        if (sicher && z.modus)
-            RechteUebernehmen(entfernt, *z.modus, melder);
-        if (sicher) {
+        if (sicher && m_bereitstellen) {
+            // Staged: the rights now (the switch renames only), the rename later.
+            if (z.modus && m_rechteGehen) {
+                try {
+                    m_sitzung.RechteSetzen(entfernt, *z.modus);
+                } catch (const FtpFehler& e) {
+                    if (!e.ablehnung())
+                        throw;
+                    RechteAbgelehnt(e, melder);
+                }
+            }
+            if (!herkunft.ziel.startsWith(u'/'))
+                throw FtpFehler(QStringLiteral("Der Server nennt den Ordner von ") + ziel +
+                                QStringLiteral(" nicht: die Datei kann nicht bereitgestellt "
+                                               "werden"));
+            m_gestellt = Bereitgestellt{rest, herkunft.ziel, unterwegs};
+        } else if (sicher) {
             const QString alt = SicherungAnlegen(ziel, z, melder);
             try {
-                Ersetzen(entfernt, ziel, melder);
+                Ersetzen(entfernt, ziel, z.modus.value_or(-1), melder);
             } catch (const FtpFehler&) {
                 if (selbst)
                     ServerSicherung::Zurueck(m_sitzung, alt, PfadVerbinden(m_ordner.pfad, ziel),
@@ -550,10 +575,21 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
             ServerReste::PunkteMerken(konto, rest, punkte, true);
         throw;
     }
-    if (sicher)
+    if (sicher && !m_gestellt)
         ServerReste::Vergessen(konto, rest);
-    // The record gets the time Tarvik gave the file, else the server's own.
-    const qint64 gesetzt = selbst ? ZeitUebernehmen(ziel, ursprung.pfad, melder) : -1;
+    // A staged file that a killed run leaves is continued by the next one: its record gets the
+    // hash of every byte sent.
+    if (m_gestellt && punkteHalten) {
+        if (punkte.isEmpty() || punkte.last().ab < bytes)
+            punkte.append({bytes, inhalt->ergebnis()});
+        if (punkte.size() > ServerReste::kPruefpunkte)
+            punkte.removeFirst();
+        ServerReste::PunkteMerken(konto, rest, punkte, true);
+    }
+    // The record gets the time Tarvik gave the file, else the server's own. A staged file
+    // gets its time before the switch; the rename keeps it.
+    const qint64 gesetzt =
+        selbst ? ZeitUebernehmen(m_gestellt ? entfernt : ziel, ursprung.pfad, melder) : -1;
     m_stand.mzeit = gesetzt >= 0 ? gesetzt : serverZeit ? MdtmSekunden(*serverZeit) : -1;
     // What other runs left of this target is of no use now. A straight upload into a folder
     // not known asks where it is only when something was left on this account.
@@ -568,18 +604,22 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
     if (!zielPfad.isEmpty() && selbst)
         UeberholteResteEntfernen(zielPfad, melder);
     // The folder is known as it is now: the target is a file, with the mode it had.
+    // A staged file leaves its target as it was.
     if (ordnerGekannt) {
-        FtpListenEintrag& e = m_ordner.eintraege[ziel];
-        if (z.art != Ziel::Datei && z.art != Ziel::Link) {
-            e.name = ziel;
-            e.rechte.clear();
+        if (!m_gestellt) {
+            FtpListenEintrag& e = m_ordner.eintraege[ziel];
+            if (z.art != Ziel::Datei && z.art != Ziel::Link) {
+                e.name = ziel;
+                e.rechte.clear();
+            }
+            // As the server shows it now, so that a later upload of it in this folder finds it
+            // as it was left.
+            e.groesse = binaer ? bytes : e.groesse;
+            e.zeit = m_stand.mzeit >= 0
+                         ? QDateTime::fromSecsSinceEpoch(m_stand.mzeit, QTimeZone::utc())
+                         : QDateTime();
+            e.zeitGenau = m_stand.mzeit >= 0 ? ZeitGenauigkeit::Sekunde : ZeitGenauigkeit::Keine;
         }
-        // As the server shows it now, so that a later upload of it in this folder finds it
-        // as it was left.
-        e.groesse = binaer ? bytes : e.groesse;
-        e.zeit = m_stand.mzeit >= 0 ? QDateTime::fromSecsSinceEpoch(m_stand.mzeit, QTimeZone::utc())
-                                    : QDateTime();
-        e.zeitGenau = m_stand.mzeit >= 0 ? ZeitGenauigkeit::Sekunde : ZeitGenauigkeit::Keine;
         m_ordner.stand = m_sitzung.OrdnerStand();
     }
     m_inhalt = inhalt && m_inhaltMerken ? inhalt->ergebnis() : InhaltsHash{};

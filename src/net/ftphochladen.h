@@ -17,6 +17,7 @@
 //
 // One object belongs to each session (Fuer); what the server allows is found out once per
 // connection, and the status list is told once which check is in use.
+#include "net/bereitgestellt.h"
 #include "net/ftpantwort.h"
 #include "net/ftppruefung.h"
 #include "net/ftptypen.h"
@@ -76,6 +77,14 @@ public:
     void SendenWiederholt(const QString& lokal, const QString& ziel, bool sicher,
                           const Melder& melder, const std::function<bool()>& abgebrochen);
     static constexpr int kVersuche = 5; // as kNeueVersuche
+
+    using Bereitgestellt = BereitgestellteDatei;
+    // As SendenWiederholt with `sicher`, but the checked file stays under its temporary name
+    // for the switch (veroeffentlichen.h). Nothing when there was nothing to stage: the target
+    // is a symbolic link, which is written through.
+    std::optional<Bereitgestellt> BereitstellenWiederholt(const QString& lokal, const QString& ziel,
+                                                          const Melder& melder,
+                                                          const std::function<bool()>& abgebrochen);
     static constexpr qint64 kFortsetzenAb = ServerReste::kFortsetzbarAb;
 
     // What the server holds for the last file sent. Its size is the bytes of a binary transfer
@@ -109,6 +118,11 @@ public:
     void SicherungSetzen(std::shared_ptr<ServerSicherung> sicherung) {
         m_sicherung = std::move(sicherung);
     }
+    // A server refused to rename `temp` over `ziel` (`e`): the old file is moved aside under a
+    // recorded ".alt" name, the rename tried again, the old file deleted (or put back when the
+    // rename fails again). Names relative to the current folder or full paths.
+    void AltBeiseite(const QString& temp, const QString& ziel, const FtpFehler& e,
+                     const Melder& melder);
     // A temporary name: ".tarvik-" + 16 random hex digits + endung.
     static QString TempName(const QString& endung = QStringLiteral(".part"));
 
@@ -175,7 +189,8 @@ private:
     // Moves the existing file `ziel` into the backup folder where one is set; answers where it
     // went (empty: not moved).
     QString SicherungAnlegen(const QString& ziel, Ziel z, const Melder& melder);
-    void RechteUebernehmen(const QString& temp, int modus, const Melder& melder);
+    // The server can't set rights: named once per connection.
+    void RechteAbgelehnt(const FtpFehler& e, const Melder& melder);
     // Answers the time set (seconds since the epoch), -1 when none was.
     qint64 ZeitUebernehmen(const QString& ziel, const QString& quelle, const Melder& melder);
     // Whether the server tells a file's modification time (MDTM; SFTP: from the upload).
@@ -192,7 +207,9 @@ private:
     // reply to its SIZE, asked for together with the upload whenever the check uses the size.
     void Pruefen(const QString& entfernt, const QString& ziel, qint64 bytes, const QByteArray& hash,
                  const std::optional<FtpAntwort>& groesse);
-    void Ersetzen(const QString& temp, const QString& ziel, const Melder& melder);
+    // Rights (modus, -1: none) and rename go out together, without waiting for each reply.
+    void Ersetzen(const QString& temp, const QString& ziel, int modus, const Melder& melder);
+
     bool Entfernen(const QString& name, const Melder& melder);
 
     FtpSitzung& m_sitzung;
@@ -208,6 +225,8 @@ private:
     std::optional<ServerStand> m_erwartet;
     std::function<bool(const QString&)> m_ueberschreiben;
     std::shared_ptr<ServerSicherung> m_sicherung; // for the next upload
+    bool m_bereitstellen = false;                 // during BereitstellenWiederholt
+    std::optional<Bereitgestellt> m_gestellt;     // what the last try staged
     QString m_pfad;                               // the current folder as of m_pfadStand
     quint64 m_pfadStand = 0;
     bool m_pfadGueltig = false;

@@ -87,6 +87,10 @@ public:
     void rmd(const QString& name) override;
     void dele(const QString& name) override;
     void umbenennen(const QString& alt, const QString& neu, bool ersetzen) override;
+    // SITE CHMOD, RNFR and RNTO of every entry go out together (at most kReihenFenster
+    // commands ahead of the replies), the replies are read in order.
+    void umbenennenReihe(const QList<Umbenennung>& reihe,
+                         QList<UmbenennenErgebnis>& ergebnisse) override;
     qint64 groesse(const QString& pfad) override;
     void rechteSetzen(const QString& pfad, int modus) override;
     void zeitSetzen(const QString& pfad, const QDateTime& zeit) override;
@@ -120,6 +124,7 @@ public:
     QString systemBeschreibung() const override { return m_system; }
     QStringList features() const override { return m_features; }
 
+    static constexpr int kReihenFenster = 96;          // commands in flight in a series
     static constexpr int kKurzeWarteZeit = 100;        // ms per socket wait
     static constexpr qint64 kPuffer = 256 * 1024;      // transfer buffer
     static constexpr qint64 kMaxZeile = 16 * 1024;     // longest accepted reply line
@@ -140,6 +145,9 @@ private:
     void pruefeText(const QString& text, const QString& was) const;
     // ungefragtLesen: a complete reply waiting unasked is read and dropped first.
     void senden(const QString& zeile, bool ungefragtLesen = true);
+    // Writes command lines as they are (already encoded, each with CRLF); `anzeige` names them
+    // in a time-out message.
+    void rohSenden(const QByteArray& roh, const QString& anzeige);
     QByteArray kodieren(const QString& zeile) const;
     QByteArray pfadKodieren(const QString& pfad) const;
     void achtBitNamenMerken(const QList<FtpListenEintrag>& eintraege);
@@ -166,6 +174,10 @@ private:
     std::unique_ptr<QTcpSocket> neuerDatenSocket() const;
 
     void datenVorbereiten(Datenkanal& kanal);
+    // The passive data connection to `port` of the control connection's peer.
+    void passivVerbinden(Datenkanal& kanal, quint16 port);
+    // The port of an EPSV reply; 0 when it names none.
+    static quint16 EpsvPort(const FtpAntwort& a);
     FtpAntwort datenStarten(const QString& zeile, Datenkanal& kanal, bool fehlerMelden = true,
                             qint64 ab = 0);
     // `drossel`: the limit the bytes count against (none for listings).
@@ -196,6 +208,11 @@ private:
     FtpTransferType m_typ = FtpTransferType::Binaer;
     FtpListenGrenzen m_listenGrenzen;
     bool m_ohneEpsv = false;
+    // EPSV worked on this connection: it goes out together with the transfer command.
+    bool m_epsvBewaehrt = false;
+    // A server that refused a transfer command sent together with EPSV (425: no data
+    // connection yet) gets them one after the other from then on, also after a reconnect.
+    bool m_ohneZusammen = false;
     bool m_ohneEprt = false;
     bool m_mlsd = false; // FEAT names MLST: folders are listed by MLSD
     QString m_host;

@@ -545,6 +545,16 @@ void FtpSitzung::Umbenennen(const QString& alt, const QString& neu, bool ersetze
     Ausfuehren([&](Maschine& m) { m.umbenennen(alt, neu, ersetzen); });
 }
 
+QList<UmbenennenErgebnis> FtpSitzung::UmbenennenReihe(const QList<Umbenennung>& reihe,
+                                                      QList<UmbenennenErgebnis>* ergebnisse) {
+    ++m_ordnerStand;
+    QList<UmbenennenErgebnis> eigene;
+    QList<UmbenennenErgebnis>& ziel = ergebnisse ? *ergebnisse : eigene;
+    ziel.clear();
+    Ausfuehren([&](Maschine& m) { m.umbenennenReihe(reihe, ziel); });
+    return ziel;
+}
+
 bool FtpSitzung::ResteDateiLoeschen(const QString& pfad, QString* grund) {
     try {
         Dele(pfad);

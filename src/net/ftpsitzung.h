@@ -110,6 +110,12 @@ public:
     void Dele(const QString& name);
     // An existing target is refused unless `ersetzen` (only the safe upload replaces).
     void Umbenennen(const QString& alt, const QString& neu, bool ersetzen = false);
+    // Rights and replacing renames of a whole series in one hand-over to the engine, sent
+    // without waiting for each reply (Maschine::umbenennenReihe). Answers one result per entry
+    // answered; a failure of the connection throws, and `ergebnisse` (when given) then holds
+    // the results of the entries answered before it.
+    QList<UmbenennenErgebnis> UmbenennenReihe(const QList<Umbenennung>& reihe,
+                                              QList<UmbenennenErgebnis>* ergebnisse = nullptr);
     // The size of a regular file (SIZE, over SFTP stat); anything else fails.
     qint64 Groesse(const QString& pfad);
     // The hash the server offers for its files, and its hash of `pfad` (Maschine::hash).

@@ -20,6 +20,18 @@
 namespace tarvik {
 
 class Drossel;
+// A checked temporary file renamed over its target, after its rights are set to `modus`
+// (-1: left as they are). Both names as umbenennen takes them.
+struct Umbenennung {
+    QString alt;
+    QString neu;
+    int modus = -1;
+};
+// How one of them went: the server's refusal of the rights or of the rename, else nothing.
+struct UmbenennenErgebnis {
+    std::optional<FtpFehler> rechte;
+    std::optional<FtpFehler> fehler;
+};
 
 // The protocol a session speaks (project key "Protokoll").
 enum class SitzungsProtokoll { Ftp, Sftp };
@@ -79,6 +91,33 @@ public:
     // ersetzen false: an existing target is refused (FehlerArt::Existiert where the server
     // says so), never replaced; true: replaced where the server can do it in one step.
     virtual void umbenennen(const QString& alt, const QString& neu, bool ersetzen) = 0;
+    // Each entry's rights, then its rename replacing the target (umbenennen with ersetzen),
+    // sent without waiting for each reply where the protocol allows; the replies are still
+    // taken one by one, in order. `ergebnisse` gets one entry for every step answered, so after
+    // a failure of the connection (thrown) it tells how far the series got.
+    virtual void umbenennenReihe(const QList<Umbenennung>& reihe,
+                                 QList<UmbenennenErgebnis>& ergebnisse) {
+        for (const Umbenennung& u : reihe) {
+            UmbenennenErgebnis e;
+            if (u.modus >= 0) {
+                try {
+                    rechteSetzen(u.alt, u.modus);
+                } catch (const FtpFehler& f) {
+                    if (!f.ablehnung())
+                        throw;
+                    e.rechte = f;
+                }
+            }
+            try {
+                umbenennen(u.alt, u.neu, true);
+            } catch (const FtpFehler& f) {
+                if (!f.ablehnung())
+                    throw;
+                e.fehler = f;
+            }
+            ergebnisse.append(std::move(e));
+        }
+    }
     // The size of a regular file; anything else (a folder, nothing) fails.
     virtual qint64 groesse(const QString& pfad) = 0;
     virtual void rechteSetzen(const QString& pfad, int modus) = 0;

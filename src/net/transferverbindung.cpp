@@ -8,6 +8,7 @@
 #include "net/neuerversuch.h"
 #include "net/sftp/sftpmaschine.h"
 #include "net/sitzungeinrichten.h"
+#include "net/veroeffentlichen.h"
 
 #include <atomic>
 #include <memory>
@@ -126,9 +127,13 @@ public:
             hochladen.ErwartetSetzen(a.erwartet, a.ueberschreiben);
             hochladen.SicherungSetzen(a.sicherung);
             // A broken line is made anew by this connection on its own, as over one.
-            hochladen.SendenWiederholt(
-                a.quelle, a.name, a.sicher, [this](const QString& text) { detail(text); },
-                [this] { return abbruch.load(); });
+            const auto melder = [this](const QString& text) { detail(text); };
+            const auto abgebrochen = [this] { return abbruch.load(); };
+            if (a.sicher && a.bereitstellen)
+                e.gestellt =
+                    hochladen.BereitstellenWiederholt(a.quelle, a.name, melder, abgebrochen);
+            else
+                hochladen.SendenWiederholt(a.quelle, a.name, a.sicher, melder, abgebrochen);
             e.erfolg = true;
             e.inhalt = hochladen.Inhalt();
             e.server = hochladen.Stand();
@@ -140,6 +145,27 @@ public:
             fehlgeschlagen(f.text(), e);
         } catch (const std::exception& f) {
             fehlgeschlagen(QString::fromUtf8(f.what()), e);
+        }
+    }
+
+    void umschalten(const QList<BereitgestellteDatei>& dateien, bool entfernen,
+                    UmschaltErgebnis& e) {
+        const auto melder = [this](const QString& text) { detail(text); };
+        if (!sitzung) {
+            for (qsizetype i = 0; i < dateien.size(); ++i) {
+                e.erfolg.append(false);
+                e.fehler.append(QStringLiteral("Keine Verbindung zum Server."));
+            }
+            return;
+        }
+        if (entfernen) {
+            // Removal is never held up by an abort: it is what an abort asks for.
+            BereitgestellteEntfernen(*sitzung, dateien, melder);
+            return;
+        }
+        for (const Umschaltung& u : Veroeffentlichen(*sitzung, dateien, melder)) {
+            e.erfolg.append(u.erfolg);
+            e.fehler.append(u.fehler);
         }
     }
 
@@ -310,6 +336,20 @@ void TransferVerbindung::Wachhalten(std::function<void(bool)> fertig) {
                 e.steht = VerbindungWachhalten(*a.sitzung);
         },
         [fertig = std::move(fertig)](const WachErgebnis& e) { fertig(e.steht); });
+}
+
+void TransferVerbindung::Umschalten(const QList<BereitgestellteDatei>& dateien,
+                                    std::function<void(const UmschaltErgebnis&)> fertig) {
+    auftrag<UmschaltErgebnis>(
+        [dateien](Arbeiter& a, UmschaltErgebnis& e) { a.umschalten(dateien, false, e); },
+        std::move(fertig));
+}
+
+void TransferVerbindung::Entfernen(const QList<BereitgestellteDatei>& dateien,
+                                   std::function<void(const UmschaltErgebnis&)> fertig) {
+    auftrag<UmschaltErgebnis>(
+        [dateien](Arbeiter& a, UmschaltErgebnis& e) { a.umschalten(dateien, true, e); },
+        std::move(fertig));
 }
 
 void TransferVerbindung::Abbrechen() {

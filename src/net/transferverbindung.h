@@ -5,6 +5,7 @@
 // connections work side by side while the window's thread only hands out files and collects
 // what comes back. Every call returns at once; its end arrives on the window's thread.
 #include "config/einstellungen.h"
+#include "net/bereitgestellt.h"
 #include "net/ftptypen.h"
 #include "net/statusblock.h"
 #include "platform/inhaltshash.h"
@@ -14,6 +15,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QThread>
 
 #include <functional>
@@ -32,6 +34,8 @@ struct SendeAuftrag {
     FtpTransferType typ = FtpTransferType::Binaer;
     bool sicher = false;
     bool zeitBehalten = false; // the server's file gets the local file's time
+    // With `sicher`: staged under its temporary name only (publishing at once), not renamed.
+    bool bereitstellen = false;
     // When `quelle` is a copy: the original file and what it was before it was copied.
     QString ursprung;
     std::optional<ServerReste::Kennung> kennung;
@@ -58,6 +62,16 @@ struct TransferErgebnis {
     StatusBlock zeilen;
     InhaltsHash inhalt; // of the bytes sent, as they were read
     ServerStand server; // what the server holds for it
+    // bereitstellen: where the staged file waits (none: its target is a link and was written
+    // through, so it is sent already).
+    std::optional<BereitgestellteDatei> gestellt;
+};
+
+// The switch of a series of staged files (veroeffentlichen.h), or their removal.
+struct UmschaltErgebnis {
+    QList<bool> erfolg; // per file: switched (or removed)
+    QStringList fehler; // per file: why not
+    StatusBlock zeilen;
 };
 
 // One server folder listed for the program's own use (hidden entries included).
@@ -122,6 +136,12 @@ public:
     // A NOOP on the idle connection, so that the server keeps it; `fertig` says whether it
     // still stands.
     void Wachhalten(std::function<void(bool)> fertig);
+    // Renames the staged files over their targets in one series (Veroeffentlichen).
+    void Umschalten(const QList<BereitgestellteDatei>& dateien,
+                    std::function<void(const UmschaltErgebnis&)> fertig);
+    // Removes staged files that will not be switched (BereitgestellteEntfernen).
+    void Entfernen(const QList<BereitgestellteDatei>& dateien,
+                   std::function<void(const UmschaltErgebnis&)> fertig);
     // Stops the running transfer within one short wait of the engine; no further file starts.
     void Abbrechen();
     bool Beschaeftigt() const { return m_beschaeftigt; }

@@ -451,6 +451,7 @@ private slots:
         w.TLS = 2;
         w.ZertifikatSHA256 = QStringLiteral("ab:").repeated(32).chopped(1);
         w.ZertifikatHost = QStringLiteral("ftp.example.org:2121");
+        w.AllesAufEinmal = true;
         QVERIFY(ProjektSpeichern("Seite", w, 2121));
         QVERIFY(ProjektListeSchreiben({"Seite", "", "Zweite"}));
         QVERIFY(AktuellesProjektSchreiben(1));
@@ -475,6 +476,7 @@ private slots:
                               "Zertifikat-SHA256",
                               "Zertifikat-Host",
                               "SicherHochladen",
+                              "AllesAufEinmal",
                               "Protokoll",
                               "Schluesseldatei",
                               "Hostschluessel-SHA256",
@@ -498,7 +500,7 @@ private slots:
         QCOMPARE(p.LokalesVerzeichnis, w.LokalesVerzeichnis);
         QCOMPARE(p.ServerVerzeichnis, w.ServerVerzeichnis);
         QVERIFY(p.Passiv && !p.LanVerbindung && p.SoundAbspielen && p.AutoProjekt);
-        QVERIFY(p.SicherHochladen);
+        QVERIFY(p.SicherHochladen && p.AllesAufEinmal);
         QCOMPARE(p.InternetVerbindung, w.InternetVerbindung);
         QCOMPARE(p.Dateimaske, w.Dateimaske);
         QVERIFY(!p.Unterverzeichnisse && p.NichtSendenNurAuto && !p.AttributSetzen);
@@ -513,6 +515,7 @@ private slots:
         QCOMPARE(zurueck.ZertifikatHost, w.ZertifikatHost);
         QCOMPARE(zurueck.Kennwort, w.Kennwort);
         QCOMPARE(zurueck.Port, QStringLiteral("2121"));
+        QVERIFY(zurueck.AllesAufEinmal);
 
         // Saving again replaces the keys in place; an empty list erases "Projekte".
         w.Server = "neu.example.org";

@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(datei().readString("A", ini::Port, {}), QStringLiteral("990"));
         // The fingerprint was accepted on port 21: port 990 must prove itself anew.
         QCOMPARE(datei().readString("A", ini::ZertifikatSHA256, {}), QString());
-        QCOMPARE(datei().readSection("A").size(), 29);
+        QCOMPARE(datei().readSection("A").size(), 30);
 
         // B has no key: shown as unencrypted, and a port other than 21 stays as it is.
         dlg->ListBox->setCurrentIndex(dlg->ListBoxEintraege->index(1));
@@ -295,6 +295,52 @@ private slots:
         QCOMPARE(gespeichert(ini::Loeschen), QString::number(loeschen ? 1 : 0));
         QCOMPARE(gespeichert(ini::NieLoeschen), nieLoeschen);
         QCOMPARE(gespeichert(ini::HostschluesselSHA256), hostschluessel);
+    }
+
+    // "Alle Dateien erst hochladen, dann gemeinsam veröffentlichen" needs the safe upload: it
+    // can be ticked only while that is, and its key goes to the file as shown.
+    void allesAufEinmalNurMitSicher_data() {
+        QTest::addColumn<QStringList>("zeilen");
+        QTest::addColumn<bool>("sicher");
+        QTest::addColumn<bool>("aufEinmal");
+        QTest::newRow("neither") << QStringList{} << false << false;
+        QTest::newRow("safe") << QStringList{"SicherHochladen=1"} << true << false;
+        QTest::newRow("both") << QStringList{"SicherHochladen=1", "AllesAufEinmal=1"} << true
+                              << true;
+    }
+    void allesAufEinmalNurMitSicher() {
+        QFETCH(QStringList, zeilen);
+        QFETCH(bool, sicher);
+        QFETCH(bool, aufEinmal);
+        iniSchreiben(QStringList{"[Projekte]", "1=P", "[Einstellungen]", "Aktuelles Projekt=1",
+                                 "[P]", "Server=p.example"} +
+                     zeilen);
+        MeldungsAttrappe meldungen;
+        auto dlg = oeffnen();
+        QVERIFY(dlg);
+        QCOMPARE(dlg->CheckBoxAllesAufEinmal->text(),
+                 QStringLiteral("Alle Dateien erst hochladen, dann gemeinsam veröffentlichen"));
+        QCOMPARE(dlg->CheckBoxAllesAufEinmal->isChecked(), aufEinmal);
+        QCOMPARE(dlg->CheckBoxAllesAufEinmal->isEnabled(), sicher);
+        QVERIFY(!dlg->Geaendert);
+        // Its place: right under the safe upload's box, indented.
+        QVERIFY(dlg->CheckBoxAllesAufEinmal->geometry().top() >
+                dlg->CheckBoxSicher->geometry().bottom());
+        QVERIFY(dlg->CheckBoxAllesAufEinmal->geometry().top() <
+                dlg->CheckBoxLoeschen->geometry().top());
+        QVERIFY(dlg->CheckBoxAllesAufEinmal->geometry().left() >
+                dlg->CheckBoxSicher->geometry().left());
+
+        QTest::mouseClick(dlg->CheckBoxSicher, Qt::LeftButton);
+        QCOMPARE(dlg->CheckBoxAllesAufEinmal->isEnabled(), !sicher);
+        QVERIFY(dlg->Geaendert);
+        QTest::mouseClick(dlg->CheckBoxSicher, Qt::LeftButton);
+        QCOMPARE(dlg->CheckBoxAllesAufEinmal->isEnabled(), sicher);
+        if (sicher) // a click on a box that is not enabled does nothing
+            QTest::mouseClick(dlg->CheckBoxAllesAufEinmal, Qt::LeftButton);
+        QTest::mouseClick(dlg->BitBtnSpeichern, Qt::LeftButton);
+        QCOMPARE(datei().readString("P", ini::AllesAufEinmal, QStringLiteral("fehlt")),
+                 QString::number((sicher ? !aufEinmal : aufEinmal) ? 1 : 0));
     }
 
     // Values changed in the dialog reach the file.
@@ -545,6 +591,7 @@ private slots:
                                         ini::ZertifikatSHA256,
                                         ini::ZertifikatHost,
                                         ini::SicherHochladen,
+                                        ini::AllesAufEinmal,
                                         ini::Protokoll,
                                         ini::Schluesseldatei,
                                         ini::HostschluesselSHA256,

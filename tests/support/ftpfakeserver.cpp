@@ -66,6 +66,10 @@ FtpFakeServer& FtpFakeServer::passiv(bool nurPasv) {
     return dazu({Art::Passiv, {}, {}, nurPasv ? 1 : 0});
 }
 
+FtpFakeServer& FtpFakeServer::passivMit(const QByteArray& befehl) {
+    return dazu({Art::Passiv, befehl, {}, 2});
+}
+
 FtpFakeServer& FtpFakeServer::aktiv() {
     return dazu({Art::Aktiv, {}, {}});
 }
@@ -200,7 +204,9 @@ void FtpFakeServer::run() {
             datenLauscher.listen(QHostAddress::LocalHost, 0);
             if (!warteAuf("EPSV"))
                 break;
-            if (s.zahl) {
+            if (s.zahl == 2 && !warteAuf(s.a))
+                break;
+            if (s.zahl == 1) {
                 steuer->write("500 EPSV unbekannt.\r\n");
                 const quint16 p = datenLauscher.serverPort();
                 if (warteAuf("PASV"))

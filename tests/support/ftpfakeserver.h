@@ -49,6 +49,9 @@ public:
     // Opens a data port and answers the next EPSV with it. nurPasv: refuses EPSV with 500 and
     // answers the PASV that follows with the port and a foreign address (10.9.8.7).
     FtpFakeServer& passiv(bool nurPasv = false);
+    // Like passiv(), but EPSV is answered only once the command starting with `befehl` has come
+    // as well (a client that sends both without waiting); that command gets no reply here.
+    FtpFakeServer& passivMit(const QByteArray& befehl);
     // Active mode: answers the next EPRT with 200; the data steps that follow connect to the
     // address it names instead of accepting.
     FtpFakeServer& aktiv();

@@ -38,6 +38,12 @@ Options for broken lines (plain FTP at full speed):
   --faltend        names are found ignoring letter case and keep the case they were made with,
                    as on IIS or a Windows, macOS or FAT disk: a STOR of "index.html" where
                    "Index.html" is writes into "Index.html"
+  --stor-ablehnen=N  the N-th STOR (counted over all connections) is refused with "552" (a full
+                   disk)
+  --rnto-ablehnen=NAME  every RNTO of a ".part" file to a name ending in NAME is refused with
+                   "553" (the new file can't take the name; the old one can go aside and back)
+  --rnto-pause=MS  every RNTO waits MS milliseconds before it is carried out (the whole server
+                   waits: renames become slow enough to be watched)
 """
 import os
 import socket
@@ -138,6 +144,18 @@ class Handler(Basis):
             return
         if cmd == "SIZE" and "verschlucken" in options and self.data_channel is not None:
             return
+        if cmd == "STOR" and "stor-ablehnen" in options:
+            stoerung["stor-gezaehlt"] += 1
+            if stoerung["stor-gezaehlt"] == int(options["stor-ablehnen"]):
+                self.respond("552 Kein Platz mehr auf dem Server.")
+                return
+        if (cmd == "RNTO" and "rnto-ablehnen" in options and arg.endswith(options["rnto-ablehnen"])
+                and (self._rnfr or "").endswith(".part")):
+            self._rnfr = None
+            self.respond("553 Umbenennen hierher nicht erlaubt.")
+            return
+        if cmd == "RNTO" and "rnto-pause" in options:
+            time.sleep(int(options["rnto-pause"]) / 1000.0)
         if cmd == "STOR" and "steuerung-kappen" in options and not stoerung["gekappt"]:
             stoerung["stor"] += 1
             if stoerung["stor"] == int(options["steuerung-kappen"]):
@@ -152,7 +170,8 @@ class Handler(Basis):
         super().on_login(username)
 
 
-stoerung = {"stor": 0, "gekappt": False, "abgebrochen": False, "cwd-gesperrt": False}
+stoerung = {"stor": 0, "gekappt": False, "abgebrochen": False, "cwd-gesperrt": False,
+            "stor-gezaehlt": 0}
 
 
 if tls:

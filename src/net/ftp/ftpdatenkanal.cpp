@@ -36,17 +36,23 @@ protected:
 
 } // namespace
 
+quint16 FtpMaschine::EpsvPort(const FtpAntwort& a) {
+    static const QRegularExpression epsv(QStringLiteral("\\(([!-~])\\1\\1(\\d{1,5})\\1\\)"));
+    const auto m = epsv.match(a.text);
+    if (a.code != 229 || !m.hasMatch())
+        return 0;
+    return quint16(std::clamp(m.captured(2).toInt(), 0, 65535));
+}
+
 void FtpMaschine::datenVorbereiten(Datenkanal& kanal) {
     ticketAbwarten();
     if (m_passiv) {
         quint16 port = 0;
         if (!m_ohneEpsv) {
             const FtpAntwort a = ausfuehren(QStringLiteral("EPSV"));
-            static const QRegularExpression epsv(
-                QStringLiteral("\\(([!-~])\\1\\1(\\d{1,5})\\1\\)"));
-            const auto m = epsv.match(a.text);
-            if (a.code == 229 && m.hasMatch())
-                port = quint16(std::clamp(m.captured(2).toInt(), 0, 65535));
+            port = EpsvPort(a);
+            if (port != 0)
+                m_epsvBewaehrt = true;
             else if (a.code / 100 == 5)
                 m_ohneEpsv = true; // not understood: PASV from now on
             else
@@ -64,25 +70,9 @@ void FtpMaschine::datenVorbereiten(Datenkanal& kanal) {
         }
         if (port == 0)
             throw FtpFehler(QStringLiteral("Der Server nennt keinen gültigen Datenport."));
-        kanal.socket = neuerDatenSocket();
-        kanal.socket->connectToHost(m_steuer->peerAddress(), port);
-        QElapsedTimer uhr;
-        uhr.start();
-        while (kanal.socket->state() != QAbstractSocket::ConnectedState) {
-            pruefeAbbruch();
-            if (kanal.socket->state() == QAbstractSocket::UnconnectedState)
-                throw FtpFehler(QStringLiteral("Datenverbindung zum Server fehlgeschlagen: ") +
-                                kanal.socket->errorString());
-            if (m_abbruch)
-                throw FtpFehler(QStringLiteral("Übertragung abgebrochen."));
-            if (uhr.elapsed() > m_timeout)
-                throw FtpFehler(
-                    QStringLiteral("Zeitüberschreitung beim Aufbau der Datenverbindung."));
-            kanal.socket->waitForConnected(kKurzeWarteZeit);
-        }
+        passivVerbinden(kanal, port);
         return;
     }
-
     QHostAddress adresse = m_steuer->localAddress();
     bool v4 = false;
     const quint32 ip4 = adresse.toIPv4Address(&v4);
@@ -112,9 +102,62 @@ void FtpMaschine::datenVorbereiten(Datenkanal& kanal) {
                 .arg(port & 0xff));
 }
 
+void FtpMaschine::passivVerbinden(Datenkanal& kanal, quint16 port) {
+    kanal.socket = neuerDatenSocket();
+    kanal.socket->connectToHost(m_steuer->peerAddress(), port);
+    QElapsedTimer uhr;
+    uhr.start();
+    while (kanal.socket->state() != QAbstractSocket::ConnectedState) {
+        pruefeAbbruch();
+        if (kanal.socket->state() == QAbstractSocket::UnconnectedState)
+            throw FtpFehler(QStringLiteral("Datenverbindung zum Server fehlgeschlagen: ") +
+                            kanal.socket->errorString());
+        if (m_abbruch)
+            throw FtpFehler(QStringLiteral("Übertragung abgebrochen."));
+        if (uhr.elapsed() > m_timeout)
+            throw FtpFehler(QStringLiteral("Zeitüberschreitung beim Aufbau der Datenverbindung."));
+        kanal.socket->waitForConnected(kKurzeWarteZeit);
+    }
+}
+
 FtpAntwort FtpMaschine::datenStarten(const QString& zeile, Datenkanal& kanal, bool fehlerMelden,
                                      qint64 ab) {
-    datenVorbereiten(kanal);
+    const bool zusammen = m_passiv && m_epsvBewaehrt && !m_ohneEpsv && !m_ohneZusammen && ab == 0;
+    if (zusammen) {
+        // EPSV and the transfer command in one round trip: the server waits for the data
+        // connection that its reply names, and answers the command once it is there.
+        ticketAbwarten();
+        senden(QStringLiteral("EPSV"));
+        senden(zeile, false);
+        const FtpAntwort e = antwortLesen();
+        const quint16 port = EpsvPort(e);
+        if (port == 0) {
+            const FtpAntwort folge = antwortLesen(); // the command's refusal without a port
+            Q_UNUSED(folge);
+            serverFehler(e, fehlerMelden);
+        }
+        try {
+            passivVerbinden(kanal, port);
+        } catch (const FtpFehler& f) {
+            kanal.schliessen();
+            if (m_abbruch) {
+                schliessen();
+                throw FtpFehler(f.text(), FehlerArt::Abgebrochen);
+            }
+            // A server that refused the command may have closed its port before we came: its
+            // reply says why. One that took it and still waits gives up after a while; the
+            // connection then goes rather than let a late reply pass for another command's.
+            const FtpAntwort folge = antwortLesen(true, std::min(m_timeout.load(), 10000));
+            if (folge.code >= 400) {
+                if (folge.code == 425)
+                    m_ohneZusammen = true;
+                serverFehler(folge, fehlerMelden);
+            }
+            verbindungAufgeben(f.text());
+        }
+    } else {
+        datenVorbereiten(kanal);
+    }
     // REST right before the transfer command: some servers forget it on any command between.
     if (ab > 0) {
         const FtpAntwort rest = ausfuehren(QStringLiteral("REST ") + QString::number(ab));
@@ -123,13 +166,15 @@ FtpAntwort FtpMaschine::datenStarten(const QString& zeile, Datenkanal& kanal, bo
             serverFehler(rest, fehlerMelden);
         }
     }
-    const FtpAntwort a = ausfuehren(zeile);
+    const FtpAntwort a = zusammen ? antwortLesen() : ausfuehren(zeile);
     if (a.code / 100 == 2) {
         kanal.schonFertig = true;
         return a;
     }
     if (a.code != 125 && a.code != 150) {
         kanal.schliessen();
+        if (zusammen && a.code == 425)
+            m_ohneZusammen = true;
         serverFehler(a, fehlerMelden);
     }
     if (kanal.lauscher) {

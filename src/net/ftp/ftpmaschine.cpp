@@ -154,7 +154,7 @@ void FtpMaschine::verbinden(const QString& host, quint16 port) {
     m_hashArt.reset();
     m_utime = Utime::Unbekannt;
     m_achtBitNamen.clear();
-    m_ohneEpsv = m_ohneEprt = false;
+    m_ohneEpsv = m_ohneEprt = m_epsvBewaehrt = false;
     m_verschluesselt = false;
     m_steuerFingerabdruck.clear();
     m_zertifikatFehler.clear();

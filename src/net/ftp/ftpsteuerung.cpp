@@ -61,7 +61,10 @@ void FtpMaschine::senden(const QString& zeile, bool ungefragtLesen) {
         const FtpAntwort alt = antwortLesen();
         Q_UNUSED(alt);
     }
-    const QByteArray roh = kodieren(zeile) + "\r\n";
+    rohSenden(kodieren(zeile) + "\r\n", Anzeige(zeile));
+}
+
+void FtpMaschine::rohSenden(const QByteArray& roh, const QString& anzeige) {
     if (m_steuer->write(roh) != roh.size())
         verbindungAufgeben(QStringLiteral("Senden an den Server fehlgeschlagen: ") +
                            m_steuer->errorString());
@@ -73,7 +76,7 @@ void FtpMaschine::senden(const QString& zeile, bool ungefragtLesen) {
             verbindungAufgeben(QStringLiteral("Die Verbindung wurde vom Server getrennt."));
         if (uhr.elapsed() > m_timeout)
             verbindungAufgeben(
-                QStringLiteral("Zeitüberschreitung beim Senden von %1.").arg(Anzeige(zeile)));
+                QStringLiteral("Zeitüberschreitung beim Senden von %1.").arg(anzeige));
         m_steuer->waitForBytesWritten(kKurzeWarteZeit);
     }
 }

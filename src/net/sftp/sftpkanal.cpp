@@ -4,6 +4,7 @@
 #include "net/sftp/sftppaket.h"
 #include "platform/drossel.h"
 
+#include <QHash>
 #include <QIODevice>
 #include <QtEndian>
 
@@ -13,6 +14,7 @@
 #include <deque>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace tarvik {
 
@@ -170,6 +172,75 @@ std::optional<QByteArray> SftpKanal::pruefsumme(const QByteArray& pfad) {
     if (algorithmus != "sha256" || hash.size() != 32)
         return std::nullopt;
     return hash.toHex();
+}
+
+void SftpKanal::posixRenameReihe(const QList<Umbenennung>& reihe,
+                                 const std::function<void(qsizetype, const FtpFehler* rechte,
+                                                          const FtpFehler* fehler)>& fertig) {
+    // Each entry's replies are kept until the entries before it are complete: replies may come
+    // in any order.
+    struct Stand {
+        int offen = 0;
+        std::optional<FtpFehler> rechte;
+        std::optional<FtpFehler> fehler;
+    };
+    struct Anfrage {
+        qsizetype eintrag;
+        bool rechte;
+    };
+    QHash<quint32, Anfrage> offen;
+    std::vector<Stand> stand(size_t(reihe.size()));
+    qsizetype gesendet = 0;
+    qsizetype gemeldet = 0;
+    while (gemeldet < reihe.size()) {
+        while (gesendet < reihe.size() && offen.size() + 1 < kFenster) {
+            const Umbenennung& u = reihe[gesendet];
+            if (u.modus >= 0) {
+                QByteArray r;
+                Text(r, u.alt);
+                U32(r, kAttrPermissions);
+                U32(r, quint32(u.modus));
+                const quint32 id = m_naechsteId++;
+                senden(kSetstat, r, id);
+                offen.insert(id, {gesendet, true});
+                ++stand[size_t(gesendet)].offen;
+            }
+            QByteArray n;
+            Text(n, "posix-rename@openssh.com");
+            Text(n, u.alt);
+            Text(n, u.neu);
+            const quint32 id = m_naechsteId++;
+            senden(kExtended, n, id);
+            offen.insert(id, {gesendet, false});
+            ++stand[size_t(gesendet)].offen;
+            ++gesendet;
+        }
+        const Antwort a = antwort();
+        const auto it = offen.constFind(a.id);
+        if (it == offen.constEnd())
+            kaputt(QStringLiteral("Ungültige SFTP-Antwort des Servers."));
+        const Anfrage anfrage = *it;
+        offen.erase(it);
+        const Umbenennung& u = reihe[anfrage.eintrag];
+        Stand& st = stand[size_t(anfrage.eintrag)];
+        --st.offen;
+        try {
+            statusPruefen(a, anfrage.rechte
+                                 ? QStringLiteral("Rechte von %1 können nicht gesetzt werden")
+                                       .arg(QString::fromUtf8(u.alt))
+                                 : QStringLiteral("%1 kann nicht in %2 umbenannt werden")
+                                       .arg(QString::fromUtf8(u.alt), QString::fromUtf8(u.neu)));
+        } catch (const FtpFehler& f) {
+            (anfrage.rechte ? st.rechte : st.fehler).emplace(f);
+        }
+        while (gemeldet < reihe.size() && stand[size_t(gemeldet)].offen == 0 &&
+               gemeldet < gesendet) {
+            const Stand& fertigerStand = stand[size_t(gemeldet)];
+            fertig(gemeldet, fertigerStand.rechte ? &*fertigerStand.rechte : nullptr,
+                   fertigerStand.fehler ? &*fertigerStand.fehler : nullptr);
+            ++gemeldet;
+        }
+    }
 }
 
 qint64 SftpKanal::hochladen(const QByteArray& pfad, QIODevice& quelle, quint32 modus,

@@ -7,6 +7,8 @@
 #include "net/sftp/sftpintern.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QSet>
 
 #include <atomic>
@@ -36,6 +38,17 @@ public:
     // Its SHA-256 (lower-case hex), the hash the upload's check computes; nothing when it
     // refuses.
     std::optional<QByteArray> pruefsumme(const QByteArray& pfad);
+    // A rename of a series, after a setstat of `alt`'s permissions to `modus` (-1: none).
+    struct Umbenennung {
+        QByteArray alt;
+        QByteArray neu;
+        int modus = -1;
+    };
+    // The same for a series, at most kFenster requests in flight; `fertig` gets each entry's
+    // index and its refusals of the rights and of the rename (none: done), in their order.
+    void posixRenameReihe(const QList<Umbenennung>& reihe,
+                          const std::function<void(qsizetype, const FtpFehler* rechte,
+                                                   const FtpFehler* fehler)>& fertig);
     // Writes all of quelle to pfad (created or truncated, mode for a new file); fortschritt
     // gets the bytes acknowledged so far; abbruch is checked between requests. With `ab` the
     // file is kept and quelle is written from that offset on. Answers the file's size on the

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 class QIODevice;
 struct sftp_attributes_struct;
@@ -119,6 +121,12 @@ public:
     // Replaces an existing target (atomically where the server can).
     // ersetzen false: an existing target is refused (Existiert), never replaced.
     void umbenennen(const QString& alt, const QString& neu, bool ersetzen);
+    // Replacing renames of a series, pipelined with posix-rename where the server offers it
+    // (false: it doesn't, nothing was sent). `fertig` as SftpKanal::posixRenameReihe.
+    // `reihe`: old name, new name, permissions (-1: none).
+    bool umbenennenReihe(
+        const QList<std::tuple<QString, QString, int>>& reihe,
+        const std::function<void(qsizetype, const FtpFehler*, const FtpFehler*)>& fertig);
     void zeitSetzen(const QString& name, const QDateTime& zeit);
     void chmod(const QString& name, quint32 modus);
     qint64 groesse(const QString& name);

@@ -257,6 +257,22 @@ void SftpMaschine::umbenennenOhneWache(const QString& alt, const QString& neu, b
     sftpFehler(QStringLiteral("%1 kann nicht in %2 umbenannt werden").arg(alt, neu));
 }
 
+bool SftpMaschine::umbenennenReihe(
+    const QList<std::tuple<QString, QString, int>>& reihe,
+    const std::function<void(qsizetype, const FtpFehler*, const FtpFehler*)>& fertig) {
+    return bewacht([&] {
+        verbindungNoetig();
+        if (!kanal().kannPosixRename())
+            return false;
+        QList<SftpKanal::Umbenennung> roh;
+        roh.reserve(reihe.size());
+        for (const auto& [alt, neu, modus] : reihe)
+            roh.append({pfad(alt), pfad(neu), modus});
+        kanal().posixRenameReihe(roh, fertig);
+        return true;
+    });
+}
+
 void SftpMaschine::zeitSetzen(const QString& name, const QDateTime& zeit) {
     bewacht([&] { zeitSetzenOhneWache(name, zeit); });
 }

@@ -15,6 +15,7 @@ enum : quint8 {
     kRead = 5,
     kWrite = 6,
     kFstat = 8,
+    kSetstat = 9,
     kStatus = 101,
     kHandle = 102,
     kData = 103,

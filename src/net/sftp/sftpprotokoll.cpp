@@ -348,6 +348,34 @@ void SftpProtokoll::umbenennen(const QString& alt, const QString& neu, bool erse
     ausfuehren([&] { m_sftp.umbenennen(alt, neu, ersetzen); });
 }
 
+void SftpProtokoll::umbenennenReihe(const QList<Umbenennung>& reihe,
+                                    QList<UmbenennenErgebnis>& ergebnisse) {
+    const auto alsFehler = [this](const FtpFehler& f) {
+        const FehlerArt art = f.art() != FehlerArt::Sonstiges ? f.art() : SftpFehlerArt(f.code());
+        status(FtpStatus::Serverfehler, f.text());
+        return FtpFehler(f.text(), art);
+    };
+    QList<std::tuple<QString, QString, int>> roh;
+    roh.reserve(reihe.size());
+    for (const Umbenennung& u : reihe)
+        roh.append({u.alt, u.neu, u.modus});
+    // Rights (setstat) and renames go out together where the server offers posix-rename.
+    const bool gereiht = ausfuehren([&] {
+        return m_sftp.umbenennenReihe(
+            roh, [&](qsizetype, const FtpFehler* rechte, const FtpFehler* fehler) {
+                UmbenennenErgebnis e;
+                if (rechte)
+                    e.rechte = alsFehler(*rechte);
+                if (fehler)
+                    e.fehler = alsFehler(*fehler);
+                ergebnisse.append(std::move(e));
+            });
+    });
+    if (gereiht)
+        return;
+    Maschine::umbenennenReihe(reihe, ergebnisse); // one by one
+}
+
 qint64 SftpProtokoll::groesse(const QString& pfad) {
     return ausfuehren([&] { return m_sftp.groesse(pfad); });
 }

@@ -47,6 +47,9 @@ public:
     void rmd(const QString& name) override;
     void dele(const QString& name) override;
     void umbenennen(const QString& alt, const QString& neu, bool ersetzen) override;
+    // posix-rename@openssh.com requests pipelined where offered, else one by one.
+    void umbenennenReihe(const QList<Umbenennung>& reihe,
+                         QList<UmbenennenErgebnis>& ergebnisse) override;
     qint64 groesse(const QString& pfad) override;
     void rechteSetzen(const QString& pfad, int modus) override;
     void zeitSetzen(const QString& pfad, const QDateTime& zeit) override;
