@@ -539,7 +539,9 @@ void FtpHochladen::Versuch(const QString& lokal, const QString& ziel, bool siche
                 throw FtpFehler(QStringLiteral("Der Server nennt den Ordner von ") + ziel +
                                 QStringLiteral(" nicht: die Datei kann nicht bereitgestellt "
                                                "werden"));
-            m_gestellt = Bereitgestellt{rest, herkunft.ziel, unterwegs};
+            m_gestellt = Bereitgestellt{rest, herkunft.ziel, unterwegs,
+                                        z.art == Ziel::Datei ? std::exchange(m_sicherung, nullptr)
+                                                             : nullptr};
         } else if (sicher) {
             const QString alt = SicherungAnlegen(ziel, z, melder);
             try {

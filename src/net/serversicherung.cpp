@@ -107,6 +107,43 @@ QString ServerSicherung::Sichern(FtpSitzung& sitzung, const QString& pfad, const
     return ziel;
 }
 
+QString ServerSicherung::Vorbereiten(FtpSitzung& sitzung, const QString& pfad) {
+    {
+        const std::lock_guard<std::mutex> sperre(m_mutex);
+        if (m_aus)
+            return {};
+    }
+    const QString basis = m_basis == QLatin1String("/") ? QString() : m_basis;
+    const QString relativ = pfad.startsWith(basis + u'/') ? pfad.mid(basis.size() + 1)
+                                                          : pfad.mid(pfad.startsWith(u'/') ? 1 : 0);
+    const QString ziel = m_lauf + u'/' + relativ;
+    ordnerAnlegen(sitzung, Elternordner(ziel));
+    return ziel;
+}
+
+void ServerSicherung::Beendet(const QString& pfad, const QString& ziel, const FtpFehler* fehler,
+                              const Melder& melder) {
+    bool zuerst = false;
+    {
+        const std::lock_guard<std::mutex> sperre(m_mutex);
+        if (!fehler) {
+            m_angelegt = true;
+        } else {
+            zuerst = !m_aus;
+            m_aus = true;
+        }
+    }
+    if (!melder)
+        return;
+    if (!fehler)
+        melder(QStringLiteral("Gesichert: ") + pfad + QStringLiteral(" -> ") + ziel);
+    else if (zuerst)
+        melder(QStringLiteral("Sicherung auf dem Server nicht möglich (") + pfad +
+               QStringLiteral(" -> ") + ziel + QStringLiteral(": ") +
+               fehler->text().section(u'\n', 0, 0) +
+               QStringLiteral("): der Lauf geht ohne Sicherung weiter"));
+}
+
 void ServerSicherung::Zurueck(FtpSitzung& sitzung, const QString& gesichert, const QString& pfad,
                               const Melder& melder) {
     if (gesichert.isEmpty() || !sitzung.Verbunden())

@@ -14,6 +14,7 @@
 
 namespace tarvik {
 
+class FtpFehler;
 class FtpSitzung;
 
 class ServerSicherung {
@@ -29,6 +30,12 @@ public:
     // it went, empty when it was not moved (backups off for the run). Throws only when the
     // line is lost or the upload was aborted.
     QString Sichern(FtpSitzung& sitzung, const QString& pfad, const Melder& melder);
+    // The same in two steps, for a series of renames (publishing at once): Vorbereiten makes
+    // the backup's folder and answers where `pfad` goes (empty: backups are off), Beendet takes
+    // how that rename went (`fehler` null: moved; else backups end for the run, with one line).
+    QString Vorbereiten(FtpSitzung& sitzung, const QString& pfad);
+    void Beendet(const QString& pfad, const QString& ziel, const FtpFehler* fehler,
+                 const Melder& melder);
     // Puts a file that Sichern moved back to `pfad` (an upload that failed after it); errors
     // are reported, never thrown.
     static void Zurueck(FtpSitzung& sitzung, const QString& gesichert, const QString& pfad,

@@ -1,6 +1,7 @@
 #include "net/veroeffentlichen.h"
 
 #include "net/ftpsitzung.h"
+#include "net/serversicherung.h"
 #include "platform/serverreste.h"
 
 #include <QPointer>
@@ -40,12 +41,30 @@ QList<Umschaltung> Veroeffentlichen(FtpSitzung& sitzung, const QList<Bereitgeste
         return ergebnis;
     const QPointer<FtpSitzung> da(&sitzung);
     const QString konto = KontoVon(sitzung);
+    // With backups each old file is moved into the run's backup folder in the same series,
+    // right before its new one takes its place, so it is missing for a moment at most.
     QList<Umbenennung> reihe;
     reihe.reserve(dateien.size());
-    for (const BereitgestellteDatei& d : dateien)
-        reihe.append({d.temp, d.ziel, -1});
+    QList<QString> gesichert(dateien.size()); // where each old file goes; empty: not backed up
+    QList<qsizetype> stelle(dateien.size());  // the index of each file's switch in the series
+    QString abbruch;                          // why the series ended before its last reply
+    try {
+        for (qsizetype i = 0; i < dateien.size(); ++i) {
+            const BereitgestellteDatei& d = dateien[i];
+            if (d.sicherung)
+                gesichert[i] = d.sicherung->Vorbereiten(sitzung, d.ziel);
+            if (!gesichert[i].isEmpty())
+                reihe.append({d.ziel, gesichert[i], -1});
+            stelle[i] = reihe.size();
+            reihe.append({d.temp, d.ziel, -1});
+        }
+    } catch (const FtpFehler& e) {
+        abbruch = QString(e.text()).replace(u'\n', u' ');
+        for (Umschaltung& u : ergebnis)
+            u.fehler = abbruch;
+        return ergebnis;
+    }
     QList<UmbenennenErgebnis> antworten;
-    QString abbruch; // why the series ended before its last reply
     try {
         sitzung.UmbenennenReihe(reihe, &antworten);
     } catch (const FtpFehler& e) {
@@ -54,19 +73,46 @@ QList<Umschaltung> Veroeffentlichen(FtpSitzung& sitzung, const QList<Bereitgeste
     for (qsizetype i = 0; i < dateien.size(); ++i) {
         const BereitgestellteDatei& d = dateien[i];
         Umschaltung& u = ergebnis[i];
-        if (i >= antworten.size()) {
+        const qsizetype k = stelle[i];
+        bool gesichertDa = false; // the old file is in the backup folder now
+        if (!gesichert[i].isEmpty() && k - 1 < antworten.size()) {
+            const std::optional<FtpFehler>& f = antworten[k - 1].fehler;
+            d.sicherung->Beendet(d.ziel, gesichert[i], f ? &*f : nullptr, melder);
+            gesichertDa = !f;
+        }
+        if (k >= antworten.size()) {
             u.fehler = abbruch.isEmpty() ? QStringLiteral("keine Antwort des Servers") : abbruch;
+            if (gesichertDa && da)
+                ServerSicherung::Zurueck(sitzung, gesichert[i], d.ziel, melder);
             continue;
         }
-        if (antworten[i].fehler) {
+        if (antworten[k].fehler && gesichertDa) {
+            // The old file is gone into the backups: the new one can't have been refused for
+            // standing in its way. Without it the old file goes back.
+            if (da) {
+                try {
+                    sitzung.Umbenennen(d.temp, d.ziel, false);
+                    u.erfolg = true;
+                    ServerReste::Vergessen(konto, d.temp);
+                    continue;
+                } catch (const FtpFehler& e) {
+                    u.fehler = QString(e.text()).replace(u'\n', u' ');
+                    ServerSicherung::Zurueck(sitzung, gesichert[i], d.ziel, melder);
+                    continue;
+                }
+            }
+            u.fehler = antworten[k].fehler->text();
+            continue;
+        }
+        if (antworten[k].fehler) {
             // Refused: as one safe upload would go on (a server that does not rename over an
             // existing file gets the old one moved aside first).
             if (!da) {
-                u.fehler = antworten[i].fehler->text();
+                u.fehler = antworten[k].fehler->text();
                 continue;
             }
             try {
-                FtpHochladen::Fuer(sitzung).AltBeiseite(d.temp, d.ziel, *antworten[i].fehler,
+                FtpHochladen::Fuer(sitzung).AltBeiseite(d.temp, d.ziel, *antworten[k].fehler,
                                                         melder);
             } catch (const FtpFehler& e) {
                 u.fehler = QString(e.text()).replace(u'\n', u' ');

@@ -49,15 +49,19 @@ private slots:
         QTest::addColumn<bool>("sftp");
         QTest::addColumn<bool>("sicher");
         QTest::addColumn<int>("verbindungen");
-        QTest::newRow("sicher") << false << true << 1;
-        QTest::newRow("direkt") << false << false << 1;
-        QTest::newRow("mehrere Verbindungen") << false << true << 4;
-        QTest::newRow("SFTP") << true << true << 1;
+        QTest::addColumn<bool>("aufEinmal"); // all files staged, then switched together
+        QTest::newRow("sicher") << false << true << 1 << false;
+        QTest::newRow("direkt") << false << false << 1 << false;
+        QTest::newRow("mehrere Verbindungen") << false << true << 4 << false;
+        QTest::newRow("SFTP") << true << true << 1 << false;
+        QTest::newRow("alles auf einmal") << false << true << 4 << true;
+        QTest::newRow("alles auf einmal, SFTP") << true << true << 2 << true;
     }
     void sicherung() {
         QFETCH(bool, sftp);
         QFETCH(bool, sicher);
         QFETCH(int, verbindungen);
+        QFETCH(bool, aufEinmal);
         qunsetenv("SSH_AUTH_SOCK");
         std::unique_ptr<FtpTestServer> ftp;
         std::unique_ptr<SshdTestServer> ssh;
@@ -104,6 +108,9 @@ private slots:
                                             vorne + QStringLiteral("/sicher")}
                  << QPair<QString, QString>{QStringLiteral("SicherungenBehalten"),
                                             QStringLiteral("3")};
+        if (aufEinmal)
+            p.zusatz << QPair<QString, QString>{QStringLiteral("AllesAufEinmal"),
+                                                QStringLiteral("1")};
         prog.konfigurieren(p);
         // Nothing replaced, nothing deleted: no run folder, none removed.
         QVERIFY2(prog.laufen() == 0, qPrintable(prog.ausgabe));

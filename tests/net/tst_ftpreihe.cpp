@@ -172,7 +172,8 @@ private slots:
                                          {"/w/.tarvik-3.part", "/w/ordner"}}) {
             QVERIFY(ServerReste::Merken(konto, QLatin1String(temp)));
             dateien.append({QLatin1String(temp), QLatin1String(ziel),
-                            std::make_shared<ServerReste::Unterwegs>(konto, QLatin1String(temp))});
+                            std::make_shared<ServerReste::Unterwegs>(konto, QLatin1String(temp)),
+                            nullptr});
         }
         QStringList zeilen;
         const QList<Umschaltung> r =
