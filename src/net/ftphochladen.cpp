@@ -1,6 +1,6 @@
 #include "net/ftphochladen.h"
 
-#include "net/ftpmaschine.h"
+#include "net/ftp/ftpmaschine.h"
 #include "net/ftpsitzung.h"
 #include "net/serversicherung.h"
 #include "net/serverstandvergleich.h"

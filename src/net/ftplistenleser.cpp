@@ -1,6 +1,6 @@
 #include "net/ftplistenleser.h"
 
-#include "net/ftpmlsd.h"
+#include "net/ftp/ftpmlsd.h"
 
 #include <QStringDecoder>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Reads a listing while it arrives, line by line, so that only its entries are kept, never the
 // whole text; a listing past one of the limits ends with "Verzeichnisliste zu groß: …".
-#include "net/ftpliste.h"
+#include "net/ftp/ftpliste.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

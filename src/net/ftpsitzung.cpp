@@ -1,6 +1,6 @@
 #include "net/ftpsitzung.h"
 
-#include "net/ftpmaschine.h"
+#include "net/ftp/ftpmaschine.h"
 #include "net/ftppruefung.h"
 #include "net/sftp/sftpprotokoll.h"
 #include "platform/serverreste.h"

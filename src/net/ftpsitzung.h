@@ -125,7 +125,7 @@ public:
     void ZeitSetzen(const QString& pfad, const QDateTime& zeit); // MFMT, over SFTP setstat
     void Site(const QString& parameter);                         // e.g. "CHMOD 644 datei"
     // Sends one command and answers the server's reply, refusals included; throws only when
-    // the connection fails (see net/ftpmaschine.h for FtpAntwort).
+    // the connection fails (see net/ftp/ftpmaschine.h for FtpAntwort).
     FtpAntwort Befehl(const QString& zeile);
     // LIST with details; angabe may be empty, "-a", "*" or a folder.
     void List(const QString& angabe = {});

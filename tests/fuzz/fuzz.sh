@@ -26,18 +26,18 @@ flags=(-std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer
 libs=($(pkg-config --libs Qt6Core))
 
 declare -A quellen=(
-    [ftpliste]="src/net/ftpliste.cpp src/net/ftpmlsd.cpp src/net/ftplistenleser.cpp"
-    [ftpmlsd]="src/net/ftpliste.cpp src/net/ftpmlsd.cpp src/net/ftplistenleser.cpp"
-    [listenleser]="src/net/ftpliste.cpp src/net/ftpmlsd.cpp src/net/ftplistenleser.cpp"
+    [ftpliste]="src/net/ftp/ftpliste.cpp src/net/ftp/ftpmlsd.cpp src/net/ftplistenleser.cpp"
+    [ftpmlsd]="src/net/ftp/ftpliste.cpp src/net/ftp/ftpmlsd.cpp src/net/ftplistenleser.cpp"
+    [listenleser]="src/net/ftp/ftpliste.cpp src/net/ftp/ftpmlsd.cpp src/net/ftplistenleser.cpp"
     [ftpantwort]="src/net/ftpantwort.cpp"
     [inidatei]="src/config/inidatei.cpp src/config/textdatei.cpp"
     [kennwort]="src/config/kennwort.cpp src/config/textdatei.cpp"
     [dateimaske]="src/app/lokaledateiensuche.cpp"
     [dateitext]="src/dialogs/dateitext.cpp src/dialogs/zeilenzuordnung.cpp"
-    [ftpmaschine]="src/net/ftp/*.cpp src/net/ftpliste.cpp src/net/ftpmlsd.cpp
+    [ftpmaschine]="src/net/ftp/*.cpp
                    src/net/ftplistenleser.cpp src/net/ftpantwort.cpp src/net/ftppruefung.cpp
-                   src/net/ftptls.cpp src/net/ftpzeilenenden.cpp src/net/direktsenden.cpp
-                   src/net/fortsetzen.cpp src/platform/teildatei.cpp"
+                   src/net/ftptls.cpp src/net/ftpzeilenenden.cpp
+                   src/net/fortsetzen.cpp src/platform/teildatei.cpp src/platform/drossel.cpp"
     # The entries are made by a static function of the SFTP engine, which links as a whole.
     [sftpeintrag]="src/net/sftp/sftpoperationen.cpp src/net/sftp/sftpanmeldung.cpp
                    src/net/sftp/sftpkanal.cpp src/net/sftp/sftpkanallesen.cpp

@@ -1,6 +1,6 @@
 // libFuzzer harness: a server's LIST data as received, through the listing parser, in a zone
 // with a summer time change (Europe/Berlin), where an hour of local times does not exist.
-#include "net/ftpliste.h"
+#include "net/ftp/ftpliste.h"
 
 #include <cstdint>
 #include <cstdlib>

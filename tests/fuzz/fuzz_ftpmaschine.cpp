@@ -9,7 +9,7 @@
 // Input: three bytes of options, the file's bytes, the listing's bytes, then the server's
 // script: one byte per reply chooses a proper reply, a variant of it, a refusal, a dropped
 // connection or raw bytes taken from the input. Past the script's end every reply is proper.
-#include "net/ftpmaschine.h"
+#include "net/ftp/ftpmaschine.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 // libFuzzer harness: a server's MLSD data as received, through the machine listing reader.
-#include "net/ftpliste.h"
-#include "net/ftpmlsd.h"
+#include "net/ftp/ftpliste.h"
+#include "net/ftp/ftpmlsd.h"
 
 #include <cstdint>
 #include <cstdlib>

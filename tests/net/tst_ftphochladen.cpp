@@ -4,8 +4,8 @@
 // scripted fake server.
 #include "support/testumgebung.h"
 
+#include "net/ftp/ftpmaschine.h"
 #include "net/ftphochladen.h"
-#include "net/ftpmaschine.h"
 #include "net/ftppruefung.h"
 #include "net/ftpsitzung.h"
 #include "platform/serverreste.h"

@@ -1,8 +1,8 @@
 #include "support/testumgebung.h"
 
-#include "net/ftpliste.h"
+#include "net/ftp/ftpliste.h"
+#include "net/ftp/ftpmlsd.h"
 #include "net/ftplistenleser.h"
-#include "net/ftpmlsd.h"
 #include "net/ftpzeilenenden.h"
 
 #include <QElapsedTimer>

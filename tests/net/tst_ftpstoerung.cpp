@@ -4,8 +4,8 @@
 
 #include "net/ftpsitzung.h"
 
-#include "net/ftpliste.h"
-#include "net/ftpmaschine.h"
+#include "net/ftp/ftpliste.h"
+#include "net/ftp/ftpmaschine.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>

@@ -3,8 +3,8 @@
 // server's unknown local time).
 #include "support/testumgebung.h"
 
-#include "net/ftpliste.h"
-#include "net/ftpmlsd.h"
+#include "net/ftp/ftpliste.h"
+#include "net/ftp/ftpmlsd.h"
 #include "net/serverstandvergleich.h"
 
 #include <QTimeZone>

@@ -1,5 +1,5 @@
 // Log-on: USER/PASS, protected data connections, SYST, FEAT and what follows from it.
-#include "net/ftpmaschine.h"
+#include "net/ftp/ftpmaschine.h"
 
 #include <QStringList>
 

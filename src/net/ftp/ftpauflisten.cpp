@@ -1,8 +1,8 @@
 // Folder listings: MLSD where offered, else LIST, with options and patterns handled here.
-#include "net/ftpmaschine.h"
+#include "net/ftp/ftpmaschine.h"
 
 #include "net/ftp/ftpintern.h"
-#include "net/ftpliste.h"
+#include "net/ftp/ftpliste.h"
 #include "net/ftplistenleser.h"
 
 #include <QDateTime>

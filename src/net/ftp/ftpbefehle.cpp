@@ -1,5 +1,5 @@
 // The small operations: PWD, CWD, CDUP, MKD, RMD, DELE, RNFR/RNTO, SITE, TYPE.
-#include "net/ftpmaschine.h"
+#include "net/ftp/ftpmaschine.h"
 #include "net/ftppruefung.h"
 
 #include <algorithm>

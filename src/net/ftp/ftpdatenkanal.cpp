@@ -1,5 +1,5 @@
 // The data connection: EPSV/PASV or EPRT/PORT, opening it, receiving, its final reply, abort.
-#include "net/ftpmaschine.h"
+#include "net/ftp/ftpmaschine.h"
 
 #include "net/ftp/ftpintern.h"
 #include "platform/drossel.h"

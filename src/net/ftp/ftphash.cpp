@@ -1,6 +1,6 @@
 // The server's own hash of a file: HASH (its algorithm chosen with OPTS HASH where FEAT marks
 // another), else the X commands a probe finds.
-#include "net/ftpmaschine.h"
+#include "net/ftp/ftpmaschine.h"
 
 #include <QRandomGenerator>
 

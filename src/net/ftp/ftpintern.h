@@ -1,6 +1,6 @@
 #pragma once
 // Inside of FtpMaschine shared by its source files.
-#include "net/ftpmaschine.h"
+#include "net/ftp/ftpmaschine.h"
 
 #include <QString>
 #include <QTcpServer>

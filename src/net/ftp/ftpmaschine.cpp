@@ -1,5 +1,5 @@
 // The engine itself and the life of its control connection: name lookup, connect, check, close.
-#include "net/ftpmaschine.h"
+#include "net/ftp/ftpmaschine.h"
 
 #include "net/ftp/ftpintern.h"
 

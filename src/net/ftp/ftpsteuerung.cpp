@@ -1,6 +1,6 @@
 // The control connection: sending commands, encoding their names, reading replies.
 #include "net/achtbitnamen.h"
-#include "net/ftpmaschine.h"
+#include "net/ftp/ftpmaschine.h"
 
 #include "net/ftp/ftpintern.h"
 #include "net/ftpantwort.h"

@@ -1,5 +1,5 @@
 // TLS on the control connection and on data connections, with session resumption.
-#include "net/ftpmaschine.h"
+#include "net/ftp/ftpmaschine.h"
 
 #include "net/ftp/ftpintern.h"
 

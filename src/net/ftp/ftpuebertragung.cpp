@@ -1,8 +1,8 @@
 // File transfers: STOR and RETR with their progress.
-#include "net/ftpmaschine.h"
+#include "net/ftp/ftpmaschine.h"
 
-#include "net/direktsenden.h"
 #include "net/fortsetzen.h"
+#include "net/ftp/direktsenden.h"
 #include "net/ftp/ftpintern.h"
 #include "net/ftppruefung.h"
 #include "net/ftpzeilenenden.h"

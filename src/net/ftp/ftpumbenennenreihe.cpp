@@ -1,7 +1,7 @@
 // A series of renames in one go: every SITE CHMOD, RNFR and RNTO is sent without waiting for
 // the reply of the one before, so a hundred renames take about one round trip instead of two
 // hundred. The replies come in the order of the commands and are taken one by one.
-#include "net/ftpmaschine.h"
+#include "net/ftp/ftpmaschine.h"
 
 #include <QTcpSocket>
 

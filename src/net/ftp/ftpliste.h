@@ -1,7 +1,7 @@
 #pragma once
 // Parsers for the detail listings that FTP servers send for LIST: Unix "ls -l" style (month
 // names in several languages, ISO and other date layouts) and MS-DOS / IIS style. Lines that
-// match neither (headers, "total", blanks) are skipped. MLSD lines: net/ftpmlsd.h.
+// match neither (headers, "total", blanks) are skipped. MLSD lines: net/ftp/ftpmlsd.h.
 #include "net/ftptypen.h"
 
 #include <QByteArray>

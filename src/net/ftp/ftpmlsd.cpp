@@ -1,6 +1,6 @@
-#include "net/ftpmlsd.h"
+#include "net/ftp/ftpmlsd.h"
 
-#include "net/ftpliste.h"
+#include "net/ftp/ftpliste.h"
 
 namespace tarvik {
 namespace {

@@ -1,4 +1,4 @@
-#include "net/direktsenden.h"
+#include "net/ftp/direktsenden.h"
 
 #include <cerrno>
 

@@ -3,7 +3,7 @@
 // created it). Every socket wait is short and looped up to the timeout, so an abort request
 // from another thread (abbrechen) takes effect within one short wait. Knows nothing of windows;
 // events leave through the callbacks in Rueckmeldungen, called on the engine's thread.
-#include "net/ftpliste.h"
+#include "net/ftp/ftpliste.h"
 #include "net/ftplistenleser.h"
 #include "net/maschine.h"
 

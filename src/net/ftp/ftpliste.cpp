@@ -1,4 +1,4 @@
-#include "net/ftpliste.h"
+#include "net/ftp/ftpliste.h"
 
 #include <array>
 #include <limits>
