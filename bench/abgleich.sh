@@ -48,24 +48,7 @@ ziel="$root/up"
 cp -a "$lokal" "$ziel/tarvik"
 cp -a "$lokal" "$ziel/lftp"
 
-read -r port pasv < <(/usr/bin/python3 -c '
-import random, socket
-def frei(p):
-    try:
-        for a in ("127.0.0.1", "127.0.0.2"):
-            s = socket.socket(); s.bind((a, p)); s.close()
-        return True
-    except OSError:
-        return False
-while True:
-    p = random.randrange(20000, 40000)
-    if all(frei(q) for q in range(p, p + 101)):
-        print(p, p + 1); break')
-pasv_ende=$((pasv + 99))
-vsftpd_starten "$root" "$port" 0 pasv_address=127.0.0.2 pasv_addr_resolve=NO \
-    "pasv_min_port=$pasv" "pasv_max_port=$pasv_ende"
-port_abwarten "$port"
-relais_starten --verzoegerung "$verzoegerung" "$port" "$pasv-$pasv_ende"
+vsftpd_hinter_relais "$root" "$verzoegerung"
 
 programm_einrichten
 ini_schreiben "Server=127.0.0.2" "Port=$port" "Benutzer=$benutzer" \

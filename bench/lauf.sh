@@ -2,6 +2,31 @@
 # sftp_senden.sh): the local tree, the program's folders and configuration in $arbeit, one run
 # of the program, the rewrite of every local file and the check of a server folder.
 
+# vsftpd_hinter_relais WURZEL VERZOEGERUNG: vsftpd on 127.0.0.1 serving WURZEL behind the relay
+# on 127.0.0.2 that holds back every piece VERZOEGERUNG ms each way; the control port and 100
+# passive ports are chosen free on both addresses. Sets $port.
+vsftpd_hinter_relais() {
+    local pasv pasv_ende
+    read -r port pasv < <(/usr/bin/python3 -c '
+import random, socket
+def frei(p):
+    try:
+        for a in ("127.0.0.1", "127.0.0.2"):
+            s = socket.socket(); s.bind((a, p)); s.close()
+        return True
+    except OSError:
+        return False
+while True:
+    p = random.randrange(20000, 40000)
+    if all(frei(q) for q in range(p, p + 101)):
+        print(p, p + 1); break')
+    pasv_ende=$((pasv + 99))
+    vsftpd_starten "$1" "$port" 0 pasv_address=127.0.0.2 pasv_addr_resolve=NO \
+        "pasv_min_port=$pasv" "pasv_max_port=$pasv_ende"
+    port_abwarten "$port"
+    relais_starten --verzoegerung "$2" "$port" "$pasv-$pasv_ende"
+}
+
 # baum_anlegen ORDNER DATEIEN: $lokal with ORDNER folders of DATEIEN files of 4 KiB; sets anzahl.
 baum_anlegen() {
     lokal="$arbeit/lokal"

@@ -62,17 +62,10 @@ void ServerSicherung::ordnerAnlegen(FtpSitzung& sitzung, const QString& ordner) 
 }
 
 QString ServerSicherung::Sichern(FtpSitzung& sitzung, const QString& pfad, const Melder& melder) {
-    {
-        const std::lock_guard<std::mutex> sperre(m_mutex);
-        if (m_aus)
-            return {};
-    }
-    const QString basis = m_basis == QLatin1String("/") ? QString() : m_basis;
-    const QString relativ = pfad.startsWith(basis + u'/') ? pfad.mid(basis.size() + 1)
-                                                          : pfad.mid(pfad.startsWith(u'/') ? 1 : 0);
-    const QString ziel = m_lauf + u'/' + relativ;
+    const QString ziel = Vorbereiten(sitzung, pfad);
+    if (ziel.isEmpty())
+        return {};
     try {
-        ordnerAnlegen(sitzung, Elternordner(ziel));
         sitzung.Umbenennen(pfad, ziel, false);
     } catch (const FtpFehler& e) {
         if (!e.ablehnung())
@@ -85,25 +78,10 @@ QString ServerSicherung::Sichern(FtpSitzung& sitzung, const QString& pfad, const
                 throw;
             return {};
         }
-        bool zuerst = false;
-        {
-            const std::lock_guard<std::mutex> sperre(m_mutex);
-            zuerst = !m_aus;
-            m_aus = true;
-        }
-        if (zuerst && melder)
-            melder(QStringLiteral("Sicherung auf dem Server nicht möglich (") + pfad +
-                   QStringLiteral(" -> ") + ziel + QStringLiteral(": ") +
-                   e.text().section(u'\n', 0, 0) +
-                   QStringLiteral("): der Lauf geht ohne Sicherung weiter"));
+        Beendet(pfad, ziel, &e, melder);
         return {};
     }
-    {
-        const std::lock_guard<std::mutex> sperre(m_mutex);
-        m_angelegt = true;
-    }
-    if (melder)
-        melder(QStringLiteral("Gesichert: ") + pfad + QStringLiteral(" -> ") + ziel);
+    Beendet(pfad, ziel, nullptr, melder);
     return ziel;
 }
 
