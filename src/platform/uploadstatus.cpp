@@ -161,6 +161,19 @@ static const char* const SqlServerPfad =
     "INSERT OR REPLACE INTO serverdateien (server, konto, serverpfad, lokal, sgroesse, smzeit,"
     " shash) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 
+// What the server showed for a file: the columns sgroesse, smzeit and shash from `ab` on (NULL:
+// not known).
+static ServerStand StandLesen(sqlite3_stmt* s, int ab) {
+    auto zahl = [&](int i) {
+        return sqlite3_column_type(s, i) == SQLITE_NULL ? qint64(-1) : sqlite3_column_int64(s, i);
+    };
+    ServerStand stand{zahl(ab), zahl(ab + 1), {}};
+    if (sqlite3_column_type(s, ab + 2) != SQLITE_NULL)
+        stand.hash = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, ab + 2)),
+                                sqlite3_column_bytes(s, ab + 2));
+    return stand;
+}
+
 struct UploadStatus::Daten {
     QString datei;
     Melder melder;
@@ -526,20 +539,12 @@ QList<ServerDatei> UploadStatus::ServerDateienLesen(const ServerKonto& ziel) {
         int rc;
         while ((rc = a.schritt()) == SQLITE_ROW) {
             sqlite3_stmt* s = a.get();
-            auto zahl = [&](int i) {
-                return sqlite3_column_type(s, i) == SQLITE_NULL ? qint64(-1)
-                                                                : sqlite3_column_int64(s, i);
-            };
-            ServerDatei d{
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
-                                  sqlite3_column_bytes(s, 0)),
-                QByteArray(static_cast<const char*>(sqlite3_column_blob(s, 1)),
-                           sqlite3_column_bytes(s, 1)),
-                {zahl(2), zahl(3), {}}};
-            if (sqlite3_column_type(s, 4) != SQLITE_NULL)
-                d.stand.hash = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 4)),
-                                          sqlite3_column_bytes(s, 4));
-            dateien.append(std::move(d));
+            dateien.append(
+                {QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                                   sqlite3_column_bytes(s, 0)),
+                 QByteArray(static_cast<const char*>(sqlite3_column_blob(s, 1)),
+                            sqlite3_column_bytes(s, 1)),
+                 StandLesen(s, 2)});
         }
         return rc;
     });
@@ -560,15 +565,7 @@ std::optional<ServerStand> UploadStatus::ServerStandLesen(const ServerKonto& zie
         a.text(3, serverpfad);
         const int rc = a.schritt();
         if (rc == SQLITE_ROW) {
-            sqlite3_stmt* s = a.get();
-            auto zahl = [&](int i) {
-                return sqlite3_column_type(s, i) == SQLITE_NULL ? qint64(-1)
-                                                                : sqlite3_column_int64(s, i);
-            };
-            stand = ServerStand{zahl(0), zahl(1), {}};
-            if (sqlite3_column_type(s, 2) != SQLITE_NULL)
-                stand->hash = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)),
-                                         sqlite3_column_bytes(s, 2));
+            stand = StandLesen(a.get(), 0);
             return SQLITE_DONE;
         }
         return rc;
