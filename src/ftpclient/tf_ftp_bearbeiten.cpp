@@ -200,7 +200,7 @@ void TF_FTP::DateiBearbeiten() {
                 // SicherHochladen, under a temporary name, then renamed.
                 const Uebertragung uebertragung(*this);
                 FtpHochladen::Fuer(*IdFTP2).SendenWiederholt(
-                    tempName, name, ProjektDaten().SicherHochladen,
+                    tempName, name, SitzungsProjekt.SicherHochladen,
                     [this](const QString& meldung) { StatusAusgabe(meldung, Gruen()); },
                     [this] { return Abgebrochen; });
                 setzePanelText(1, QString());

@@ -85,12 +85,12 @@ bool TF_FTP::EineDateiUploaden(const QString& lokal, const QString& name) {
                              name;
         FtpHochladen& hochladen = FtpHochladen::Fuer(*IdFTP2);
         // The server's file gets the local file's time where the project keeps times.
-        hochladen.setZeitBehalten(ProjektDaten().ZeitBehalten);
+        hochladen.setZeitBehalten(SitzungsProjekt.ZeitBehalten);
         hochladen.ErwartetSetzen(
             AufgezeichneterStand(IdFTP2->Host(), IdFTP2->Port(), IdFTP2->Username(), pfad),
             frage.Rueckruf());
         hochladen.SendenWiederholt(
-            lokal, name, ProjektDaten().SicherHochladen,
+            lokal, name, SitzungsProjekt.SicherHochladen,
             [this](const QString& meldung) { StatusAusgabe(meldung, Gruen()); },
             [this] { return Abgebrochen; });
         StatusAusgabe(QStringLiteral("Upload erfolgreich beendet"), Gruen());
